@@ -1,0 +1,313 @@
+#pragma once
+// VNTZEL as a process of its own on a demo station made by the demo maker: the station, the
+// process and what it printed, its trace, its files and the log's breaks, for the process tests.
+#include "network_control/LoopbackPeer.h"
+#include "support/TestSupport.h"
+
+#include "breaks/AdvertLog_FN.h"
+#include "platform/Clock.h"
+#include "platform/Ports.h"
+#include "platform/Profile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ProcessTests {
+
+using TestSupport::LoopbackPeer;
+using TestSupport::PumpUntil;
+
+inline constexpr int kStartMs = 60000;
+
+// One break of the split in the day's log, or the adverts of it that were reconciled: each
+// line's cart and time (the break's time in a log, the advert's start when reconciled).
+struct LogBreak {
+    std::string reference;
+    std::vector<int32_t> carts;
+    std::vector<int> times; // seconds after midnight
+};
+
+// The breaks of the split's chain in a log text (or reconciliation text), in file order; lines
+// of one break share its reference.
+inline std::vector<LogBreak> SplitBreaks(const std::string& text) {
+    std::vector<LogBreak> breaks;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || AdvertLog_FN::GetLineChainCode(line) != "NE") continue;
+        const std::string reference = AdvertLog_FN::GetLineReference(line);
+        if (breaks.empty() || breaks.back().reference != reference)
+            breaks.push_back({reference, {}, {}});
+        breaks.back().carts.push_back(AdvertLog_FN::GetLineCartNumber(line));
+        breaks.back().times.push_back(static_cast<int>(AdvertLog_FN::GetLineTime(line)));
+    }
+    return breaks;
+}
+
+// The reconciliation lines of one break (by its reference) without their start times, and
+// the start times.
+struct BreakLines {
+    std::vector<std::string> lines;
+    std::vector<int> times;
+};
+
+inline BreakLines LinesOf(const std::string& text, const std::string& reference) {
+    BreakLines found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 10 || AdvertLog_FN::GetLineReference(line) != reference) continue;
+        found.lines.push_back(line.substr(9));
+        found.times.push_back(static_cast<int>(AdvertLog_FN::GetLineTime(line)));
+    }
+    return found;
+}
+
+// How the reconciled breaks follow the log: whole breaks in log order from the first one
+// reconciled, each advert's line in its place and each started no earlier than its break.
+struct Reconciled {
+    int complete = 0;               // whole breaks reconciled
+    int firstTime = 0;              // the first reconciled break's time
+    std::string fault;              // the first line out of order, empty when none
+    std::vector<int> completeTimes; // the log times of the whole breaks
+};
+
+inline Reconciled FollowLog(const std::vector<LogBreak>& log, const std::vector<LogBreak>& played) {
+    Reconciled result;
+    if (played.empty()) return result;
+    auto at = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
+        return b.reference == played.front().reference;
+    });
+    auto fail = [&](const std::string& why) {
+        result.fault = why;
+        return result;
+    };
+    if (at == log.end()) return fail("reference not in the log: " + played.front().reference);
+    result.firstTime = at->times.front();
+    for (const LogBreak& got : played) {
+        if (at == log.end() || got.reference != at->reference)
+            return fail("break out of order: " + got.reference);
+        for (size_t i = 0; i < got.carts.size(); ++i) {
+            if (i >= at->carts.size() || got.carts[i] != at->carts[i] ||
+                got.times[i] < at->times.front())
+                return fail("advert " + std::to_string(i + 1) + " of " + got.reference);
+        }
+        if (got.carts.size() == at->carts.size()) {
+            ++result.complete;
+            result.completeTimes.push_back(at->times.front());
+        } else if (&got != &played.back())
+            return fail("break cut short: " + got.reference);
+        ++at;
+    }
+    return result;
+}
+
+// A program on a demo station of its own: the station's folder, the process and what it
+// printed on standard output and on standard error.
+struct Machine {
+    Machine() {
+        station = scratch.Path();
+        QDir().mkpath(QString::fromStdString(station + "/windows"));
+        QObject::connect(&program, &QProcess::readyReadStandardOutput, &program,
+                         [this] { output += program.readAllStandardOutput().toStdString(); });
+        QObject::connect(&program, &QProcess::readyReadStandardError, &program,
+                         [this] { errors += program.readAllStandardError().toStdString(); });
+    }
+    ~Machine() {
+        if (program.state() == QProcess::NotRunning) return;
+        program.kill();
+        program.waitForFinished();
+    }
+    TestSupport::ScratchDir scratch;
+    std::string station;
+    QProcess program;
+    std::string output;
+    std::string errors;
+    // The wall clock of what it starts: "" the computer's, else the date and time
+    // ("yyyy-mm-dd hh:mm:ss") it starts at, running on from there.
+    std::string clockFrom;
+};
+
+// The preloaded clock that starts a process at a wall time of its own (steady clocks stay).
+inline const char* const kFakeClock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        offset = QByteArray::number(TestSupport::ProgramPortOffset(0));
+        qputenv("VNTZEL_PORT_OFFSET", offset);
+    }
+    void TearDown() override { qunsetenv("VNTZEL_PORT_OFFSET"); }
+
+    QProcessEnvironment Environment(const QString& platform = "offscreen") const {
+        return Environment(first, platform);
+    }
+    QProcessEnvironment Environment(const Machine& machine, const QString& platform) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString root = QString::fromStdString(machine.station);
+        env.insert("VNTZEL_WINDIR", root + "/windows");
+        env.insert("VNTZEL_APPDIR", root + "/app");
+        env.insert("VNTZEL_SYSTEMDRIVE", root + "/windows");
+        env.insert("VNTZEL_REGISTRY", root + "/windows/registry.ini");
+        env.insert("VNTZEL_HEADLESS", "1");
+        env.insert("VNTZEL_WAVE_OUT_DEVICES", "null,null,null,null");
+        env.insert("VNTZEL_WAVE_IN_DEVICES", "null");
+        env.insert("VNTZEL_PORT_OFFSET", QString::fromLatin1(offset));
+        env.insert("QT_QPA_PLATFORM", platform);
+        if (!machine.clockFrom.empty()) {
+            env.insert("LD_PRELOAD", kFakeClock);
+            env.insert("FAKETIME", QString::fromStdString("@" + machine.clockFrom));
+            env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+            // The sanitizer's runtime is then not the first library loaded.
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        }
+        return env;
+    }
+    // A demo station of one-second carts; options name the demo maker's settings.
+    bool MakeDemoStation(const std::map<QString, QString>& options = {}) {
+        return MakeDemoStation(first, options);
+    }
+    bool MakeDemoStation(const Machine& machine, const std::map<QString, QString>& options) {
+        QProcess demo;
+        QProcessEnvironment env = Environment(machine, "offscreen");
+        env.insert("VNTZEL_DEMO_CART_SECONDS", "1");
+        // On a clock of the test's own the maker's clock stands still: its breaks are timed
+        // from that moment however long the audio takes to make.
+        if (!machine.clockFrom.empty())
+            env.insert("FAKETIME", QString::fromStdString(machine.clockFrom));
+        for (const auto& [name, value] : options)
+            env.insert(name, value);
+        demo.setProcessEnvironment(env);
+        demo.start(VNTZEL_DEMO, {QString::fromStdString(machine.station)});
+        return demo.waitForFinished(5 * kStartMs) && demo.exitCode() == 0;
+    }
+    void Start(const QString& platform = "offscreen") { Start(first, platform); }
+    void Start(Machine& machine, const QString& platform = "offscreen",
+               const QStringList& arguments = {"/DEBUG"}) {
+        machine.output.clear();
+        machine.errors.clear();
+        machine.program.setProcessEnvironment(Environment(machine, platform));
+        machine.program.start(VNTZEL_PROGRAM, arguments);
+        ASSERT_TRUE(machine.program.waitForStarted());
+    }
+    // Waits for the ready line and answers it, empty when it did not come.
+    static std::string ReadyLine(Machine& machine) {
+        PumpUntil([&] { return machine.output.find('\n') != std::string::npos; }, kStartMs);
+        const size_t end = machine.output.find('\n');
+        return end == std::string::npos ? "" : machine.output.substr(0, end);
+    }
+    // Waits for the ready line; its machines port, 0 when it did not come or names none.
+    static uint16_t Ready(Machine& machine) {
+        const std::string key = "machines port ", line = ReadyLine(machine);
+        const size_t at = line.find(key);
+        return at == std::string::npos
+                   ? 0
+                   : static_cast<uint16_t>(std::atoi(line.c_str() + at + key.size()));
+    }
+    // Waits until the program printed text on standard error.
+    static bool Told(Machine& machine, const std::string& text) {
+        return PumpUntil([&] { return machine.errors.find(text) != std::string::npos; }, kStartMs);
+    }
+    // Exit code of the program once it has ended, -1 when it did not.
+    int Ended() { return Ended(first); }
+    static int Ended(Machine& machine) {
+        if (!machine.program.waitForFinished(kStartMs)) return -1;
+        return machine.program.exitStatus() == QProcess::NormalExit ? machine.program.exitCode()
+                                                                    : -1;
+    }
+    std::string Trace() const { return Trace(first); }
+    static std::string Trace(const Machine& machine) {
+        QDir windows(QString::fromStdString(machine.station + "/windows"));
+        std::string text;
+        for (const QString& name : windows.entryList({"VNTZEL.*.log"}, QDir::Files, QDir::Name))
+            text += TestSupport::ReadBytes(windows.filePath(name).toStdString());
+        return text;
+    }
+    bool TraceHas(const std::string& text, size_t from = 0) const {
+        return Trace().find(text, from) != std::string::npos;
+    }
+    bool WaitTrace(const std::string& text, size_t from = 0) {
+        PumpUntil([&] { return TraceHas(text, from) || program.state() == QProcess::NotRunning; },
+                  kStartMs);
+        return TraceHas(text, from);
+    }
+    // The texts appear in the trace in this order, after position from.
+    static void ExpectInOrder(const std::string& trace, const std::vector<std::string>& texts,
+                              size_t from = 0) {
+        for (const std::string& text : texts) {
+            size_t at = trace.find(text, from);
+            ASSERT_NE(at, std::string::npos) << "missing or out of order: " << text;
+            from = at + text.size();
+        }
+    }
+    static size_t CountLines(const LoopbackPeer& peer, const std::string& line) {
+        const std::vector<std::string> lines = peer.Lines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    // The time of the first "AD_CUE day time" in received text, -1 when none.
+    static int CuedTime(const std::string& text) {
+        const size_t at = text.find("AD_CUE ");
+        const size_t end = text.find('\r', at);
+        if (at == std::string::npos || end == std::string::npos) return -1;
+        const std::string line = text.substr(at, end - at);
+        return std::atoi(line.c_str() + line.rfind(' ') + 1);
+    }
+    static uint16_t Port(int32_t fixed) {
+        return static_cast<uint16_t>(Platform::FixedPort(fixed));
+    }
+    // Connects peer to the playout-system port and logs it on as the playout system.
+    static bool LogOnAsPlayoutSystem(LoopbackPeer& peer) {
+        if (!peer.Connect(Port(Platform::PlayoutControlPort))) return false;
+        peer.SendLine("NET_CONTROL_LOGON VANTOR 0,0");
+        return peer.WaitFor("NET_CONTROL_START");
+    }
+    std::string Files(const std::string& folder, const QString& pattern) const {
+        return Files(first, folder, pattern);
+    }
+    static std::string Files(const Machine& machine, const std::string& folder,
+                             const QString& pattern) {
+        QDir dir(QString::fromStdString(machine.station + folder));
+        std::string text;
+        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name))
+            text += TestSupport::ReadBytes(dir.filePath(name).toStdString());
+        return text;
+    }
+    // The station's delivered logs arrived a while ago: the first look takes them.
+    static void LogsDeliveredEarlier(const Machine& machine) {
+        const QString folder = QString::fromStdString(machine.station + "/app/source");
+        for (const QString& name : QDir(folder).entryList({"*.LOG"}, QDir::Files))
+            std::filesystem::last_write_time((folder + "/" + name).toStdString(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::minutes(1));
+    }
+    // Today's date serial as the day's log references carry it.
+    static std::string Today() { return std::to_string(Platform::Clock::Today()); }
+    std::string Reconciliation() const { return Reconciliation(first); }
+    static std::string Reconciliation(const Machine& machine) {
+        return Files(machine, "/app/dest", "*.REC");
+    }
+
+    QByteArray offset;
+    Machine first;
+    std::string& station = first.station;
+    QProcess& program = first.program;
+    std::string& output = first.output; // what the program printed
+};
+
+} // namespace ProcessTests
