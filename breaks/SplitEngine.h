@@ -7,11 +7,13 @@
 #include "breaks/SplitLinks.h"
 #include "core/FailureEpisode.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,8 +93,16 @@ public:
     void EndPulseTick();
 
     // The day's log from the source directory.
+    // A source log is new when its fingerprint differs from the one it had at the last copy
+    // into the working log (kept beside it, so a restart knows it); with none kept, when its
+    // text differs from the working log's. A new one is copied once it has settled.
     bool CheckForNewLogFile(bool SkipReCue);
     bool CopyNewLogFile(const std::string& SourceFileName);
+    // One look at a source log: true once this machine has seen it unchanged (size, file time,
+    // identity) across looks a log-update interval apart on its steady clock. Each source has
+    // looks of its own; one not settled after three intervals is told once, and again when it
+    // goes in.
+    bool SourceSettled(const std::string& path);
 
     // The window's log timers: late dump, automatic play and scheduled reload every second;
     // the new-log and future-log checks every LogUpdateInterval seconds.
@@ -213,9 +223,14 @@ private:
     void TraceWait(const std::string& text);
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
+    // The future-log check's status; a source log told as not settling is shown over it.
     void SetStatus(const std::string& text, int32_t colour);
-    // A source log is copied once it has stopped changing for a check interval.
-    bool SourceSettled(const std::string& path);
+    void ShowStatus();
+    bool Settled(const std::string& path, const Platform::FileFingerprint& print);
+    bool SourceIsNew(const std::string& source, const Platform::FileFingerprint& print);
+    void KeepCopiedPrint(const Platform::FileFingerprint& print);
+    // The source went in: its looks end, and a source told as not settling is told taken.
+    void SourceTaken(const std::string& path);
     // A copy that failed for a reason other than a delivery still being written, hostError
     // telling why: told once for each run of failures, and again when a copy goes through.
     void CopyFailed(int hostError, const std::string& problem);
@@ -267,9 +282,16 @@ private:
     std::string waitTraced_;
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;
-    std::string settledPath_; // the source last looked at, its size and time
-    int64_t settledSize_ = -1;
-    int64_t settledTime_ = 0;
-    uint32_t settledSince_ = 0; // tick count of the first look at that size and time
+    std::pair<std::string, int32_t> futureStatus_{statusText_, statusColour_};
+    struct SourceLooks {
+        Platform::FileFingerprint print; // at the last look
+        uint32_t since = 0;              // tick count of the first look at that print
+        uint32_t first = 0;              // tick count of the first of the looks in a row
+        uint32_t last = 0;               // tick count of the last look
+        bool told = false;               // told as not settling
+    };
+    std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
+    // The source's fingerprint at the last copy, by working-log path.
+    std::map<std::string, Platform::FileFingerprint> copied_;
     GeneralFunctions::FailureEpisode copyFailures_;
 };

@@ -1,4 +1,3 @@
-#include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
@@ -11,28 +10,86 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <filesystem>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// The looks at a source span this many log-update intervals before it is told as not settling.
+constexpr double kTellAfterIntervals = 3.0;
+// A timer's look may come this much before its interval is up.
+constexpr double kLookSlack = 0.25;
+
+// Beside the working log: the fingerprint its source had when it was copied.
+std::string CopiedPrintPath(const std::string& workingLog) {
+    return Platform::JoinPath(GeneralFunctions::GetDirectoryPart(workingLog, false),
+                              GeneralFunctions::GetFileTitle(workingLog) + ".SRC");
+}
+
+std::string PrintText(const Platform::FileFingerprint& print) {
+    return std::to_string(print.size) + " " + std::to_string(print.modified) + " " +
+           std::to_string(print.device) + " " + std::to_string(print.inode) + " " +
+           std::to_string(print.changed) + "\r\n";
+}
+
+std::optional<Platform::FileFingerprint> ReadCopiedPrint(const std::string& workingLog) {
+    std::string bytes;
+    if (!Platform::ReadWholeFile(Platform::ResolveExisting(CopiedPrintPath(workingLog)), bytes))
+        return std::nullopt;
+    std::istringstream in(bytes);
+    Platform::FileFingerprint print;
+    if (!(in >> print.size >> print.modified >> print.device >> print.inode >> print.changed))
+        return std::nullopt;
+    return print;
+}
+
+// The source's lines as a copy writes them: each ended by CR LF, carriage returns dropped.
+std::string CopyText(int16_t number) {
+    std::string text;
+    while (!Platform::FileNumbers::AtEnd(number))
+        text += GeneralFunctions::ReadFileLine(number) + "\r\n";
+    return text;
+}
+
+// The source's text is the working log's (both readable).
+bool SameText(const std::string& source, const std::string& workingLog) {
+    namespace Files = Platform::FileNumbers;
+    const int16_t number = Files::FreeFile();
+    if (number == 0 || Files::Open(number, source, Files::OpenMode::Input) != 0) return false;
+    const std::string text = CopyText(number);
+    Files::Close(number);
+    std::string working;
+    return Platform::ReadWholeFile(Platform::ResolveExisting(workingLog), working) &&
+           text == working;
+}
+
+double Seconds(uint32_t from, uint32_t to) {
+    return static_cast<double>(to - from) / 1000.0;
+}
+
+} // namespace
 
 bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     Breaks::BreaksState& state = Breaks::State();
     ZEL_Common::SplitRecord& split = Split();
     if (state.BreakRunning || state.LogCopyInProgress || split.WorkingLogPath.empty()) return false;
-    std::string source = Platform::JoinPath(split.LogSourceDirectory,
-                                            GeneralFunctions::GetFileName(split.WorkingLogPath));
+    // Its looks are kept under the name it has on disk, whatever its case.
+    const std::string source = Platform::ResolveExisting(Platform::JoinPath(
+        split.LogSourceDirectory, GeneralFunctions::GetFileName(split.WorkingLogPath)));
     if (GeneralFunctions::SafeFileLen(source) <= 0) return false;
-    GeneralFunctions::TimeStamp stamp;
-    int err = 0;
-    if (!LogSupport::FileModifiedStamp(source, stamp, err)) {
+    Platform::FileFingerprint print;
+    if (!Platform::FileFingerprintOf(source, print)) {
         ZEL_Specific::WriteErrorLog(
-            kSplit, "[Code:E" + std::to_string(err) +
+            kSplit, "[Code:E" + std::to_string(Platform::ErrorNumberOfErrno(errno)) +
                         "]Problem checking File Date/Time Stamp during CheckForNewLogFile");
         return false;
     }
-    if (!GeneralFunctions::TimeStampLater(stamp, split.LogFileStamp)) return true;
+    if (!SourceIsNew(source, print)) return true;
     // A delivery still being written is left until it has stopped changing, whoever asks.
-    if (!SourceSettled(source)) return false;
+    if (!Settled(source, print)) return false;
     if (!CopyNewLogFile(source)) return false;
+    KeepCopiedPrint(print);
+    SourceTaken(source);
     if (SkipReCue) return true;
     if (!ZEL_Common::OpenLogFile(kSplit, split.WorkingLogPath)) return false;
     // The copy is of the working log's day, whatever day the source file was written on.
@@ -44,34 +101,75 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     return true;
 }
 
-bool SplitEngine::SourceSettled(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path file(Platform::ResolveExisting(path));
-    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(file, ec));
-    if (ec) return false;
-    const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, ec);
-    if (ec) return false;
-    const int64_t time = written.time_since_epoch().count();
-    const uint32_t tick = Platform::Clock::TickCount();
-    const bool writing = Platform::FileOpenForWriting(file.string());
-    const bool changed = path != settledPath_ || size != settledSize_ || time != settledTime_;
-    if (writing || changed) {
-        settledPath_ = path;
-        settledSize_ = size;
-        settledTime_ = time;
-        settledSince_ = tick;
+bool SplitEngine::SourceIsNew(const std::string& source, const Platform::FileFingerprint& print) {
+    const std::string& working = Split().WorkingLogPath;
+    if (GeneralFunctions::SafeFileLen(working) <= 0) return true;
+    auto known = copied_.find(working);
+    if (known == copied_.end()) {
+        std::optional<Platform::FileFingerprint> kept = ReadCopiedPrint(working);
+        if (!kept) {
+            // A working log copied before fingerprints were kept: the same text is no news.
+            if (!SameText(source, working)) return true;
+            KeepCopiedPrint(print);
+            return false;
+        }
+        known = copied_.emplace(working, *kept).first;
     }
-    // Closed by its writer and quiet for a check interval (at least two seconds): by the file
-    // system's clock, or, when the file's time is ahead of it (a clock set back), since the
-    // first look at this size and time on the steady clock.
-    const double quiet = std::max<double>(2.0, Split().LogUpdateInterval) - 0.25;
-    const std::chrono::duration<double> age =
-        std::filesystem::file_time_type::clock::now() - written;
-    const bool settled = !writing && (age.count() >= quiet ||
-                                      static_cast<double>(tick - settledSince_) >= quiet * 1000.0);
+    return !(known->second == print);
+}
+
+void SplitEngine::KeepCopiedPrint(const Platform::FileFingerprint& print) {
+    const std::string& working = Split().WorkingLogPath;
+    copied_[working] = print;
+    // Without it on disk a restart compares the texts instead.
+    if (!Platform::ReplaceWholeFile(CopiedPrintPath(working), PrintText(print)))
+        Trace("CheckForNewLogFile:Cannot keep the source's fingerprint beside " + working + ": " +
+              GeneralFunctions::CauseText(errno));
+}
+
+bool SplitEngine::SourceSettled(const std::string& path) {
+    Platform::FileFingerprint print;
+    const std::string source = Platform::ResolveExisting(path);
+    return Platform::FileFingerprintOf(source, print) && Settled(source, print);
+}
+
+bool SplitEngine::Settled(const std::string& path, const Platform::FileFingerprint& print) {
+    const uint32_t tick = Platform::Clock::TickCount();
+    const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
+    auto [at, first] = looks_.try_emplace(path, SourceLooks{print, tick, tick, tick, false});
+    SourceLooks& looks = at->second;
+    // Looks far apart (none while breaks ran, or the day moved on) start a new row.
+    if (Seconds(looks.last, tick) > 2 * interval) looks.first = tick;
+    looks.last = tick;
+    const bool changed = first || !(looks.print == print);
+    if (changed) looks.print = print, looks.since = tick;
+    const bool settled = Seconds(looks.since, tick) >= interval - kLookSlack;
     // Said once for each new state of the file, not at every look.
     if (!settled && changed) Trace("CheckForNewLogFile:Source still changing:" + path);
-    return settled;
+    const double unsettled = Seconds(looks.first, tick);
+    if (settled || looks.told || unsettled < kTellAfterIntervals * interval - kLookSlack)
+        return settled;
+    looks.told = true;
+    const std::string text = "The new log file " + path + " is still changing after " +
+                             std::to_string(static_cast<int64_t>(unsettled)) +
+                             " seconds: it is taken once it stays the same for " +
+                             std::to_string(static_cast<int64_t>(interval)) + " seconds";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL1] " + text);
+    GeneralFunctions::TellProblem(text);
+    ShowStatus();
+    return false;
+}
+
+void SplitEngine::SourceTaken(const std::string& path) {
+    const auto at = looks_.find(path);
+    if (at == looks_.end()) return;
+    const bool told = at->second.told;
+    looks_.erase(at);
+    if (!told) return;
+    const std::string text = "The new log file " + path + " has stopped changing and was taken";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL2] " + text);
+    GeneralFunctions::TellProblem(text);
+    ShowStatus();
 }
 
 void SplitEngine::CopyFailed(int hostError, const std::string& problem) {
@@ -119,9 +217,7 @@ bool SplitEngine::CopyNewLogFile(const std::string& SourceFileName) {
             break;
         }
         Trace("OK");
-        std::string text;
-        while (!Files::AtEnd(source))
-            text += GeneralFunctions::ReadFileLine(source) + "\r\n";
+        const std::string text = CopyText(source);
         Trace("Open DestFile");
         if (!Platform::ReplaceWholeFile(split.WorkingLogPath, text)) {
             CopyFailed(errno, "There was a problem opening the local log file to copy into");

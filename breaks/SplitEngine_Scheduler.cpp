@@ -145,6 +145,15 @@ bool SplitEngine::CheckForFutureLogFiles() {
 }
 
 void SplitEngine::SetStatus(const std::string& text, int32_t colour) {
+    futureStatus_ = {text, colour};
+    ShowStatus();
+}
+
+void SplitEngine::ShowStatus() {
+    auto [text, colour] = futureStatus_;
+    const auto told = std::find_if(looks_.begin(), looks_.end(),
+                                   [](const auto& looks) { return looks.second.told; });
+    if (told != looks_.end()) text = "Log still being written : " + told->first, colour = kRed;
     if (text == statusText_ && colour == statusColour_) return;
     statusText_ = text;
     statusColour_ = colour;

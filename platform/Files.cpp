@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -278,14 +277,18 @@ std::string SystemDriveFolder() {
     return WindowsFolder();
 }
 
-bool FileOpenForWriting(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool leased = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    const bool writing = !leased && errno == EAGAIN;
-    if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::close(fd);
-    return writing;
+bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
+    struct stat info {};
+    if (::stat(ResolveExisting(path).c_str(), &info) != 0) return false;
+    auto nanoseconds = [](const timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    print.size = static_cast<int64_t>(info.st_size);
+    print.modified = nanoseconds(info.st_mtim);
+    print.device = static_cast<uint64_t>(info.st_dev);
+    print.inode = static_cast<uint64_t>(info.st_ino);
+    print.changed = nanoseconds(info.st_ctim);
+    return true;
 }
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 // Host paths and files in place of the Windows file functions: both separators when splitting,
 // '/' when joining, a case-insensitive fallback for names copied from Windows, and the run-time
 // error numbers that callers test.
+#include <cstdint>
 #include <string>
 
 namespace Platform {
@@ -44,10 +45,20 @@ bool IsSeparator(char c);
 std::string ResolveExisting(const std::string& path);
 
 bool FileExists(const std::string& path); // a regular file, after ResolveExisting
-// A process has the file (a host path) open for writing, as far as this host can tell: a read
-// lease on it is refused. False when none has, or when the system cannot tell (a network
-// file system, a file of another owner without the right to lease it).
-bool FileOpenForWriting(const std::string& path);
+// What this host sees of a file: its size, modification time, identity (device, inode) and
+// change time, the times in nanoseconds of the file system's own. Equal prints of two looks saw
+// the file unchanged; no clock is read.
+struct FileFingerprint {
+    int64_t size = -1;
+    int64_t modified = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed = 0;
+    bool operator==(const FileFingerprint&) const = default;
+};
+// The fingerprint of the file at path (after ResolveExisting); false when it cannot be looked
+// at, errno telling why.
+bool FileFingerprintOf(const std::string& path, FileFingerprint& print);
 bool DirectoryExists(const std::string& path); // a folder, after ResolveExisting
 
 // Home of "VNTZEL.INI" and other relative INI names: $VNTZEL_WINDIR, else

@@ -55,6 +55,13 @@ inline std::string Join(const std::vector<std::string>& lines, const std::string
 
 using RecordingSender = TestSupport::RecordingSender;
 
+// The steady clock moves on by a check interval of split 1; the time of day stays.
+inline void LetSourcesSettle() {
+    const Platform::Clock::Moment now = Platform::Clock::Now();
+    Platform::Clock::Advance(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0) + 1.0);
+    Platform::Clock::SetNow(now.day, now.seconds);
+}
+
 // Four players that play on a clock the test moves on. A player is Empty until cued; it
 // sends its notices synchronously to the listener, eject (4) before its record is cleared.
 class FakePlayers : public SplitPlayers {
@@ -233,28 +240,20 @@ protected:
         return TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1));
     }
 
-    // A log delivered into the source folder a minute ago: it has stopped changing, so the
-    // first look copies it.
+    // A log delivered into the source folder and seen by the split, then left for a check
+    // interval on the steady clock: the next look takes it.
     void Deliver(int32_t day, const std::string& text) const {
         TestSupport::WriteBytes(SourceLog(day), text);
-        std::filesystem::last_write_time(SourceLog(day),
-                                         std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::minutes(1));
+        engine->SourceSettled(SourceLog(day));
+        LetSourcesSettle();
     }
-    // A delivery newer than every working copy: it is copied at a look a check interval after
-    // the first (LetSourcesSettle).
+    // A delivery written again (stamped ahead of every working copy): new to the split, and
+    // taken at a look a check interval after the first (LetSourcesSettle).
     void Redeliver(int32_t day, const std::string& text) const {
         TestSupport::WriteBytes(SourceLog(day), text);
         std::filesystem::last_write_time(
             SourceLog(day), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     }
-    // The steady clock moves on by a check interval; the time of day stays.
-    static void LetSourcesSettle() {
-        const Platform::Clock::Moment now = Platform::Clock::Now();
-        Platform::Clock::Advance(std::max<double>(Split().LogUpdateInterval, 2.0) + 1.0);
-        Platform::Clock::SetNow(now.day, now.seconds);
-    }
-
     void AddCart(int32_t cart, float playLength, float extro) {
         carts[cart] = BreakCarts::CartTiming{playLength, extro};
         players.timing[cart] = {playLength, extro};

@@ -54,8 +54,9 @@ protected:
         return Join(lines, "\r\n");
     }
     // The program starts (again) at the moment: the split's records as a new process has them,
-    // the same folders and files, then the split window's start-up.
-    void StartAt(int32_t day, double seconds) {
+    // the same folders and files, then the split window's start-up. Its logs were delivered a
+    // while before, unless not settled: it has seen them settle.
+    void StartAt(int32_t day, double seconds, bool settled = true) {
         window.reset();
         engine.reset();
         Platform::FileNumbers::CloseAll();
@@ -70,6 +71,9 @@ protected:
         players.listener = listener;
         engine = std::make_unique<SplitEngine>(&sender, &players);
         Platform::Clock::SetNow(day, seconds);
+        for (const auto& entry : fs::directory_iterator(SourceDir()))
+            if (settled) engine->SourceSettled(entry.path().string());
+        LetSourcesSettle();
         SplitWindowDoors doors;
         doors.LogReloadTick = [this] { engine->tmrLogReload_Timer(); };
         doors.ResetLogReloadTimes = [this] { engine->ResetLogReloadTimes(); };
@@ -190,6 +194,8 @@ TEST_F(ClockCue, ALateOrReSentLogIsCuedByItsOwnTimesOnTheClocksDay) {
     fs::last_write_time(SourceLog(kDec7),
                         fs::file_time_type::clock::now() -
                             std::chrono::seconds(dayBefore.secsTo(QDateTime::currentDateTime())));
+    engine->SourceSettled(SourceLog(kDec7));
+    LetSourcesSettle();
     Platform::Clock::SetNow(kDec7, 3 * 3600 + 108);
     engine->tmrLogUpdateInterval_Timer();
     EXPECT_EQ(Cued(), (Cue{kDec7, 3 * 3600 + 73}));
@@ -268,16 +274,18 @@ TEST_F(ClockCue, BreaksPastTheLimitAreDumpedAtOnceAndTheDueOneStartsOnItsSecond)
 
 TEST_F(ClockCue, ALogStillBeingWrittenIsTakenOnlyWhenWhole) {
     const std::string whole = Log({{"10:00:00", 1}, {"10:15:00", 2}, {"10:30:00", 3}});
+    const size_t third = whole.size() / 3;
     {
-        // Its writer holds it open, stalled for a minute after half of it.
+        // Its writer holds it open and writes on between the looks.
         std::ofstream writer(SourceLog(kDec7), std::ios::binary);
-        writer << whole.substr(0, whole.size() / 2) << std::flush;
-        fs::last_write_time(SourceLog(kDec7),
-                            fs::file_time_type::clock::now() - std::chrono::minutes(1));
-        StartAt(kDec7, 9 * 3600);
+        writer << whole.substr(0, third) << std::flush;
+        StartAt(kDec7, 9 * 3600, false);
         EXPECT_EQ(Split().LogFileNumber, 0);
+        writer << whole.substr(third, third) << std::flush;
+        LetSourcesSettle();
+        engine->tmrLogUpdateInterval_Timer();
         EXPECT_FALSE(fs::exists(DestLog(kDec7)));
-        writer << whole.substr(whole.size() / 2);
+        writer << whole.substr(2 * third);
     }
     // Closed, but written just now: not before it has been quiet for the check interval.
     engine->tmrLogUpdateInterval_Timer();

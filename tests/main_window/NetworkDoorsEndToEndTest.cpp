@@ -87,10 +87,10 @@ public:
         const std::string name = VB::FormatDate(day, "yymmdd") + ".LOG";
         TestSupport::WriteBytes(dir_.File("source/" + name),
                                 TestSupport::ReadBytes(workingLogs + "/" + name));
-        // Delivered a while ago: it has stopped changing.
-        std::filesystem::last_write_time(dir_.File("source/" + name),
-                                         std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::minutes(1));
+        // Seen by this machine, then unchanged for a check interval.
+        ContextScope scope(context_);
+        engine->SourceSettled(dir_.File("source/" + name));
+        BreaksTest::LetSourcesSettle();
     }
     void Cue(int32_t day, float time) {
         ContextScope scope(context_);

@@ -288,13 +288,13 @@ protected:
             text += TestSupport::ReadBytes(dir.filePath(name).toStdString());
         return text;
     }
-    // The station's delivered logs arrived a while ago: the first look takes them.
-    static void LogsDeliveredEarlier(const Machine& machine) {
+    // The station's delivered logs were taken by an earlier run: its working logs are copies
+    // of them, and the start-up opens them.
+    static void LogsTakenEarlier(const Machine& machine) {
         const QString folder = QString::fromStdString(machine.station + "/app/source");
         for (const QString& name : QDir(folder).entryList({"*.LOG"}, QDir::Files))
-            std::filesystem::last_write_time((folder + "/" + name).toStdString(),
-                                             std::filesystem::file_time_type::clock::now() -
-                                                 std::chrono::minutes(1));
+            TestSupport::WriteBytes(machine.station + "/app/dest/" + name.toStdString(),
+                                    TestSupport::ReadBytes((folder + "/" + name).toStdString()));
     }
     // Today's date serial as the day's log references carry it.
     static std::string Today() { return std::to_string(Platform::Clock::Today()); }

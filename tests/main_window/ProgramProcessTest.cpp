@@ -237,8 +237,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     const std::string ini = slave.station + "/windows/VNTZEL.INI";
     Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
     Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
-    LogsDeliveredEarlier(master);
-    LogsDeliveredEarlier(slave);
+    LogsTakenEarlier(master);
+    LogsTakenEarlier(slave);
     const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
     auto dump = [&] {
         return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave);
@@ -361,7 +361,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
                                  {"VNTZEL_DEMO_BREAKS", "4"}}));
-    LogsDeliveredEarlier(first);
+    LogsTakenEarlier(first);
     // No late breaks: the quarter-hour break before now stays passed.
     Platform::WritePrivateProfileString("General", "DropLateAdBreaks", "0",
                                         station + "/windows/VNTZEL.INI");
@@ -612,7 +612,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
         std::snprintf(name, sizeof name, "/audiowall/VNT%05d.WAV", cart);
         ASSERT_TRUE(std::filesystem::remove(station + name)) << name;
     }
-    LogsDeliveredEarlier(first);
+    LogsTakenEarlier(first);
 
     Start();
     ASSERT_NE(Ready(first), 0) << output;
