@@ -55,11 +55,15 @@ inline std::string Join(const std::vector<std::string>& lines, const std::string
 
 using RecordingSender = TestSupport::RecordingSender;
 
-// The steady clock moves on by a check interval of split 1; the time of day stays.
-inline void LetSourcesSettle() {
+// The steady clock moves on by seconds; the time of day stays.
+inline void SteadyClockOn(double seconds) {
     const Platform::Clock::Moment now = Platform::Clock::Now();
-    Platform::Clock::Advance(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0) + 1.0);
+    Platform::Clock::Advance(seconds);
     Platform::Clock::SetNow(now.day, now.seconds);
+}
+// The steady clock moves on by a check interval of split 1 and a second.
+inline void LetSourcesSettle() {
+    SteadyClockOn(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0) + 1.0);
 }
 
 // Four players that play on a clock the test moves on. A player is Empty until cued; it

@@ -5,7 +5,17 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace BreaksTest;
 namespace fs = std::filesystem;
@@ -34,7 +44,7 @@ TEST_F(LogIntake, ANewerSourceLogIsCopiedAndTheSameBreakCuedAgain) {
     Deliver(kDec7, first);
     engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
     ASSERT_EQ(engine->Break().AdvertCount, 1);
-    // Nothing new: the source is not later than the working copy.
+    // Nothing new: the source is as it was copied.
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
     EXPECT_TRUE(sender.sent.empty());
 
@@ -134,4 +144,324 @@ TEST_F(LogIntake, AFailedWriteLeavesTheOldWorkingLogIntact) {
     ASSERT_EQ(players.plays.size(), 1u);
     EXPECT_EQ(players.plays[0].second, 1);
     EXPECT_EQ(split.LoadedLogDate, kDec7);
+}
+
+namespace {
+
+// Today's log of three one-advert breaks; reference tags tell versions apart.
+std::string DayLog(const std::string& tag) {
+    return Join({Full("10:00:00", "NE", 1, "One", 30, tag + "1"), "",
+                 Full("10:15:00", "NE", 2, "Two", 30, tag + "2"), "",
+                 Full("10:30:00", "NE", 3, "Three", 30, tag + "3")},
+                "\r\n");
+}
+
+void Stamp(const std::string& path, fs::file_time_type when) {
+    fs::last_write_time(path, when);
+}
+
+Platform::FileFingerprint PrintOf(const std::string& path) {
+    Platform::FileFingerprint print;
+    EXPECT_TRUE(Platform::FileFingerprintOf(path, print)) << path;
+    return print;
+}
+
+class Intake : public SplitTest {
+protected:
+    void SetUp() override {
+        SplitTest::SetUp();
+        for (int cart = 1; cart <= 3; ++cart)
+            AddCart(cart, 30, 28);
+    }
+    // The day's log delivered and taken, then what the split sent cleared.
+    void Taken(const std::string& text) {
+        Deliver(kDec7, text);
+        ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));
+        ASSERT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), text);
+        sender.sent.clear();
+    }
+    // Checks each a check interval after the last; how many of them copied the source in.
+    int Copies(int checks) {
+        int copies = 0;
+        for (int check = 0; check < checks; ++check) {
+            LetSourcesSettle();
+            const Platform::FileFingerprint before = PrintOf(DestLog(kDec7));
+            engine->CheckForNewLogFile(false);
+            copies += PrintOf(DestLog(kDec7)) == before ? 0 : 1;
+        }
+        return copies;
+    }
+    size_t Cues() const {
+        return static_cast<size_t>(
+            std::count_if(sender.sent.begin(), sender.sent.end(),
+                          [](const auto& s) { return s.find("AD_CUE") == 0; }));
+    }
+    // Beside the working log: its source's fingerprint at the last copy.
+    std::string KeptPrint() const {
+        return DestDir() + "/" + GeneralFunctions::GetFileTitle(DestLog(kDec7)) + ".SRC";
+    }
+    // The program starts again: a new split with the same files.
+    void Restart() {
+        engine.reset();
+        Platform::FileNumbers::CloseAll();
+        engine = std::make_unique<SplitEngine>(&sender, &players);
+        ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));
+    }
+};
+
+} // namespace
+
+TEST_F(Intake, AReSentLogIsTakenWhateverItsStampAndOnlyOnce) {
+    Taken(DayLog("A"));
+    const fs::file_time_type working = fs::last_write_time(DestLog(kDec7));
+    // Stamped an hour ahead of this machine: copied once, not at every check after.
+    Redeliver(kDec7, DayLog("B"));
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(Copies(5), 1);
+    EXPECT_EQ(Cues(), 1u);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+
+    // Stamped ten minutes behind the working copy: new all the same.
+    TestSupport::WriteBytes(SourceLog(kDec7), DayLog("C"));
+    Stamp(SourceLog(kDec7), working - std::chrono::minutes(10));
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(Copies(3), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("C"));
+
+    // Re-sent by a copy that keeps its old stamp, growing between looks: never taken part
+    // written, however old its stamp.
+    const std::string grown = DayLog("D");
+    const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (size_t part = 1; part <= 3; ++part) {
+        TestSupport::WriteBytes(SourceLog(kDec7), grown.substr(0, grown.size() * part / 3));
+        Stamp(SourceLog(kDec7), old);
+        EXPECT_FALSE(engine->CheckForNewLogFile(false)) << part;
+        LetSourcesSettle();
+    }
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("C"));
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), grown);
+    EXPECT_EQ(Cues(), 3u);
+}
+
+TEST_F(Intake, ARestartTakesOnlyASourceThatChangedWhileItWasDown) {
+    Taken(DayLog("A"));
+    // An unchanged source is no news to the new process, with the clock stepped back too,
+    // and the working log edited here stays.
+    const std::string edited = DayLog("E");
+    TestSupport::WriteBytes(DestLog(kDec7), edited);
+    Restart();
+    Platform::Clock::SetNow(kDec7, 8 * 3600);
+    EXPECT_EQ(Copies(3), 0);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), edited);
+    TestSupport::WriteBytes(DestLog(kDec7), DayLog("A"));
+    // A working log kept before fingerprints were: the same text is no news either, and
+    // from then on the fingerprint is kept.
+    ASSERT_TRUE(fs::remove(KeptPrint()));
+    Restart();
+    EXPECT_EQ(Copies(2), 0);
+    EXPECT_TRUE(fs::exists(KeptPrint()));
+    EXPECT_TRUE(sender.sent.empty());
+
+    // Re-sent while it was down, stamped behind the working copy: taken, once.
+    engine.reset();
+    TestSupport::WriteBytes(SourceLog(kDec7), DayLog("B"));
+    Stamp(SourceLog(kDec7), fs::last_write_time(DestLog(kDec7)) - std::chrono::minutes(10));
+    Restart();
+    EXPECT_EQ(Copies(4), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+    EXPECT_EQ(Cues(), 1u);
+    // Without a kept fingerprint a source whose text differs is new.
+    ASSERT_TRUE(fs::remove(KeptPrint()));
+    engine.reset();
+    TestSupport::WriteBytes(DestLog(kDec7), DayLog("A"));
+    Restart();
+    EXPECT_EQ(Copies(3), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+}
+
+TEST_F(Intake, TwoSourcesLookedAtInTurnSettleEachOnItsOwnLooks) {
+    TestSupport::WriteBytes(SourceLog(kDec7), DayLog("A"));
+    TestSupport::WriteBytes(SourceLog(kDec7 + 1), DayLog("B"));
+    EXPECT_FALSE(engine->SourceSettled(SourceLog(kDec7)));
+    EXPECT_FALSE(engine->SourceSettled(SourceLog(kDec7 + 1)));
+    // Just short of an interval: neither yet; at it, both.
+    SteadyClockOn(1.0);
+    EXPECT_FALSE(engine->SourceSettled(SourceLog(kDec7)));
+    EXPECT_FALSE(engine->SourceSettled(SourceLog(kDec7 + 1)));
+    SteadyClockOn(0.8);
+    EXPECT_TRUE(engine->SourceSettled(SourceLog(kDec7)));
+    EXPECT_TRUE(engine->SourceSettled(SourceLog(kDec7 + 1)));
+    // One changing leaves the other settled.
+    TestSupport::WriteBytes(SourceLog(kDec7 + 1), DayLog("C"));
+    EXPECT_FALSE(engine->SourceSettled(SourceLog(kDec7 + 1)));
+    EXPECT_TRUE(engine->SourceSettled(SourceLog(kDec7)));
+}
+
+TEST_F(Intake, ALogThatNeverSettlesIsToldOnceAndAgainWhenItGoesIn) {
+    TestSupport::ToldProblems told;
+    Taken(DayLog("A"));
+    engine->CheckForFutureLogFiles();
+    const std::string future = engine->StatusText();
+    // Written on at every look, an interval apart.
+    std::string text = DayLog("B");
+    auto look = [&] {
+        text += "\r\n";
+        TestSupport::WriteBytes(SourceLog(kDec7), text);
+        return engine->CheckForNewLogFile(false);
+    };
+    EXPECT_FALSE(look());
+    for (int interval = 1; interval <= 2; ++interval) {
+        SteadyClockOn(2.0);
+        EXPECT_FALSE(look());
+    }
+    EXPECT_EQ(told.Count("still changing"), 0u);
+    for (int interval = 3; interval <= 6; ++interval) {
+        SteadyClockOn(2.0);
+        EXPECT_FALSE(look());
+    }
+    EXPECT_EQ(told.Count(SourceLog(kDec7) + " is still changing after 6 seconds"), 1u)
+        << told.Told().size();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL1] The new log file"), 1u);
+    EXPECT_EQ(engine->StatusText(), "Log still being written : " + SourceLog(kDec7));
+    EXPECT_EQ(engine->StatusColour(), 255);
+    // The future-log check leaves it shown.
+    engine->CheckForFutureLogFiles();
+    EXPECT_EQ(engine->StatusText(), "Log still being written : " + SourceLog(kDec7));
+
+    LetSourcesSettle();
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), text);
+    EXPECT_EQ(told.Count("has stopped changing and was taken"), 1u);
+    EXPECT_EQ(told.Count("still changing"), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL2] The new log file"), 1u);
+    EXPECT_EQ(engine->StatusText(), future);
+}
+
+namespace {
+
+// A process of the user nobody, as a traffic machine writing over a share is: it runs work
+// (system calls only: no allocation in a fork of a process with threads) and ends.
+class NobodysProcess {
+public:
+    explicit NobodysProcess(const std::function<void()>& work) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody) return;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        work();
+        ::_exit(0);
+    }
+    ~NobodysProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        Ended(true);
+    }
+    NobodysProcess(const NobodysProcess&) = delete;
+    NobodysProcess& operator=(const NobodysProcess&) = delete;
+    bool Started() const { return pid_ > 0; }
+    // It has ended (waiting for it when wait), with exit code 0.
+    bool Ended(bool wait) {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, wait ? 0 : WNOHANG) != pid_) return false;
+        pid_ = 0;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    int Code() const { return code_; }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
+// The source folder and the day's log, owned by nobody, who may write it.
+void GiveToNobody(const std::string& root, const std::string& log) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const std::string& folder : {root, GeneralFunctions::GetDirectoryPart(log, false)})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+    ASSERT_EQ(::chown(log.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+}
+
+} // namespace
+
+TEST_F(Intake, AWriterOfAnotherUserIsWaitedForUntilItStops) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as another user needs root";
+    const std::string whole = DayLog("A");
+    const std::string log = SourceLog(kDec7);
+    const size_t step = whole.size() / 4;
+    TestSupport::WriteBytes(log, whole.substr(0, step));
+    GiveToNobody(dir.Path(), log);
+    // Each byte on the pipe asks for the next part, each answer says it is written.
+    int ask[2], done[2];
+    ASSERT_EQ(::pipe(ask), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    NobodysProcess writer([&] {
+        ::close(ask[1]);
+        ::close(done[0]);
+        char c = 0;
+        for (size_t at = step; ::read(ask[0], &c, 1) == 1; at += step) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            const size_t size = c == 'z' ? whole.size() - at : step;
+            if (fd < 0 || ::write(fd, whole.data() + at, size) != static_cast<ssize_t>(size))
+                ::_exit(4);
+            ::close(fd);
+            if (::write(done[1], &c, 1) != 1) ::_exit(5);
+        }
+    });
+    ::close(ask[0]);
+    ::close(done[1]);
+    ASSERT_TRUE(writer.Started());
+    EXPECT_FALSE(ZEL_Common::OpenLogForDate(1, kDec7));
+    for (char part : {'b', 'c', 'z'}) {
+        char answer = 0;
+        ASSERT_EQ(::write(ask[1], &part, 1), 1);
+        ASSERT_EQ(::read(done[0], &answer, 1), 1);
+        LetSourcesSettle();
+        EXPECT_FALSE(engine->CheckForNewLogFile(false)) << part;
+        EXPECT_FALSE(fs::exists(DestLog(kDec7))) << part;
+    }
+    ::close(ask[1]);
+    ASSERT_TRUE(writer.Ended(true));
+    ::close(done[0]);
+    EXPECT_EQ(writer.Code(), 0);
+    LetSourcesSettle();
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), whole);
+}
+
+TEST_F(Intake, AWriterReopeningTheLogEveryFewMillisecondsEndsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as another user needs root";
+    const std::string log = SourceLog(kDec7);
+    TestSupport::WriteBytes(log, DayLog("A"));
+    GiveToNobody(dir.Path(), log);
+    // For three seconds, opened for writing and closed every two milliseconds.
+    NobodysProcess writer([&] {
+        timespec from{}, now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &from);
+        for (now = from; now.tv_sec - from.tv_sec < 3; ::clock_gettime(CLOCK_MONOTONIC, &now)) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0) ::_exit(4);
+            ::close(fd);
+            const timespec pause{0, 2000000};
+            ::nanosleep(&pause, nullptr);
+        }
+    });
+    ASSERT_TRUE(writer.Started());
+    EXPECT_FALSE(ZEL_Common::OpenLogForDate(1, kDec7));
+    int looks = 0;
+    while (!writer.Ended(false)) {
+        engine->SourceSettled(log);
+        engine->CheckForNewLogFile(false);
+        if (++looks % 100 == 0) LetSourcesSettle();
+    }
+    EXPECT_EQ(writer.Code(), 0);
+    EXPECT_GT(looks, 100);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
+    EXPECT_EQ(Cues(), 1u);
 }
