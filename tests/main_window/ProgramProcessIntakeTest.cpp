@@ -1,0 +1,90 @@
+// The program as a process taking delivered logs whose stamps come from another machine's clock.
+#include "ProgramProcessFixture.h"
+
+#include <filesystem>
+
+namespace ProcessTests {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramProcessIntake : public ProgramProcess {
+protected:
+    // Today's log in the station's folder ("/app/source", "/app/dest").
+    std::string TodaysLog(const std::string& folder) const {
+        return station + folder + "/" + QDate::currentDate().toString("yyMMdd").toStdString() +
+               ".LOG";
+    }
+};
+
+// The log text with a copy of break's lines, under reference, at time (before break).
+std::string WithBreakAdded(const std::string& text, const LogBreak& copied, int time,
+                           const std::string& reference) {
+    const std::string at =
+        QTime::fromMSecsSinceStartOfDay(time * 1000).toString("hh:mm:ss").toStdString();
+    std::string added, result;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (AdvertLog_FN::GetLineReference(line.substr(0, line.find('\r'))) == copied.reference &&
+            AdvertLog_FN::GetLineChainCode(line) == "NE")
+            added += at + line.substr(8, line.rfind('|') - 7) + reference + "\r\n";
+    }
+    const size_t first = text.find(QTime::fromMSecsSinceStartOfDay(copied.times.front() * 1000)
+                                       .toString("hh:mm:ss")
+                                       .toStdString());
+    return text.substr(0, first) + added + "\r\n" + text.substr(first);
+}
+
+} // namespace
+
+TEST_F(ProgramProcessIntake, ALogStampedAheadIsTakenOnceAndOneReSentStampedBehindIsTaken) {
+    // Breaks of one-second adverts a minute apart from a minute on; a look every second.
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_BREAKS", "5"}}));
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "1",
+                                        station + "/windows/VNTZEL.INI");
+    const std::string source = TodaysLog("/app/source");
+    ASSERT_TRUE(fs::exists(source));
+    // From a traffic machine whose clock is an hour ahead.
+    fs::last_write_time(source, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const std::string copied = "CopyNewLogFile:SourceFileName:";
+
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    ASSERT_TRUE(WaitTrace(copied)) << Trace();
+    // Six looks later it is still the one copy.
+    const std::string look = "CheckForFutureLogFiles";
+    const size_t from = Trace().find(copied);
+    PumpUntil([&] { return TestSupport::Occurrences(Trace().substr(from), look) >= 7; }, kStartMs);
+    ASSERT_GE(TestSupport::Occurrences(Trace().substr(from), look), 7u) << Trace();
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), 1u) << Trace();
+    const std::string working = TodaysLog("/app/dest");
+    ASSERT_EQ(TestSupport::ReadBytes(working), TestSupport::ReadBytes(source));
+
+    // Re-sent with a break added half a minute before one of the run, stamped ten minutes
+    // behind the working copy: it is taken, and the added break plays on its time.
+    const std::string text = TestSupport::ReadBytes(source);
+    const std::vector<LogBreak> log = SplitBreaks(text);
+    const auto next = std::find_if(log.begin(), log.end(), [](const LogBreak& b) {
+        return b.times.front() >= Platform::Clock::Timer() + 40;
+    });
+    ASSERT_NE(next, log.end());
+    const int addedAt = next->times.front() - 30;
+    const std::string reference = "ADDED-" + Today();
+    TestSupport::WriteBytes(source, WithBreakAdded(text, *next, addedAt, reference));
+    fs::last_write_time(source, fs::last_write_time(working) - std::chrono::minutes(10));
+    ASSERT_TRUE(PumpUntil([&] { return TestSupport::Occurrences(Trace(), copied) == 2; }, kStartMs))
+        << Trace();
+    const BreakLines expected = LinesOf(TestSupport::ReadBytes(source), reference);
+    ASSERT_EQ(expected.lines.size(), next->carts.size());
+    PumpUntil(
+        [&] { return LinesOf(Reconciliation(), reference).lines.size() >= next->carts.size(); },
+        static_cast<int>((addedAt + 20 - Platform::Clock::Timer()) * 1000));
+    const BreakLines played = LinesOf(Reconciliation(), reference);
+    ASSERT_EQ(played.lines.size(), next->carts.size()) << Reconciliation() << Trace();
+    EXPECT_GE(played.times.front(), addedAt);
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), 2u);
+}
+
+} // namespace ProcessTests
