@@ -242,6 +242,15 @@ TEST_F(Intake, AReSentLogIsTakenWhateverItsStampAndOnlyOnce) {
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), grown);
     EXPECT_EQ(Cues(), 3u);
+
+    // Put in its place by another file of the same size and file time: another file.
+    const std::string other = SourceDir() + "/other";
+    TestSupport::WriteBytes(other, DayLog("F"));
+    ASSERT_EQ(DayLog("F").size(), grown.size());
+    Stamp(other, fs::last_write_time(SourceLog(kDec7)));
+    fs::rename(other, SourceLog(kDec7));
+    EXPECT_EQ(Copies(2), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("F"));
 }
 
 TEST_F(Intake, ARestartTakesOnlyASourceThatChangedWhileItWasDown) {
