@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -177,21 +178,22 @@ int OpenForAppending(const std::string& path) {
     return fd;
 }
 
-// How long another writer may hold the file's lock before an append goes on without it.
-constexpr int kLockWaitMs = 200;
+// How long another writer may hold the file's lock before an append goes on without it: our
+// own writers hold it for a write.
+constexpr auto kLockWait = std::chrono::milliseconds(20);
 
 // An exclusive lock on the open file, so that no other writer that locks it comes between an
 // append and its cut-back. False when the file system has no such lock or another writer
-// holds it past kLockWaitMs: the append goes on all the same, unlocked.
+// holds it past kLockWait: the append goes on all the same, unlocked.
 bool LockForAppending(int fd) {
     constexpr timespec kPause{0, 100'000};
-    for (int waited = 0; waited < kLockWaitMs * 10; ++waited) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return false;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > until) return false;
         ::nanosleep(&kPause, nullptr);
     }
-    return false;
 }
 
 // What a line appended after size bytes needs first so that it starts a line of its own: the
