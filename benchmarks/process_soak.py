@@ -2,10 +2,11 @@
 # The program itself, headless, on a demo station whose log has a break every minute: every
 # break should play by itself, every reconciliation line appear while the program runs, the
 # slave hear one AD_PLAY per break, and each break start within milliseconds of its time.
-#   python3 benchmarks/process_soak.py STATION SECONDS PORT_OFFSET
+#   python3 benchmarks/process_soak.py STATION SECONDS PORT_OFFSET [KEY_PREFIX]
 import datetime, glob, os, select, signal, socket, statistics, subprocess, sys, time
 
 station, seconds, offset = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+prefix = sys.argv[4] if len(sys.argv) > 4 else ""
 env = dict(os.environ, VNTZEL_WINDIR=station + "/windows", VNTZEL_APPDIR=station + "/app",
            VNTZEL_SYSTEMDRIVE=station + "/windows", VNTZEL_REGISTRY=station + "/windows/registry.ini",
            VNTZEL_HEADLESS="1", QT_QPA_PLATFORM="offscreen", VNTZEL_PORT_OFFSET=str(offset),
@@ -82,11 +83,10 @@ for ref, (when, carts) in breaks.items():
     # The slave hears AD_PLAY from the tick that starts the first advert, so its arrival gives
     # the start to the millisecond; unheard, the reconciliation line gives it to the second.
     starts.append(((heard[0] if heard else got[0][0]) - when) * 1000.0)
-print(f"process_soak_seconds {seconds:.0f}")
-print(f"process_soak_breaks {len(breaks)}")
-print(f"process_soak_breaks_played {played}")
-print(f"process_soak_adverts {adverts}")
-print(f"process_soak_rec_lines_while_running {lines_running}")
-print(f"process_soak_ad_play_per_break_max {most_plays}")
-print(f"process_soak_late_start_median_ms {statistics.median(starts) if starts else 0:.1f}")
-print(f"process_soak_late_start_max_ms {max(starts, default=0):.1f}")
+figures = [("seconds", f"{seconds:.0f}"), ("breaks", len(breaks)), ("breaks_played", played),
+           ("adverts", adverts), ("rec_lines_while_running", lines_running),
+           ("ad_play_per_break_max", most_plays),
+           ("late_start_median_ms", f"{statistics.median(starts) if starts else 0:.1f}"),
+           ("late_start_max_ms", f"{max(starts, default=0):.1f}")]
+for key, value in figures:
+    print(f"{prefix}process_soak_{key} {value}")

@@ -114,7 +114,7 @@ void MarkDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adve
     const int32_t time = WholeSeconds(Time);
     const std::string line = RecordLine(time, Adverts, How);
     Add(Day(path), line);
-    KeptLines::Append(path, line, true);
+    KeptLines::Append(path, line);
 }
 
 bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts) {

@@ -1,7 +1,9 @@
 #include "core/KeptLines.h"
 
+#include "core/FailureEpisode.h"
 #include "core/GeneralFunctions.h"
 
+#include "platform/DiskSyncs.h"
 #include "platform/Files.h"
 #include "platform/WholeFile.h"
 
@@ -21,7 +23,6 @@ constexpr int kRetryMs = 1000;
 
 struct Line {
     std::string bytes; // with its CR LF
-    bool durable = false;
 };
 
 // A file that refused a line: what it still has to take, and what this failure has cost.
@@ -35,6 +36,7 @@ struct Store {
     std::map<std::string, Refusing> files;
     size_t bytes = 0; // of every kept line
     QPointer<QTimer> retries;
+    std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
 };
 
 // Process-wide: lines belong to files, whichever instance made them.
@@ -43,8 +45,22 @@ Store& Kept() {
     return store;
 }
 
+// A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
+// when it ends: the lines are in the file, and writing them again could put them there twice.
+void Synced(const std::string& fileName, int error) {
+    auto& episode = Kept().unsynced[fileName];
+    if (error != 0 && episode.Failed())
+        GeneralFunctions::TellProblem("Cannot put the lines of " + fileName + " on disk (" +
+                                      GeneralFunctions::CauseText(error) +
+                                      "): a power cut may lose them");
+    if (error == 0 && episode.Worked())
+        GeneralFunctions::TellProblem("The lines of " + fileName + " go on disk again");
+}
+
+// Writes the line now; its sync follows, in order, off the event loop's thread.
 bool Write(const std::string& fileName, const Line& line) {
-    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line.bytes, line.durable);
+    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line.bytes,
+                                 [fileName](int error) { Synced(fileName, error); });
 }
 
 // Writes the file's kept lines in order while it takes them; true when none is left.
@@ -97,10 +113,10 @@ void Keep(Store& store, const std::string& fileName, Refusing& file, Line line) 
 
 } // namespace
 
-void Append(const std::string& fileName, const std::string& line, bool durable) {
+void Append(const std::string& fileName, const std::string& line) {
     try {
         Store& store = Kept();
-        Line next{line + "\r\n", durable};
+        Line next{line + "\r\n"};
         auto at = store.files.find(fileName);
         if (at == store.files.end()) {
             if (Write(fileName, next)) return;
@@ -144,6 +160,7 @@ void RetryNow() {
 
 void WriteBeforeEnd() {
     RetryNow();
+    Platform::FinishSyncs();
     try {
         for (const auto& [fileName, file] : Kept().files)
             if (!file.lines.empty())

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -49,16 +54,18 @@ struct OpenFile {
     }
 };
 
-// False on any short write (a full disk, a file size limit).
-bool WriteAll(int fd, const char* bytes, size_t size) {
+// False on any short write (a full disk, a file size limit); written counts what went in.
+bool WriteAll(int fd, const char* bytes, size_t size, size_t* written = nullptr) {
     size_t done = 0;
-    while (done < size) {
+    bool ok = true;
+    while (ok && done < size) {
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    return true;
+    if (written) *written = done;
+    return ok;
 }
 
 // The file's bytes on disk; a file that cannot be flushed counts as flushed.
@@ -159,13 +166,52 @@ bool Replace(const std::string& path, WhenFolderIsClosed closed, Fill fill) {
     return true;
 }
 
-// Opens for appending, made when missing, again when a signal comes first.
+// Opens for appending, made when missing, again when a signal comes first; for reading too
+// where it may be read (its last byte is looked at).
 int OpenForAppending(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// How long another writer may hold the file's lock before an append goes on without it: our
+// own writers hold it for a write.
+constexpr auto kLockWait = std::chrono::milliseconds(20);
+
+// An exclusive lock on the open file, so that no other writer that locks it comes between an
+// append and its cut-back. False when the file system has no such lock or another writer
+// holds it past kLockWait: the append goes on all the same, unlocked.
+bool LockForAppending(int fd) {
+    constexpr timespec kPause{0, 100'000};
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > until) return false;
+        ::nanosleep(&kPause, nullptr);
+    }
+}
+
+// What a line appended after size bytes needs first so that it starts a line of its own: the
+// end of a cut line ("\n" after its CR, else CR LF), or nothing. An unreadable file counts as
+// ending with a line end.
+const char* LineEndBefore(int fd, off_t size) {
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = '\n';
+    return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+}
+
+// Takes back the part of a refused append that went in, only while the file still ends where
+// the append began (no other writer since): begin + written bytes long.
+void CutBack(int fd, off_t begin, size_t written) {
+    struct stat after {};
+    if (written > 0 && ::fstat(fd, &after) == 0 &&
+        after.st_size == begin + static_cast<off_t>(written))
+        static_cast<void>(::ftruncate(fd, begin));
 }
 
 } // namespace
@@ -207,18 +253,30 @@ bool ReplaceWithCopy(const std::string& path, const std::string& source) {
     return Replace(path, WhenFolderIsClosed::Fail, [&](int fd) { return CopyAll(from.fd, fd); });
 }
 
-bool AppendWhole(const std::string& path, const std::string& bytes, bool durable) {
-    const OpenFile file{OpenForAppending(path)};
+bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced) {
+    OpenFile file{OpenForAppending(path)};
+    if (file.fd < 0) return false;
+    const bool locked = LockForAppending(file.fd);
     struct stat before {};
-    if (file.fd < 0 || ::fstat(file.fd, &before) != 0) return false;
-    if (!WriteAll(file.fd, bytes.data(), bytes.size()) || (durable && !SyncFile(file.fd))) {
+    if (::fstat(file.fd, &before) != 0) return false;
+    std::string whole;
+    try {
+        whole = LineEndBefore(file.fd, before.st_size) + bytes;
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+        return false;
+    }
+    size_t written = 0;
+    if (!WriteAll(file.fd, whole.data(), whole.size(), &written)) {
         const int cause = errno;
-        static_cast<void>(::ftruncate(file.fd, before.st_size));
+        if (locked) CutBack(file.fd, before.st_size, written);
         errno = cause;
         return false;
     }
-    // The bytes are in: a folder that cannot be flushed does not make them a failure.
-    if (durable && before.st_size == 0) FlushFolderOf(path);
+    if (synced) {
+        if (locked) ::flock(file.fd, LOCK_UN);
+        SyncLater(std::exchange(file.fd, -1), path, before.st_size == 0, std::move(synced));
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and replacements for the files the program rewrites (settings, the registry
 // hive, working logs), and whole appends for the files it adds lines to.
+#include "platform/DiskSyncs.h"
+
 #include <string>
 
 namespace Platform {
@@ -31,10 +33,14 @@ bool ReplaceWithCopy(const std::string& path, const std::string& source);
 // cannot.
 bool FlushFolderOf(const std::string& path);
 
-// Appends bytes to the file at path (a host path), made when missing: all of them, or none when
-// the disk or a file size limit takes only part (the file is cut back to its old length), so no
-// line is ever left cut. Durable puts them on disk before it returns (and a new file's entry in
-// its folder). False on failure, errno telling why. Never throws.
-bool AppendWhole(const std::string& path, const std::string& bytes, bool durable = false);
+// Appends bytes to the file at path (a host path), made when missing. After a last line left
+// cut (by a power cut or another writer) its line end goes first, in the same write: bytes
+// start a line of their own and the cut line stays as it is. When the disk or a file size limit
+// takes only part, that part is taken back while the file still ends where it does (locked
+// against other writers that lock, where the file system has locks); else it stays, and the
+// next append ends its line. No other byte is ever removed or added. Synced, when given, puts
+// the bytes on disk off this thread (and a new file's entry in its folder, SyncLater) and hears
+// how that went. False on failure, errno telling why. Never throws.
+bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced = {});
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark; each prints stable "key value" lines.   bash scripts/benchmark.sh [seconds]
-# PROCESS_SOAK_SECONDS (default 600) sets how long the program itself plays its breaks.
+# PROCESS_SOAK_SECONDS (default 600) sets how long the program itself plays its breaks, and
+# SLOWSYNC_SOAK_SECONDS (default 300) how long it plays them again with every sync 80 ms slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,9 +16,14 @@ benchmarks=(
   net_play_benchmark
 )
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target "${benchmarks[@]}"
+cmake --build build -j "$(nproc)" --target "${benchmarks[@]}" slowsync
+# A busy disk or a share: every fsync and fdatasync of the program 80 ms slow.
+slowsync=$PWD/build/libslowsync.so
 for b in "${benchmarks[@]}"; do
   if [ "$b" = stream_benchmark ]; then ./build/$b "${1:-60}"; else ./build/$b; fi
+  if [ "$b" = break_benchmark ]; then
+    LD_PRELOAD=$slowsync ./build/$b | grep '^realtime_' | sed 's/^/slowsync_/'
+  fi
 done
 
 # Start-up of the program itself: from process start to the main window shown and to the end
@@ -66,6 +72,14 @@ rm -rf "$station"
 bash scripts/demo-station.sh --break-every 60 --breaks $((soak_seconds / 60 + 2)) \
   --first-break-in 45 --cart-seconds 3 "$station" >/dev/null
 python3 benchmarks/process_soak.py "$station" "$soak_seconds" 25500
+
+# The same with every sync 80 ms slow, for SLOWSYNC_SOAK_SECONDS: "slowsync_process_soak_*".
+slow_seconds=${SLOWSYNC_SOAK_SECONDS:-300}
+station=$PWD/build/bench-slowsync-station
+rm -rf "$station"
+bash scripts/demo-station.sh --break-every 60 --breaks $((slow_seconds / 60 + 2)) \
+  --first-break-in 45 --cart-seconds 3 "$station" >/dev/null
+LD_PRELOAD=$slowsync python3 benchmarks/process_soak.py "$station" "$slow_seconds" 25700 slowsync_
 
 # The program itself, tracing, flooded on each TCP door for TRACE_FLOOD_SECONDS (default 60): how
 # many MB each flood adds to the trace.

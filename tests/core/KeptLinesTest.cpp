@@ -6,10 +6,14 @@
 
 #include "core/GeneralFunctions.h"
 #include "core/KeptLines.h"
+#include "platform/DiskSyncs.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,7 +57,105 @@ protected:
     int teller = 0;
 };
 
+using Sync = std::pair<Platform::SyncKind, std::string>;
+constexpr auto kFile = Platform::SyncKind::File;
+constexpr auto kFolder = Platform::SyncKind::Folder;
+
+// Every sync the worker makes, by kind and path: held at a gate while held, as a slow disk
+// holds them, or failed with an errno.
+class Syncs {
+public:
+    Syncs() {
+        Platform::SetSyncHook([this](Platform::SyncKind kind, const std::string& path) {
+            std::unique_lock lock(mutex_);
+            made_.emplace_back(kind, path);
+            onMain_ = onMain_ || std::this_thread::get_id() == main_;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(30), [this] { return !held_; });
+            return error_;
+        });
+    }
+    ~Syncs() {
+        Hold(false);
+        Platform::FinishSyncs();
+        Platform::SetSyncHook({});
+    }
+    void Hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    void Fail(int error) {
+        std::lock_guard lock(mutex_);
+        error_ = error;
+    }
+    // Waits until n syncs were begun.
+    bool Begun(size_t n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return made_.size() >= n; });
+    }
+    std::vector<Sync> Made() {
+        Platform::FinishSyncs();
+        std::lock_guard lock(mutex_);
+        return std::exchange(made_, {});
+    }
+    bool OnMainThread() {
+        std::lock_guard lock(mutex_);
+        return onMain_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Sync> made_;
+    bool held_ = false, onMain_ = false;
+    int error_ = 0;
+    const std::thread::id main_ = std::this_thread::get_id();
+};
+
 } // namespace
+
+// A power cut left a cut line in the .REC and the .DONE: each new line goes on a line of its
+// own, the cut one stays. Each line is written at once and synced after, off the main thread,
+// in order, a new file's folder entry too; a failed sync is told when it starts and ends.
+TEST_F(Kept, LinesGoOnLinesOfTheirOwnAndOnDiskOffTheMainThread) {
+    const std::string folder = traces.File("dest");
+    fs::create_directories(folder);
+    const std::string rec = folder + "/261211.REC", err = folder + "/261211.ERR",
+                      done = folder + "/261211.DONE";
+    const std::string cutRec = "14:25:24|NE  |       3|Riverside", cutDone = "14:44:14\tpla";
+    TestSupport::WriteBytes(rec, cutRec);
+    TestSupport::WriteBytes(done, cutDone);
+    about = rec;
+    Syncs syncs;
+    syncs.Hold(true);
+    KeptLines::Append(rec, "14:25:41|NE  |       7|Coastline");
+    ASSERT_TRUE(syncs.Begun(1)); // the line's sync is held, and the line is in
+    EXPECT_EQ(TestSupport::ReadBytes(rec), cutRec + "\r\n14:25:41|NE  |       7|Coastline\r\n");
+    KeptLines::Append(err, "error");
+    KeptLines::Append(done, "14:44:18\tplayed");
+    KeptLines::Append(rec, "14:26:00");
+    syncs.Hold(false);
+    EXPECT_EQ(syncs.Made(),
+              (std::vector<Sync>{
+                  {kFile, rec}, {kFile, err}, {kFolder, folder}, {kFile, done}, {kFile, rec}}));
+    EXPECT_FALSE(syncs.OnMainThread());
+    EXPECT_EQ(TestSupport::ReadBytes(done), cutDone + "\r\n14:44:18\tplayed\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(err), "error\r\n");
+
+    syncs.Fail(EIO);
+    KeptLines::Append(rec, "14:27:00");
+    KeptLines::Append(rec, "14:28:00");
+    EXPECT_EQ(syncs.Made().size(), 2u);
+    syncs.Fail(0);
+    KeptLines::Append(rec, "14:29:00");
+    EXPECT_EQ(syncs.Made().size(), 1u);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Cannot put the lines of " + rec +
+                            " on disk (Input/output error): a power cut may lose them",
+                        "The lines of " + rec + " go on disk again"}));
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "14:2"), 6u);
+}
 
 TEST_F(Kept, AFileThatFillsMidLineTakesItsKeptLinesWholeInOrderOnceFreed) {
     TestSupport::RefusingDisk disk;
@@ -105,6 +207,21 @@ TEST_F(Kept, PastTheLimitLinesAreLostCountedAndToldOnceEach) {
                             " (No such file or directory): its lines are kept and written when "
                             "it takes them again",
                         "Lines for " + err + " lost: more than 1 MB kept"}));
+
+    // A file whose every line was lost is taken only when a line goes in, not by the retries
+    // while it still refuses.
+    const std::string other = traces.File("other") + "/261207.ERR";
+    TestSupport::ToldProblems toldOther;
+    KeptLines::Append(other, line);
+    KeptLines::RetryNow();
+    KeptLines::RetryNow();
+    KeptLines::Append(other, line);
+    EXPECT_EQ(toldOther.Count(other), 2u);
+    fs::create_directories(traces.File("other"));
+    KeptLines::Append(other, "taken");
+    EXPECT_EQ(TestSupport::ReadBytes(other), "taken\r\n");
+    ASSERT_EQ(toldOther.Count(other), 4u);
+    EXPECT_EQ(toldOther.Told().back(), other + " takes lines again: 0 kept lines written");
 
     fs::create_directories(folder);
     KeptLines::Append(err, "last");

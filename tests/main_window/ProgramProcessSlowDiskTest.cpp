@@ -1,0 +1,62 @@
+// VNTZEL as a process on a disk whose every sync takes 80 ms (a busy disk, a share): its
+// breaks still start on their second, as the slave hears them, and every advert is reconciled.
+#include "main_window/ProgramProcessFixture.h"
+
+#include <iterator>
+
+using namespace ProcessTests;
+
+TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
+    // A run of breaks ten seconds apart from 25 seconds on, all before midnight.
+    PumpUntil([] { return Platform::Clock::Timer() < 86400 - 90; }, 2 * kStartMs);
+    const double made = Platform::Clock::Timer();
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
+                                 {"VNTZEL_DEMO_BREAKS", "40"}}));
+    LogsTakenEarlier(first);
+    QProcessEnvironment env = Environment();
+    env.insert("LD_PRELOAD", VNTZEL_SLOW_SYNC);
+    env.insert("VNTZEL_SLOW_SYNC_MS", "80");
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    program.setProcessEnvironment(env);
+    program.start(VNTZEL_PROGRAM, {"/DEBUG"});
+    ASSERT_TRUE(program.waitForStarted());
+    const uint16_t machinesPort = Ready(first);
+    ASSERT_NE(machinesPort, 0) << output;
+
+    // Each "AD_PLAY" the slave hears for a break of the run, less that break's time (a break due
+    // at start-up may play first).
+    std::set<int> times;
+    for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
+        if (b.times.front() > made + 20) times.insert(b.times.front());
+    LoopbackPeer slave;
+    ASSERT_TRUE(slave.Connect(machinesPort));
+    std::vector<double> late;
+    size_t seen = 0;
+    QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [&] {
+        const double now = Platform::Clock::Timer();
+        const std::vector<std::string> lines = slave.Lines();
+        for (; seen < lines.size(); ++seen) {
+            if (lines[seen] != "AD_PLAY") continue;
+            const auto next = times.lower_bound(static_cast<int>(now) + 5);
+            if (next != times.begin() && now - *std::prev(next) < 5)
+                late.push_back((now - *std::prev(next)) * 1000);
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return late.size() >= 3; }, 3 * kStartMs)) << slave.Raw();
+    for (const double ms : late) {
+        EXPECT_GE(ms, -5) << "before its second";
+        EXPECT_LT(ms, 60) << "the words waited for a sync";
+    }
+
+    // Every advert of those breaks is reconciled while the program runs.
+    const std::vector<LogBreak> played = SplitBreaks(Reconciliation());
+    ASSERT_FALSE(played.empty());
+    const std::string last = played.back().reference;
+    const size_t adverts = LinesOf(Files("/app/source", "*.LOG"), last).lines.size();
+    EXPECT_TRUE(PumpUntil([&] { return LinesOf(Reconciliation(), last).lines.size() == adverts; },
+                          kStartMs))
+        << Reconciliation();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_EQ(Ended(), 0);
+}
