@@ -193,6 +193,11 @@ private:
     void ClearRunEnd();
     void SetSourceLine(int32_t mode);
     float SumAdvertLengths(int16_t First, int16_t Last);
+    // The lengths of the adverts after the current one that are still to play, without the
+    // next one when it is about to be passed over.
+    float LengthStillToPlay();
+    // "AD_BREAK_NEAREND" to the playout system, once a break.
+    void SendNearEndOnce(float remaining);
     int16_t PlayerCount();
     void SendVantor(const std::string& text);
     static void Trace(const std::string& text);
