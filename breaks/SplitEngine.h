@@ -73,6 +73,9 @@ public:
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
+    // The program closes: the break tick stops, so players stopped on the way down start or
+    // pass over no advert; what they played is still reconciled.
+    void StopPlayout();
     void DumpBreak(bool NotifyNetwork);
     void KillAllOutput(bool NotifyNetwork);
     // The cued or running break is dropped on another machine's word: the error file says so.

@@ -78,6 +78,10 @@ void SplitEngine::TraceWait(const std::string& text) {
     Trace(text);
 }
 
+void SplitEngine::StopPlayout() {
+    SetBreakTickEnabled(false);
+}
+
 void SplitEngine::StartCuedBreak() {
     if (!LogOpen()) CueNextBreak(false, false);
     if (!LogOpen()) return;

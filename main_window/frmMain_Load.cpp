@@ -485,6 +485,8 @@ void MDIForm_Unload(int16_t& Cancel) {
     (void)Cancel;
     if (!Running()) return; // already taken down
     Trace("Shutting down");
+    // Before the players stop: a stopped player must not move the break on to its next advert.
+    Step("Stopping the break playout", [] { Running()->split.StopPlayout(); });
     Step("Closing the players' audio", [] { Audio_Player_FN::ShutdownAudio(); });
     Step("Unloading the hardware manager", HardwareManager::UnloadHardwareManager);
     Step("Closing the audiowall", Vantor_Cart_Routines::CloseAudiowallParts);
