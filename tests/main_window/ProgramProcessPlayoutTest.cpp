@@ -1,5 +1,6 @@
 // The program's break playout on a demo station made by the demo maker: a shut-down in the
-// middle of a break stops its players without passing over the adverts it did not reach.
+// middle of a break, in this process or on SIGTERM, stops its players without passing over the
+// adverts it did not reach.
 #include "main_window/ProgramProcessFixture.h"
 
 #include "breaks/BreaksState.h"
@@ -60,4 +61,39 @@ TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
     const std::vector<LogBreak> played = SplitBreaks(rec);
     ASSERT_EQ(played.size(), 1u) << rec;
     EXPECT_EQ(played[0].carts, std::vector<int32_t>{firstCart}) << rec;
+}
+
+TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
+    // Breaks of two-second adverts, under 10 s each: the near-end word comes at the break's
+    // first tick, when its second advert is cued.
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_CART_SECONDS", "2"},
+                                 {"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "600"},
+                                 {"VNTZEL_DEMO_BREAKS", "3"}}));
+    LogsDeliveredEarlier(first);
+    const std::vector<LogBreak> log = SplitBreaks(Files("/app/source", "*.LOG"));
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    LoopbackPeer vantor;
+    ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
+    vantor.SendLine("AD_PLAY");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return vantor.Raw().find("AD_BREAK_NEAREND ") != std::string::npos; }, kStartMs))
+        << Trace();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_EQ(Ended(), 0);
+
+    const std::string errors = Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1]"), 0u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(first.errors, "passed over"), 0u) << first.errors;
+    // The break's first advert alone played, and is reconciled.
+    const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
+    const std::vector<LogBreak> played = SplitBreaks(rec);
+    ASSERT_EQ(played.size(), 1u) << rec;
+    const auto in = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
+        return b.reference == played[0].reference;
+    });
+    ASSERT_NE(in, log.end()) << rec;
+    ASSERT_GE(in->carts.size(), 2u);
+    EXPECT_EQ(played[0].carts, std::vector<int32_t>{in->carts.front()}) << rec;
 }
