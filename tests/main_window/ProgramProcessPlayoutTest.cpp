@@ -19,7 +19,10 @@ protected:
     void StartHere() {
         const QProcessEnvironment env = Environment();
         for (const QString& name : env.keys())
-            if (name.startsWith("VNTZEL_")) qputenv(name.toLatin1(), env.value(name).toLocal8Bit());
+            if (name.startsWith("VNTZEL_")) {
+                qputenv(name.toLatin1(), env.value(name).toLocal8Bit());
+                set_.push_back(name.toLatin1());
+            }
         MainWindow::SetCommandLine("");
         ASSERT_EQ(MainWindow::MDIForm_Load(MainWindow::MainForm()), MainWindow::kStartupRunning);
     }
@@ -29,9 +32,17 @@ protected:
         MainWindow::MDIForm_Unload(cancel);
         MainWindow::UnloadMainForm();
     }
+    void TearDown() override {
+        for (const QByteArray& name : set_)
+            qunsetenv(name);
+        ProgramProcess::TearDown();
+    }
     std::string ErrorLines() const {
         return Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
     }
+
+private:
+    std::vector<QByteArray> set_;
 };
 
 } // namespace
