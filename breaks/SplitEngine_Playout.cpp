@@ -219,7 +219,8 @@ bool SplitEngine::BreakStep() {
 }
 
 void SplitEngine::CompleteBreak() {
-    // Adverts passed over at the end leave nothing to play.
+    // A break whose last adverts were passed over may end before the word went out: nothing is
+    // left to play.
     SendNearEndOnce(0.0f);
     EndBreakAndCueNext(false, false, false);
     StartEndOfBreakSignal();
