@@ -180,7 +180,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* main = static_cast<frmMain*>(watched);
+        // While the window is taken down it is no longer a frmMain.
+        auto* main = qobject_cast<frmMain*>(watched);
+        if (!main) return false;
         switch (event->type()) {
         case QEvent::WindowActivate:
             MDIForm_Activate();
