@@ -75,6 +75,9 @@ public:
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
+    // The program closes: the break tick stops, so players stopped on the way down start or
+    // pass over no advert; what they played is still reconciled.
+    void StopPlayout();
     void DumpBreak(bool NotifyNetwork);
     void KillAllOutput(bool NotifyNetwork);
     // The cued or running break is dropped on another machine's word: the error file says so.
@@ -203,6 +206,11 @@ private:
     void ClearRunEnd();
     void SetSourceLine(int32_t mode);
     float SumAdvertLengths(int16_t First, int16_t Last);
+    // The lengths of the adverts after the current one that are still to play, without the
+    // next one when it is about to be passed over.
+    float LengthStillToPlay();
+    // "AD_BREAK_NEAREND" to the playout system, once a break.
+    void SendNearEndOnce(float remaining);
     int16_t PlayerCount();
     void SendVantor(const std::string& text);
     static void Trace(const std::string& text);

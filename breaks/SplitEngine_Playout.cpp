@@ -78,6 +78,10 @@ void SplitEngine::TraceWait(const std::string& text) {
     Trace(text);
 }
 
+void SplitEngine::StopPlayout() {
+    SetBreakTickEnabled(false);
+}
+
 void SplitEngine::StartCuedBreak() {
     if (!LogOpen()) CueNextBreak(false, false);
     if (!LogOpen()) return;
@@ -215,6 +219,9 @@ bool SplitEngine::BreakStep() {
 }
 
 void SplitEngine::CompleteBreak() {
+    // A break whose last adverts were passed over may end before the word went out: nothing is
+    // left to play.
+    SendNearEndOnce(0.0f);
     EndBreakAndCueNext(false, false, false);
     StartEndOfBreakSignal();
     SendVantor("AD_BREAK_COMPLETED");
@@ -232,11 +239,13 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
     const ZEL_Common::SplitRecord& split = Split();
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
-    ZEL_Specific::WriteErrorLog(kSplit,
-                                "[Code:ADC1] Cart " + std::to_string(entry.CartNumber) + " (" +
-                                    VB::Trim(entry.Title) + ") passed over in the " +
-                                    GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
-                                    " advert break because its audio could not be played");
+    const std::string line = "[Code:ADC1] Cart " + std::to_string(entry.CartNumber) + " (" +
+                             VB::Trim(entry.Title) + ") passed over in the " +
+                             GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
+                             " advert break because its audio could not be played";
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    // Said where the operator looks too, whatever the trace level.
+    GeneralFunctions::TellProblem(line);
 }
 
 float SplitEngine::SumAdvertLengths(int16_t First, int16_t Last) {
@@ -254,25 +263,32 @@ float SplitEngine::SumAdvertLengths(int16_t First, int16_t Last) {
     return sum;
 }
 
+float SplitEngine::LengthStillToPlay() {
+    // The next advert whose cue failed is passed over once the playing one ends.
+    const int16_t first = static_cast<int16_t>(Break().CurrentAdvert + (cueFailed_ ? 2 : 1));
+    return SumAdvertLengths(first, 0);
+}
+
+void SplitEngine::SendNearEndOnce(float remaining) {
+    AdBreak& b = Break();
+    if (b.NearEndSent != 0) return;
+    b.NearEndSent = -1;
+    SendVantor("AD_BREAK_NEAREND " + LogSupport::SingleText(remaining));
+}
+
 void SplitEngine::UpdateBreakTimeInformation() {
     AdBreak& b = Break();
     if (Breaks::State().BreakRunning) {
         b.Elapsed = b.CurrentAdvert > 1
                         ? SumAdvertLengths(1, static_cast<int16_t>(b.CurrentAdvert - 1))
                         : 0.0f;
-        // Past the last advert the sum is of nothing.
-        float remaining = b.CurrentAdvert < b.AdvertCount
-                              ? SumAdvertLengths(static_cast<int16_t>(b.CurrentAdvert + 1), 0)
-                              : 0.0f;
+        float remaining = LengthStillToPlay();
         if (players_ && b.PlayingPlayer > 0) {
             SplitPlayerInfo info = players_->PlayerInfo(b.PlayingPlayer);
             remaining += PlayerCount() < 2 ? info.SecondsRemain : info.SecondsToExtro;
         }
         b.Remaining = remaining;
-        if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
-            b.NearEndSent = -1;
-            SendVantor("AD_BREAK_NEAREND " + LogSupport::SingleText(b.Remaining));
-        }
+        if (b.Remaining < kNearEndWarning) SendNearEndOnce(b.Remaining);
     } else {
         b.Elapsed = 0.0f;
         b.Remaining = SumAdvertLengths(1, 0);

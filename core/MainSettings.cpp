@@ -8,7 +8,8 @@
 namespace MainSettings {
 namespace {
 
-// The name after "/LI:", when the command line as typed names an ".INI" file after it.
+// The name after "/LI:", when the command line as typed names an ".INI" file after it: as typed,
+// since host file names are not the same in capitals.
 std::string ChooseMainIniFile() {
     const std::string& upper = CommandLine().CommandLineText;
     const std::string& typed = CommandLine().CommandLineTyped;
@@ -16,8 +17,8 @@ std::string ChooseMainIniFile() {
     if (p == std::string::npos || typed.find(".INI", p + 1) == std::string::npos)
         return "VNTZEL.INI";
     size_t start = p + 4;
-    size_t end = upper.find(' ', start);
-    return VB::Trim(upper.substr(start, end == std::string::npos ? end : end - start));
+    size_t end = typed.find(' ', start);
+    return VB::Trim(typed.substr(start, end == std::string::npos ? end : end - start));
 }
 
 } // namespace

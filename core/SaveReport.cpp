@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <set>
+#include <utility>
 
 namespace GeneralFunctions {
 
@@ -19,8 +21,23 @@ bool TraceFailedSave(const SaveReport& report, const std::string& saver, const s
     return report.Ok();
 }
 
+namespace {
+
+// The dialog saves, by saver and file, whose last try failed.
+std::set<std::pair<std::string, std::string>>& FailingSaves() {
+    static std::set<std::pair<std::string, std::string>> failing;
+    return failing;
+}
+
+} // namespace
+
 bool ConfirmSave(const SaveReport& report, const std::string& saver, const std::string& file) {
-    if (TraceFailedSave(report, saver, file)) return true;
+    if (TraceFailedSave(report, saver, file)) {
+        if (FailingSaves().erase({saver, file}) > 0)
+            TellProblem(saver + ":" + file + " is written again");
+        return true;
+    }
+    FailingSaves().insert({saver, file});
     FormatHostErrorMessage("saving the settings to " + file, report.Cause(), false);
     return false;
 }

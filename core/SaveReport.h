@@ -23,7 +23,8 @@ private:
 bool TraceFailedSave(const SaveReport& report, const std::string& saver, const std::string& file);
 
 // A dialog's save: told as above, and shown in the standard error box naming the file and the
-// cause. False keeps the dialog open with the user's entries.
+// cause. False keeps the dialog open with the user's entries. The same save working again is
+// told too ("<saver>:<file> is written again"), so the failure's word gives way.
 bool ConfirmSave(const SaveReport& report, const std::string& saver, const std::string& file);
 
 } // namespace GeneralFunctions

@@ -180,7 +180,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* main = static_cast<frmMain*>(watched);
+        // While the window is taken down it is no longer a frmMain.
+        auto* main = qobject_cast<frmMain*>(watched);
+        if (!main) return false;
         switch (event->type()) {
         case QEvent::WindowActivate:
             MDIForm_Activate();
@@ -485,6 +487,8 @@ void MDIForm_Unload(int16_t& Cancel) {
     (void)Cancel;
     if (!Running()) return; // already taken down
     Trace("Shutting down");
+    // Before the players stop: a stopped player must not move the break on to its next advert.
+    Step("Stopping the break playout", [] { Running()->split.StopPlayout(); });
     Step("Closing the players' audio", [] { Audio_Player_FN::ShutdownAudio(); });
     Step("Unloading the hardware manager", HardwareManager::UnloadHardwareManager);
     Step("Closing the audiowall", Vantor_Cart_Routines::CloseAudiowallParts);

@@ -200,6 +200,7 @@ TEST_F(BreakPlayersEndToEnd, ADumpInTheMiddleOfAnAdvertStopsTheBreaksPlayers) {
 
 TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
     ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(802)));
+    TestSupport::ToldProblems told;
     rig.PlayBreak();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
     ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 5000));
@@ -216,10 +217,14 @@ TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
                   "09:00:05|NE  |     803|Advert Three                  |   7|REF803"}));
     const std::string errors = rig.ErrorFileText();
     EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 1u) << errors;
-    EXPECT_NE(errors.find("[Code:ADC1] Cart 802 (Advert Two) passed over in the 10:00:00 advert "
-                          "break because its audio could not be played"),
-              std::string::npos)
-        << errors;
+    const std::string line = "[Code:ADC1] Cart 802 (Advert Two) passed over in the 10:00:00 advert "
+                             "break because its audio could not be played";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    // Told where the operator looks as well, with tracing off: the trace, standard error and
+    // the status bar.
+    ASSERT_EQ(GeneralFunctions::State().DebugMode, 0);
+    EXPECT_EQ(told.Count(line), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(rig.TraceText(), line), 1u) << rig.TraceText();
     EXPECT_EQ(Count("AD_BREAK_COMPLETED"), 1u);
     EXPECT_EQ(rig.LineState(Rig::kSourceLine), -1);
     EXPECT_EQ(rig.Engine().Break().Advert(1).CartNumber, 901);
@@ -246,4 +251,51 @@ TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoe
     EXPECT_EQ(rig.RecLines().size(), 3u);
     EXPECT_EQ(rig.ErrorFileText(), "");
     EXPECT_EQ(Count("AD_BREAK_COMPLETED"), 1u);
+}
+
+TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComesOnceBeforeTheEnd) {
+    // Adverts without audio left out of the time still to play: the near-end word comes once a
+    // break, before the completion, when the last, the last two, all or a middle advert are
+    // passed over. The 20-second adverts alone would hold the break time over 10 s.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> carts, missing;
+        float low, high; // the near-end word's seconds
+    };
+    const std::vector<Case> cases = {
+        // The last one's cue fails once the first advert's end has freed its player, 0.5 s
+        // into the second: the second's own seconds to its segue point.
+        {"last", {821, 822, 823}, {823}, 3.6f, 3.75f},
+        // Nothing is known to play on once the second ends: nothing left.
+        {"last two", {821, 822, 823, 824}, {823, 824}, 0.0f, 0.0f},
+        {"all", {823, 824}, {823, 824}, 0.0f, 0.0f},
+        // At the first ticks the middle one's cue fails: the first's and the last's seconds.
+        {"middle", {821, 823, 822}, {823}, 9.5f, 9.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::ScriptedBoxes boxes;
+        Rig rig;
+        ASSERT_TRUE(rig.Open());
+        for (const Advert& a : {Advert{821, 6.0f, 5.5f, "First", "REF821", 1000},
+                                Advert{822, 5.0f, 4.25f, "Second", "REF822", 2000},
+                                Advert{823, 20.0f, 19.5f, "Long Gone", "REF823", 4000},
+                                Advert{824, 20.0f, 19.5f, "Long Lost", "REF824", 8000}})
+            ASSERT_TRUE(rig.AddAdvert(a));
+        rig.WriteLog({{36000, c.carts}, {39600, {822}}});
+        for (int32_t cart : c.missing)
+            ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(cart)));
+        rig.CueBreak(36000);
+        rig.PlayBreak();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 40000));
+        rig.Run(1000);
+        const std::vector<std::string>& words = rig.sender.vantor;
+        ASSERT_EQ(words.size(), 2u) << ::testing::PrintToString(words);
+        ASSERT_EQ(words[0].rfind("AD_BREAK_NEAREND ", 0), 0u) << words[0];
+        const float remaining = std::stof(words[0].substr(17));
+        EXPECT_GE(remaining, c.low);
+        EXPECT_LE(remaining, c.high);
+        EXPECT_EQ(words[1], "AD_BREAK_COMPLETED");
+        EXPECT_EQ(TestSupport::Occurrences(rig.ErrorFileText(), "[Code:ADC1]"), c.missing.size());
+    }
 }

@@ -6,6 +6,7 @@
 #include "main_window/ProgramContext.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace MainSettings;
@@ -182,6 +183,15 @@ TEST_F(MainSettingsTest, FileNamedOnTheCommandLine) {
     CommandLine("vntzel /LI:C:\\CFG\\A.INI /DEBUG");
     LoadMainSettings();
     EXPECT_EQ(context_.Settings.MainIniFile, "C:\\CFG\\A.INI");
+
+    // A host path is the file as typed, small letters and all.
+    const std::string typed = dir_.File("newuser9/full") + "/VNTZEL.INI";
+    std::filesystem::create_directories(dir_.File("newuser9/full"));
+    WriteBytes(typed, "[General]\r\nShowCartGroups=0\r\n");
+    CommandLine(MainWindow::JoinArguments({"vntzel", "/LI:" + typed, "/DEBUG"}));
+    LoadMainSettings();
+    EXPECT_EQ(context_.Settings.MainIniFile, typed);
+    EXPECT_EQ(context_.Settings.General.ShowCartGroups, 0);
 
     // Typed in small letters the line holds no ".INI": the usual file.
     CommandLine("vntzel /LI:station.ini");

@@ -68,6 +68,7 @@ TEST_F(DialogsFixture, SavesOnAFullDiskSayWhyKeepTheDialogOpenAndLeaveTheFileAsI
         {"frmAudioSetup", [&] { return audio.Ok(); }},
         {"frmCartGroups",
          [&] {
+             groups.show();
              groupsOk->click();
              return !groups.isVisible();
          }},
@@ -90,6 +91,12 @@ TEST_F(DialogsFixture, SavesOnAFullDiskSayWhyKeepTheDialogOpenAndLeaveTheFileAsI
         EXPECT_EQ(TestSupport::ReadBytes(ini), before);
         EXPECT_TRUE(save.ok());
         EXPECT_NE(TestSupport::ReadBytes(ini), before);
+        // The status bar shows the last word told: the failure's gives way, once.
+        const std::string again = save.saver + ":" + ini + " is written again";
+        EXPECT_EQ(told.Count(again), 1u);
+        EXPECT_NE(told.Told().back().find(" is written again"), std::string::npos);
+        EXPECT_TRUE(save.ok());
+        EXPECT_EQ(told.Count(again), 1u);
     }
     // One line for each failed save, none for those that worked.
     EXPECT_EQ(told.Count(":Failed to write "), saves.size())

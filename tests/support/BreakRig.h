@@ -22,6 +22,7 @@
 #include "carts/Audio_Player_FN.h"
 #include "carts/PlayerWindows.h"
 #include "carts/Vantor_Cart_Routines.h"
+#include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "hardware/HardwareAPI.h"
 #include "main_window/ProgramContext.h"
@@ -94,8 +95,12 @@ public:
     // Card 1: line 1 the source output, line 2 "Audio Run Ended", line 3 a heartbeat.
     static constexpr int kSourceLine = 1, kRunEndedLine = 2, kHeartbeatLine = 3;
 
-    Rig() : scope_(context_) {}
+    // The trace log goes to the scratch folder.
+    Rig() : scope_(context_) {
+        qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(dir_.Path()));
+    }
     ~Rig() {
+        qunsetenv("VNTZEL_SYSTEMDRIVE");
         Audio_Player_FN::RemoveNoticeListener(listener_.get());
         Audio_Player_FN::ShutdownAudio();
         Audio_Player_FN::DestroyPlayerWindows();
@@ -237,6 +242,9 @@ public:
     }
     std::string ErrorFileText() const {
         return TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1));
+    }
+    std::string TraceText() const {
+        return TestSupport::ReadBytes(GeneralFunctions::DebugTraceFile(Platform::Clock::Today()));
     }
 
     SplitEngine& Engine() { return *engine_; }

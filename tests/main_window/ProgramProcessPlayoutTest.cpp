@@ -1,0 +1,110 @@
+// The program's break playout on a demo station made by the demo maker: a shut-down in the
+// middle of a break, in this process or on SIGTERM, stops its players without passing over the
+// adverts it did not reach.
+#include "main_window/ProgramProcessFixture.h"
+
+#include "breaks/BreaksState.h"
+#include "breaks/SplitEngine.h"
+#include "main_window/CommandLine.h"
+#include "main_window/frmMain.h"
+#include "main_window/frmMain_Load.h"
+
+using namespace ProcessTests;
+
+namespace {
+
+// The program's own start-up and shut-down in this process, on the fixture's station.
+class ProgramInProcess : public ProgramProcess {
+protected:
+    void StartHere() {
+        const QProcessEnvironment env = Environment();
+        for (const QString& name : env.keys())
+            if (name.startsWith("VNTZEL_")) {
+                qputenv(name.toLatin1(), env.value(name).toLocal8Bit());
+                set_.push_back(name.toLatin1());
+            }
+        MainWindow::SetCommandLine("");
+        ASSERT_EQ(MainWindow::MDIForm_Load(MainWindow::MainForm()), MainWindow::kStartupRunning);
+    }
+    // As closing the main window (SIGTERM, Ctrl+C) does.
+    static void ShutDownHere() {
+        int16_t cancel = 0;
+        MainWindow::MDIForm_Unload(cancel);
+        MainWindow::UnloadMainForm();
+    }
+    void TearDown() override {
+        for (const QByteArray& name : set_)
+            qunsetenv(name);
+        ProgramProcess::TearDown();
+    }
+    std::string ErrorLines() const {
+        return Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
+    }
+
+private:
+    std::vector<QByteArray> set_;
+};
+
+} // namespace
+
+TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
+    // Five-second adverts and no break due for ten minutes: the test plays the cued one.
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_CART_SECONDS", "5"},
+                                 {"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "600"},
+                                 {"VNTZEL_DEMO_BREAKS", "3"}}));
+    LogsTakenEarlier(first);
+    TestSupport::ToldProblems told;
+    StartHere();
+    SplitEngine* split = MainWindow::RunningSplit();
+    ASSERT_NE(split, nullptr);
+    ASSERT_GE(split->Break().AdvertCount, 2);
+    const int32_t firstCart = split->Break().Advert(1).CartNumber;
+    split->PlayBreak(false);
+    // The first advert plays and the second is cued on another player.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Breaks::State().BreakRunning && split->Break().CuedPlayer > 0; }, kStartMs));
+    ShutDownHere();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorLines(), "[Code:ADC1]"), 0u) << ErrorLines();
+    EXPECT_EQ(told.Count("passed over"), 0u) << ::testing::PrintToString(told.Told());
+    // What played is reconciled: the first advert alone.
+    const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
+    const std::vector<LogBreak> played = SplitBreaks(rec);
+    ASSERT_EQ(played.size(), 1u) << rec;
+    EXPECT_EQ(played[0].carts, std::vector<int32_t>{firstCart}) << rec;
+}
+
+TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
+    // Breaks of two-second adverts, under 10 s each: the near-end word comes at the break's
+    // first tick, when its second advert is cued.
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_CART_SECONDS", "2"},
+                                 {"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "600"},
+                                 {"VNTZEL_DEMO_BREAKS", "3"}}));
+    LogsTakenEarlier(first);
+    const std::vector<LogBreak> log = SplitBreaks(Files("/app/source", "*.LOG"));
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    LoopbackPeer vantor;
+    ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
+    vantor.SendLine("AD_PLAY");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return vantor.Raw().find("AD_BREAK_NEAREND ") != std::string::npos; }, kStartMs))
+        << Trace();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_EQ(Ended(), 0);
+
+    const std::string errors = Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1]"), 0u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(first.errors, "passed over"), 0u) << first.errors;
+    // The break's first advert alone played, and is reconciled.
+    const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
+    const std::vector<LogBreak> played = SplitBreaks(rec);
+    ASSERT_EQ(played.size(), 1u) << rec;
+    const auto in = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
+        return b.reference == played[0].reference;
+    });
+    ASSERT_NE(in, log.end()) << rec;
+    ASSERT_GE(in->carts.size(), 2u);
+    EXPECT_EQ(played[0].carts, std::vector<int32_t>{in->carts.front()}) << rec;
+}
