@@ -13,29 +13,64 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace BreaksDone {
 namespace {
 
 constexpr char kTab = '\t';
-// A break of the same adverts this close to a done one is that break, moved by a re-sent log.
+// A break of the same adverts this close to a done one whose time is gone is that break,
+// moved by a re-sent log.
 constexpr int32_t kMovedBreakSeconds = 900;
+const std::string kAdvert = "advert ";
+const std::string kEnded = "ended";
 
 int32_t WholeSeconds(float time) {
     return static_cast<int32_t>(std::lround(time));
 }
 
-// "hh:mm:ss" at the start of a record line, -1 when it is not one (a line cut short by a power
-// cut, say).
-int32_t LineTime(const std::string& line) {
-    if (line.size() < 8 || line[2] != ':' || line[5] != ':') return -1;
-    for (size_t i : {0, 1, 3, 4, 6, 7})
-        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return -1;
-    const int hours = std::stoi(line.substr(0, 2)), minutes = std::stoi(line.substr(3, 2)),
-              seconds = std::stoi(line.substr(6, 2));
+bool Digits(const std::string& text, size_t from, size_t count) {
+    if (text.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+int Number(const std::string& text, size_t from, size_t count) {
+    return std::atoi(text.substr(from, count).c_str());
+}
+
+// "hh:mm:ss" at from, -1 when it is not one.
+int32_t TimeAt(const std::string& text, size_t from) {
+    if (!Digits(text, from, 2) || !Digits(text, from + 3, 2) || !Digits(text, from + 6, 2) ||
+        text[from + 2] != ':' || text[from + 5] != ':')
+        return -1;
+    const int hours = Number(text, from, 2), minutes = Number(text, from + 3, 2),
+              seconds = Number(text, from + 6, 2);
     if (hours > 23 || minutes > 59 || seconds > 59) return -1;
     return hours * 3600 + minutes * 60 + seconds;
+}
+
+// "dd/mm/yyyy" at the start, the day's serial; none when it is not a date.
+std::optional<int32_t> DateAt(const std::string& text) {
+    if (!Digits(text, 0, 2) || !Digits(text, 3, 2) || !Digits(text, 6, 4) || text[2] != '/' ||
+        text[5] != '/')
+        return std::nullopt;
+    const int day = Number(text, 0, 2), month = Number(text, 3, 2), year = Number(text, 6, 4);
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900) return std::nullopt;
+    const int32_t serial = VB::DateSerial(year, month, day);
+    if (VB::ShortDate(serial) != text.substr(0, 10)) return std::nullopt; // 31/02
+    return serial;
+}
+
+// "dd/mm/yyyy hh:nn:ss": the moment's serial with its fraction.
+std::optional<double> MomentAt(const std::string& text) {
+    const std::optional<int32_t> day = DateAt(text);
+    const int32_t seconds = text.size() == 19 && text[10] == ' ' ? TimeAt(text, 11) : -1;
+    if (!day || seconds < 0) return std::nullopt;
+    return *day + seconds / 86400.0;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -46,12 +81,13 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-// A record line: the break's time, what was done, when, then each advert's cart and reference.
-std::string RecordLine(int32_t time, const AdvertKeys& adverts, const std::string& how) {
+// A record line: the log day and the break's time, what was done, when, then what it concerns.
+std::string RecordLine(int32_t logDate, int32_t time, const std::string& how,
+                       const AdvertKeys& adverts) {
     const Platform::Clock::Moment now = Platform::Clock::Now();
     std::string line =
-        GeneralFunctions::FormatDuration(time, 2) + kTab + how + kTab +
-        VB::FormatDate(now.day + std::floor(now.seconds) / 86400.0, "dd/mm/yyyy hh:nn:ss");
+        VB::ShortDate(logDate) + " " + GeneralFunctions::FormatDuration(time, 2) + kTab + how +
+        kTab + VB::FormatDate(now.day + std::floor(now.seconds) / 86400.0, "dd/mm/yyyy hh:nn:ss");
     for (const auto& [cart, reference] : adverts)
         line += kTab + std::to_string(cart) + kTab + GeneralFunctions::EscapeNetText(reference);
     return line;
@@ -65,40 +101,119 @@ int32_t CartNumber(const std::string& field) {
                : static_cast<int32_t>(std::clamp<double>(number, INT32_MIN, INT32_MAX));
 }
 
-void Add(Breaks::DoneDay& day, const std::string& line) {
-    const int32_t time = LineTime(line);
-    if (time < 0) return;
-    day.times.insert(time);
-    const std::vector<std::string> fields = Fields(line);
+AdvertKeys Adverts(const std::vector<std::string>& fields) {
     AdvertKeys adverts;
     for (size_t i = 3; i + 1 < fields.size(); i += 2)
         adverts.emplace_back(CartNumber(fields[i]),
                              GeneralFunctions::UnescapeNetText(fields[i + 1]));
-    if (!adverts.empty()) day.adverts[adverts].insert(time);
+    return adverts;
 }
 
-Breaks::DoneDay& Day(const std::string& path) {
+// The break's time of a line of logDate's record, -1 when the line is another day's or cannot
+// be read (a line cut short by a power cut, say). A line of the earlier form, without its day,
+// is taken for the day it was written on, or the day either side.
+int32_t LineTime(const std::vector<std::string>& fields, int32_t logDate,
+                 std::optional<double> when) {
+    const std::string& first = fields.front();
+    if (first.size() == 8) {
+        const bool near = when && std::abs(std::floor(*when) - logDate) <= 1.0;
+        return near ? TimeAt(first, 0) : -1;
+    }
+    if (first.size() != 19 || first[10] != ' ' || DateAt(first) != logDate) return -1;
+    return TimeAt(first, 11);
+}
+
+void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() < 3) return;
+    const std::optional<double> when = MomentAt(fields[2]);
+    const int32_t time = LineTime(fields, logDate, when);
+    if (time < 0) return;
+    Breaks::DoneBreak& done = day.breaks[time];
+    if (when) day.lastRecorded = std::max(day.lastRecorded, *when);
+    // The earlier form noted no adverts one by one: what its breaks played is not known.
+    if (fields.front().size() == 8) done.ended = true;
+    const std::string& how = fields[1];
+    if (how == kEnded) {
+        done.ended = true;
+    } else if (how.rfind(kAdvert, 0) == 0) {
+        const AdvertKeys advert = Adverts(fields);
+        done.dealt.insert(done.dealt.end(), advert.begin(), advert.end());
+    } else {
+        done.started = done.started || how == "played";
+        if (done.adverts.empty()) done.adverts = Adverts(fields);
+    }
+}
+
+Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     auto& days = Breaks::State().doneBreaks;
-    auto found = days.find(path);
+    const auto key = std::make_pair(path, logDate);
+    auto found = days.find(key);
     if (found != days.end()) return found->second;
-    Breaks::DoneDay& day = days[path];
+    Breaks::DoneDay& day = days[key];
     std::string text;
     if (Platform::ReadWholeFile(Platform::ResolveExisting(path), text)) {
         std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            Add(day, line);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            Add(day, logDate, line);
+        }
     }
     return day;
 }
 
-bool AllReferenced(const AdvertKeys& adverts) {
-    if (adverts.empty()) return false;
-    for (const auto& advert : adverts)
-        if (VB::Trim(advert.second).empty()) return false;
+// Writes a line of the day's record and takes it in.
+void Record(int16_t split, int32_t logDate, float time, const std::string& how,
+            const AdvertKeys& adverts) {
+    const std::string path = DoneFile(split, logDate);
+    if (path.empty() || time < 0) return;
+    const std::string line = RecordLine(logDate, WholeSeconds(time), how, adverts);
+    Add(Day(path, logDate), logDate, line);
+    KeptLines::Append(path, line);
+}
+
+bool Referenced(const AdvertKeys& adverts) {
+    return std::any_of(adverts.begin(), adverts.end(),
+                       [](const auto& advert) { return !VB::Trim(advert.second).empty(); });
+}
+
+// The done break's adverts are the log break's: carts and references, carts alone where the
+// log's break carries no references.
+bool SameAdverts(const AdvertKeys& done, const AdvertKeys& log) {
+    if (done.size() != log.size() || log.empty()) return false;
+    const bool references = Referenced(log);
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (done[i].first != log[i].first) return false;
+        if (references && VB::Trim(done[i].second) != VB::Trim(log[i].second)) return false;
+    }
     return true;
 }
 
+bool InLog(const LogBreaks& log, int32_t time) {
+    return FindBreak(log, time) != log.end();
+}
+
+// The time of the break of the log that the break at time, with adverts, moved to; -1 when none.
+int32_t MovedIn(const Breaks::DoneDay& day, int32_t time, const AdvertKeys& adverts,
+                const LogBreaks& log) {
+    if (adverts.empty() || InLog(log, time)) return -1;
+    int32_t nearest = -1;
+    for (const LogBreak& b : log) {
+        const int32_t distance = std::abs(b.time - time);
+        if (distance >= kMovedBreakSeconds || day.breaks.count(b.time) ||
+            !SameAdverts(adverts, b.adverts))
+            continue;
+        const int32_t best = nearest < 0 ? INT32_MAX : std::abs(nearest - time);
+        if (distance < best || (distance == best && b.time < nearest)) nearest = b.time;
+    }
+    return nearest;
+}
+
 } // namespace
+
+LogBreaks::const_iterator FindBreak(const LogBreaks& Log, int32_t Time) {
+    return std::find_if(Log.begin(), Log.end(), [&](const LogBreak& b) { return b.time == Time; });
+}
 
 std::string DoneFile(int16_t Split, int32_t LogDate) {
     const std::string log = ZEL_Common::GetDestinationLogPath(Split, LogDate, false);
@@ -109,24 +224,60 @@ std::string DoneFile(int16_t Split, int32_t LogDate) {
 
 void MarkDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
               const std::string& How) {
-    const std::string path = DoneFile(Split, LogDate);
-    if (path.empty() || Time < 0) return;
-    const int32_t time = WholeSeconds(Time);
-    const std::string line = RecordLine(time, Adverts, How);
-    Add(Day(path), line);
-    KeptLines::Append(path, line);
+    Record(Split, LogDate, Time, How, Adverts);
 }
 
-bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts) {
+void MarkAdvert(int16_t Split, int32_t LogDate, float Time, int32_t Cart,
+                const std::string& Reference, const std::string& How) {
+    Record(Split, LogDate, Time, kAdvert + How, {{Cart, Reference}});
+}
+
+void MarkEnded(int16_t Split, int32_t LogDate, float Time) {
+    Record(Split, LogDate, Time, kEnded, {});
+}
+
+bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
+            const LogBreaks& Log) {
     const std::string path = DoneFile(Split, LogDate);
     if (path.empty() || Time < 0) return false;
-    const Breaks::DoneDay& day = Day(path);
+    const Breaks::DoneDay& day = Day(path, LogDate);
     const int32_t time = WholeSeconds(Time);
-    if (day.times.count(time)) return true;
-    const auto same = day.adverts.find(Adverts);
-    if (!AllReferenced(Adverts) || same == day.adverts.end()) return false;
-    const auto near = same->second.lower_bound(time - kMovedBreakSeconds + 1);
-    return near != same->second.end() && *near < time + kMovedBreakSeconds;
+    if (day.breaks.count(time)) return true;
+    for (const auto& [doneTime, done] : day.breaks) {
+        if (SameAdverts(done.adverts, Adverts) && MovedIn(day, doneTime, done.adverts, Log) == time)
+            return true;
+    }
+    return false;
+}
+
+int32_t MovedTo(int16_t Split, int32_t LogDate, int32_t Time, const AdvertKeys& Adverts,
+                const LogBreaks& Log) {
+    const std::string path = DoneFile(Split, LogDate);
+    return path.empty() ? -1 : MovedIn(Day(path, LogDate), Time, Adverts, Log);
+}
+
+std::vector<CutShort> CutShortBreaks(int16_t Split, int32_t LogDate) {
+    const std::string path = DoneFile(Split, LogDate);
+    std::vector<CutShort> cut;
+    if (path.empty()) return cut;
+    for (const auto& [time, done] : Day(path, LogDate).breaks) {
+        if (!done.started || done.ended) continue;
+        AdvertKeys missing, dealt = done.dealt;
+        for (const auto& advert : done.adverts) {
+            const auto at = std::find(dealt.begin(), dealt.end(), advert);
+            if (at != dealt.end())
+                dealt.erase(at);
+            else
+                missing.push_back(advert);
+        }
+        if (!missing.empty()) cut.push_back({time, std::move(missing)});
+    }
+    return cut;
+}
+
+double LastRecorded(int16_t Split, int32_t LogDate) {
+    const std::string path = DoneFile(Split, LogDate);
+    return path.empty() ? -1.0 : Day(path, LogDate).lastRecorded;
 }
 
 } // namespace BreaksDone

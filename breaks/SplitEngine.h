@@ -3,6 +3,7 @@
 // finding breaks by time and file position, loading a break's adverts, cueing the next,
 // previous or same break, and fetching the day's log. The window shows what it keeps here.
 #include "breaks/BreakRecord.h"
+#include "breaks/BreaksDone.h"
 #include "breaks/BreaksState.h"
 #include "breaks/SplitLinks.h"
 #include "core/FailureEpisode.h"
@@ -57,11 +58,20 @@ public:
     // whose time has not passed by more than the late-dump limit (with no limit, whose time
     // has not come); when the day has none left, the next day's first.
     void CueFirstBreakToPlay(bool UpdateDisplay);
+    // At start-up, for the clock's day and the day before: each advert of a break the record
+    // shows started but cut short (a crash, a kill, a power cut) that did not play, and each
+    // break not done whose time passed while the program was stopped (since it last recorded a
+    // break, on either day), gets its line in the error file and is recorded, so a later start
+    // says it no more; no network word.
+    void TellWhatWasLostWhileDown();
     // The rule every path of the clock asks: the break at FilePos of the day's log open under
     // FileNumber may be cued by the clock, as it is not done (none of its adverts started and
     // it was not dumped). Only a cue that names a done break plays it again.
     bool ClockMayCue(int16_t FileNumber, int32_t LogDate, int32_t FilePos);
     void CuePreviousBreak(bool NotifyNetwork);
+    // The playout system opens a day's log: its first break that is not done is cued. A day
+    // whose log cannot be opened changes nothing.
+    void OpenDay(int32_t LogDate);
     void ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay);
     // A cue that came while a break runs is kept, the latest only. When that break ends, after
     // the split has cued its own next break, it is carried out only if it names a break after
@@ -177,6 +187,9 @@ private:
     // An advert that could not be played is left out of the break, with its line in the error
     // file.
     void PassOverAdvert(int16_t advert);
+    // The player plays the advert of the cued break: its eject notes it played.
+    void PutOnAir(int16_t player, const AdvertEntry& advert);
+    void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;
     bool NextAdvertNeedsCue(const SplitPlayerInfo& info, int16_t advert) const;
     enum class EndPulse { Off, Waiting, On };
@@ -201,6 +214,13 @@ private:
     int32_t NextClockBreakFilePos(int16_t FileNumber, int32_t LogDate, float Time);
     // The same in the split's open log.
     int32_t NextClockBreakFilePos(float Time);
+    // The same for the break at Time of the day's log, whose breaks are Log.
+    bool ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time);
+    // The adverts told; the breaks told, the program last running at last (date serial).
+    size_t TellCutShortBreaks(int32_t day);
+    size_t TellBreaksPassedWhileDown(int32_t day, double last);
+    // Every break of the log open under number.
+    static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.
     void MarkCuedBreakDone(const std::string& How);
     void ClearRunEnd();
@@ -243,6 +263,17 @@ private:
     // telling why: told once for each run of failures, and again when a copy goes through.
     void CopyFailed(int hostError, const std::string& problem);
     void CopyWorked(const std::string& source);
+    // The cued break of the working log, its time and adverts; none when nothing of the
+    // working log's day is cued.
+    struct CuedBreak {
+        int32_t time = 0;
+        BreaksDone::AdvertKeys adverts;
+    };
+    std::optional<CuedBreak> CuedBreakOfWorkingLog();
+    // After a new copy of the log: a break cued by name (by hand, "AD_CUE", Previous) is cued
+    // again, and the network told, while the new log holds it (at its time, or moved with the
+    // same adverts) and it is not done. False when the split must cue by the clock.
+    bool KeepCue(const CuedBreak& cued);
     // Where the clock cues from in a day's log: on the clock's day, the breaks not passed by
     // the late-dump limit (with none, whose second has not passed); all of a later day; none
     // of an earlier one.
@@ -285,8 +316,16 @@ private:
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
     HeldCue heldCue_;              // held while the break runs
+    bool cueNamed_ = false;        // the cued break was named, not cued by the clock
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
+    struct OnAirAdvert {
+        int32_t date = 0;
+        float time = -1.0f; // the break's
+        int32_t cart = 0;
+        std::string reference;
+    };
+    std::map<int16_t, OnAirAdvert> onAir_; // by player, until its eject
     std::string waitTraced_;
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -87,6 +88,8 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     if (!SourceIsNew(source, print)) return true;
     // A delivery still being written is left until it has stopped changing, whoever asks.
     if (!Settled(source, print)) return false;
+    // A break cued by name, as the log it was found in has it, before the copy replaces it.
+    const std::optional<CuedBreak> cued = cueNamed_ ? CuedBreakOfWorkingLog() : std::nullopt;
     if (!CopyNewLogFile(source)) return false;
     KeepCopiedPrint(print);
     SourceTaken(source);
@@ -94,10 +97,44 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     if (!ZEL_Common::OpenLogFile(kSplit, split.WorkingLogPath)) return false;
     // The copy is of the working log's day, whatever day the source file was written on.
     split.LoadedLogDate = split.WorkingLogDate;
-    // The new log's times decide what is cued: a break it moved is found where it now is.
+    if (cued && KeepCue(*cued)) return true;
+    // Else the new log's times decide what is cued: a break it moved is found where it now
+    // is, one it added before the clock's cue is cued.
     split.CuedBreakPos = 0;
     split.CuedBreakTime = -1.0f;
     CueFirstBreakToPlay(true);
+    return true;
+}
+
+std::optional<SplitEngine::CuedBreak> SplitEngine::CuedBreakOfWorkingLog() {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (split.CuedBreakPos <= 0 || split.CuedBreakTime < 0 || !LogOpen() ||
+        split.CuedBreakDate != split.LoadedLogDate || split.LoadedLogDate != split.WorkingLogDate)
+        return std::nullopt;
+    const int32_t time = static_cast<int32_t>(std::lround(split.CuedBreakTime));
+    const BreaksDone::LogBreaks log = ReadLogBreaks(LogNumber());
+    const auto at = BreaksDone::FindBreak(log, time);
+    if (at == log.end()) return std::nullopt;
+    return CuedBreak{time, at->adverts};
+}
+
+bool SplitEngine::KeepCue(const CuedBreak& cued) {
+    ZEL_Common::SplitRecord& split = Split();
+    const BreaksDone::LogBreaks log = ReadLogBreaks(LogNumber());
+    // Found by its time, or by its adverts where the new log moved it.
+    const int32_t time =
+        BreaksDone::FindBreak(log, cued.time) != log.end()
+            ? cued.time
+            : BreaksDone::MovedTo(kSplit, split.LoadedLogDate, cued.time, cued.adverts, log);
+    if (time < 0 || !ClockMayCueIn(log, split.LoadedLogDate, static_cast<float>(time)))
+        return false;
+    const int32_t position = GetNextAdBreakFilePos(static_cast<float>(time));
+    if (position <= 0) return false;
+    Trace("CheckForNewLogFile:The cued break stays cued:" +
+          GeneralFunctions::FormatDuration(time, 2));
+    const bool audioCued = Break().PlayingPlayer != 0;
+    split.CuedBreakPos = 0;
+    SetCurrentBreakPos(position, true, true, audioCued);
     return true;
 }
 

@@ -19,18 +19,65 @@ const char* YesNo(bool value) {
     return value ? "Yes" : "No";
 }
 
-// The cart and reference of each of the split's lines of the break at FilePos.
-BreaksDone::AdvertKeys BreakAdvertKeys(int16_t Split, int16_t FileNumber, int32_t FilePos) {
-    BreaksDone::AdvertKeys keys;
-    LogLines::Seek(FileNumber, FilePos);
-    while (keys.size() < static_cast<size_t>(kMaxBreakAdverts) && !LogLines::AtEnd(FileNumber)) {
+// A line of an open log as the break search reads it.
+struct IndexedLine {
+    int32_t position = 0;
+    bool blank = false;
+    bool split = false; // one of the split's lines
+    float time = 0.0f;
+    int32_t cart = 0;
+    std::string reference;
+};
+
+// The lines from From to the end, or to the first blank line when toBlank.
+std::vector<IndexedLine> ReadLines(int16_t Split, int16_t FileNumber, int32_t From, bool toBlank) {
+    std::vector<IndexedLine> lines;
+    LogLines::Seek(FileNumber, From);
+    while (!LogLines::AtEnd(FileNumber) && !(toBlank && !lines.empty() && lines.back().blank)) {
+        IndexedLine entry;
+        entry.position = LogLines::Position(FileNumber);
         const std::string line = ReadTrimmed(FileNumber);
-        if (line.empty()) break;
-        if (ZEL_Common::LineMatchesSplit(Split, line))
-            keys.emplace_back(AdvertLog_FN::GetLineCartNumber(line),
-                              AdvertLog_FN::GetLineReference(line));
+        entry.blank = line.empty();
+        entry.split = !entry.blank && ZEL_Common::LineMatchesSplit(Split, line);
+        if (entry.split) {
+            entry.time = AdvertLog_FN::GetLineTime(line);
+            entry.cart = AdvertLog_FN::GetLineCartNumber(line);
+            entry.reference = AdvertLog_FN::GetLineReference(line);
+        }
+        lines.push_back(std::move(entry));
+    }
+    return lines;
+}
+
+// The cart and reference of each of the split's lines of the break starting at line first.
+BreaksDone::AdvertKeys KeysFrom(const std::vector<IndexedLine>& lines, size_t first) {
+    BreaksDone::AdvertKeys keys;
+    for (size_t i = first; i < lines.size() && keys.size() < size_t{kMaxBreakAdverts}; ++i) {
+        if (lines[i].blank) break;
+        if (lines[i].split) keys.emplace_back(lines[i].cart, lines[i].reference);
     }
     return keys;
+}
+
+// The cart and reference of each of the split's lines of the break at FilePos.
+BreaksDone::AdvertKeys BreakAdvertKeys(int16_t Split, int16_t FileNumber, int32_t FilePos) {
+    return KeysFrom(ReadLines(Split, FileNumber, FilePos, true), 0);
+}
+
+// Every break of the open log as the break search finds them one after another: the first of
+// the split's lines at or after a time, then the first a tenth of a second after it.
+BreaksDone::LogBreaks LogBreaksOf(int16_t Split, int16_t FileNumber) {
+    const std::vector<IndexedLine> lines = ReadLines(Split, FileNumber, 1, false);
+    BreaksDone::LogBreaks breaks;
+    auto next = [&](float time) {
+        return std::find_if(lines.begin(), lines.end(), [&](const IndexedLine& line) {
+            return line.split && line.time >= time;
+        });
+    };
+    for (auto at = next(0.0f); at != lines.end(); at = next(at->time + 0.1f))
+        breaks.push_back({static_cast<int32_t>(std::lround(at->time)),
+                          KeysFrom(lines, static_cast<size_t>(at - lines.begin()))});
+    return breaks;
 }
 
 } // namespace
@@ -106,16 +153,27 @@ int32_t SplitEngine::BreakAfterCued() {
     return NextClockBreakFilePos(Split().CuedBreakTime + 0.1f);
 }
 
+BreaksDone::LogBreaks SplitEngine::ReadLogBreaks(int16_t number) {
+    return LogBreaksOf(kSplit, number);
+}
+
 bool SplitEngine::ClockMayCue(int16_t FileNumber, int32_t LogDate, int32_t FilePos) {
-    if (FilePos <= 0) return false;
-    const float time = LineTimeAt(FileNumber, FilePos);
-    return !BreaksDone::IsDone(kSplit, LogDate, time, BreakAdvertKeys(kSplit, FileNumber, FilePos));
+    return FilePos > 0 &&
+           ClockMayCueIn(ReadLogBreaks(FileNumber), LogDate, LineTimeAt(FileNumber, FilePos));
+}
+
+bool SplitEngine::ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time) {
+    const auto at = BreaksDone::FindBreak(Log, static_cast<int32_t>(std::lround(Time)));
+    return !BreaksDone::IsDone(kSplit, LogDate, Time,
+                               at != Log.end() ? at->adverts : BreaksDone::AdvertKeys{}, Log);
 }
 
 int32_t SplitEngine::NextClockBreakFilePos(int16_t FileNumber, int32_t LogDate, float Time) {
     int32_t position = GetNextAdBreakFilePosFNo(FileNumber, Time);
+    if (position <= 0) return 0;
+    const BreaksDone::LogBreaks log = ReadLogBreaks(FileNumber);
     // Lines of one break share its time: 0.1 s on is the next break.
-    while (position > 0 && !ClockMayCue(FileNumber, LogDate, position))
+    while (position > 0 && !ClockMayCueIn(log, LogDate, LineTimeAt(FileNumber, position)))
         position = GetNextAdBreakFilePosFNo(FileNumber, LineTimeAt(FileNumber, position) + 0.1f);
     return position;
 }
@@ -131,7 +189,8 @@ void SplitEngine::MarkCuedBreakDone(const std::string& How) {
         split.CuedBreakDate != split.LoadedLogDate)
         return;
     const BreaksDone::AdvertKeys keys = BreakAdvertKeys(kSplit, LogNumber(), split.CuedBreakPos);
-    if (BreaksDone::IsDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys)) return;
+    // Once a time: a break named again and played again is already known done.
+    if (BreaksDone::IsDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, {})) return;
     BreaksDone::MarkDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, How);
 }
 
@@ -220,6 +279,8 @@ void SplitEngine::SetCurrentBreakPos(int32_t FilePos, bool NotifyNetwork, bool U
     split.CuedBreakPos = FilePos;
     split.CuedBreakTime = GetAdBreakTime(FilePos);
     split.CuedBreakDate = split.LoadedLogDate;
+    // A clock's cue says so after this.
+    cueNamed_ = true;
     pendingNextDay_ = 0;
     if (NotifyNetwork) Send("AD_CUE " + LogSupport::SingleText(split.CuedBreakTime));
     LoadCurrentBreak(true,
@@ -323,6 +384,7 @@ void SplitEngine::MarkNothingCued() {
     split.CuedBreakPos = 0;
     split.CuedBreakDate = 0;
     split.CuedBreakTime = -1.0f;
+    cueNamed_ = false;
     displayedBreakPos_ = 0;
     SetPreviousEnabled(false);
     RefreshDisplay();
@@ -341,6 +403,7 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
     }
     if (position == 0) position = OpenNextDayLog(false);
     if (position != 0) SetCurrentBreakPos(position, NotifyNetwork, true, ForceCueAudio);
+    cueNamed_ = false;
 }
 
 void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
@@ -352,6 +415,7 @@ void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
     // The loaded day has no break left: the next day's first one is the next to play.
     if (position == 0 && LogOpen()) position = OpenNextDayLog(true);
     SetCurrentBreakPos(position, true, UpdateDisplay, false);
+    cueNamed_ = false;
 }
 
 int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
@@ -389,6 +453,16 @@ float SplitEngine::ClockCueFrom(int32_t LogDate) {
     return static_cast<float>(std::max(from, 0.0));
 }
 
+void SplitEngine::OpenDay(int32_t LogDate) {
+    // A day without a log leaves the open log and its cue as they were.
+    if (!ZEL_Common::OpenLogForDate(kSplit, LogDate)) {
+        Trace("AD_OPENDAY:No log for " + VB::ShortDate(LogDate));
+        return;
+    }
+    SetCurrentBreakPos(NextClockBreakFilePos(0.0f), false, true, false);
+    cueNamed_ = false;
+}
+
 void SplitEngine::CuePreviousBreak(bool NotifyNetwork) {
     if (NotifyNetwork) Send("AD_PREVIOUS");
     ZEL_Common::SplitRecord& split = Split();
@@ -401,6 +475,7 @@ void SplitEngine::CuePreviousBreak(bool NotifyNetwork) {
 
 void SplitEngine::ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay) {
     Trace(std::string("ClearAdvertBreak:UpdateLogDisplay:") + YesNo(UpdateLogDisplay));
+    const bool stopped = Breaks::State().BreakRunning && StopAudio;
     Breaks::State().BreakRunning = false;
     heldCue_ = {};
     passedOver_.clear();
@@ -414,6 +489,8 @@ void SplitEngine::ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay) {
         players_->EjectPlayer(b.PlayingPlayer);
     if (b.CuedPlayer > 0 && holds(b.CuedPlayer, static_cast<int16_t>(b.CurrentAdvert + 1)))
         players_->EjectPlayer(b.CuedPlayer);
+    // Stopped on purpose: the adverts it did not reach were not lost to a crash.
+    if (stopped) BreaksDone::MarkEnded(kSplit, Split().CuedBreakDate, Split().CuedBreakTime);
     b.AdvertCount = 0;
     b.CurrentAdvert = 0;
     b.PlayingPlayer = 0;

@@ -1,3 +1,4 @@
+#include "breaks/BreaksDone.h"
 #include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Specific.h"
@@ -128,6 +129,7 @@ void SplitEngine::StartCuedBreak() {
     }
     MarkCuedBreakDone("played");
     const AdvertEntry first = b.Advert(start);
+    PutOnAir(player, first);
     players_->ShowPlayerControls(player, false);
     if (sender_) sender_->SetNowZOZInformation(first.CartNumber, 4, first.Title);
     players_->SetPlaySource(player, first.Reference);
@@ -207,6 +209,7 @@ bool SplitEngine::BreakStep() {
     const AdvertEntry advert = b.Advert(next);
     int16_t volume = volume0;
     if (!players_->PlayPlayer(b.CuedPlayer, advert.CartNumber, volume)) return false;
+    PutOnAir(b.CuedPlayer, advert);
     players_->ShowPlayerControls(b.CuedPlayer, false);
     if (sender_) sender_->SetNowZOZInformation(advert.CartNumber, 4, advert.Title);
     b.PlayingPlayer = b.CuedPlayer;
@@ -244,8 +247,27 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
                              GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
                              " advert break because its audio could not be played";
     ZEL_Specific::WriteErrorLog(kSplit, line);
+    BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
+                           entry.Reference, "passed over");
     // Said where the operator looks too, whatever the trace level.
     GeneralFunctions::TellProblem(line);
+}
+
+void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
+    const ZEL_Common::SplitRecord& split = Split();
+    onAir_[player] = {split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,
+                      advert.Reference};
+}
+
+void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
+    const auto at = onAir_.find(player);
+    if (at == onAir_.end()) return;
+    const OnAirAdvert advert = at->second;
+    onAir_.erase(at);
+    // Stopped before a second of it went out, it did not play.
+    if (info.LastSecondsPlayed > 0)
+        BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
+                               "played");
 }
 
 float SplitEngine::SumAdvertLengths(int16_t First, int16_t Last) {
@@ -376,6 +398,7 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
     case CartPlayers::pnEjectStarted: {
         if (!players_) return;
         const SplitPlayerInfo info = players_->PlayerInfo(PlayerNumber);
+        NoteEject(PlayerNumber, info);
         if (VB::Trim(info.PlaySource).empty() || info.LastSecondsPlayed <= 0 ||
             !MainSettings::Settings().LoggingAllowed || info.LogInhibited)
             return;

@@ -36,11 +36,20 @@ using MainSettings::kSplitCount;
 
 namespace Breaks {
 
-// What the record of one day's breaks done holds: their times (whole seconds), and the times
-// of each list of adverts.
+// What the record holds of one break of a day: the adverts of its break line, whether it
+// started (any advert played) or ended on purpose, and its adverts played or passed over.
+struct DoneBreak {
+    std::vector<std::pair<int32_t, std::string>> adverts;
+    bool started = false;
+    bool ended = false;
+    std::vector<std::pair<int32_t, std::string>> dealt;
+};
+
+// What the record of one day's breaks done holds: its breaks by time (whole seconds), and the
+// latest moment anything was recorded (date serial, -1 when none).
 struct DoneDay {
-    std::set<int32_t> times;
-    std::map<std::vector<std::pair<int32_t, std::string>>, std::set<int32_t>> adverts;
+    std::map<int32_t, DoneBreak> breaks;
+    double lastRecorded = -1.0;
 };
 
 struct BreaksState {
@@ -53,8 +62,8 @@ struct BreaksState {
     BreakCarts::CartReader cartReader;
     // The split window's new-log check (fetches the source copy); set by the split engine.
     std::function<bool(bool SkipReCue)> checkForNewLogFile;
-    // The records of breaks done read so far, by file.
-    std::map<std::string, DoneDay> doneBreaks;
+    // The records of breaks done read so far, by file and log day.
+    std::map<std::pair<std::string, int32_t>, DoneDay> doneBreaks;
 };
 
 // The records of the current program context.

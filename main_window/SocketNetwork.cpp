@@ -299,8 +299,7 @@ void SocketNetwork::RunCommandLine(const std::string& line) {
     } else if (word == "AD_CUE") {
         RunAdCue(arguments);
     } else if (word == "AD_OPENDAY") {
-        ZEL_Common::OpenLogForDate(1, WholeNumber(arguments));
-        split->SetCurrentBreakPos(split->GetNextAdBreakFilePos(0), false, true, false);
+        split->OpenDay(WholeNumber(arguments));
     } else if (word == "CART") {
         Audio_Player_FN::PlayCart(WholeNumber(arguments), 0);
     } else if (word == "CART_CUE") {

@@ -9,6 +9,7 @@
 #include "breaks/CartTiming.h"
 #include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
+#include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/MainSettings.h"
 #include "main_window/ProgramContext.h"
@@ -239,7 +240,8 @@ protected:
     std::string DestDir() const { return dir.File("dest"); }
     std::string DestLog(int32_t day) const { return DestDir() + "/" + LogName(day); }
     std::string SourceLog(int32_t day) const { return SourceDir() + "/" + LogName(day); }
-    static std::string LogName(int32_t day) { return VB::FormatDate(day, "yymmdd") + ".LOG"; }
+    // The day's log name in the split's date format.
+    static std::string LogName(int32_t day) { return ZEL_Common::BuildLogFileName(1, day, false); }
     std::string ErrorFileText() const {
         return TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1));
     }

@@ -2,7 +2,7 @@
 // reload, a new or re-sent log or a clock set back; only a cue that names a done break plays it
 // again. A late or re-sent log is cued by its own times, on the clock's day; breaks past the
 // late-dump limit all go at once.
-#include "BreaksFixture.h"
+#include "ClockCueFixture.h"
 
 #include "breaks/BreaksDone.h"
 #include "breaks/ZEL_Common.h"
@@ -17,96 +17,6 @@
 
 using namespace BreaksTest;
 namespace fs = std::filesystem;
-
-namespace {
-
-class ClockCue : public SplitTest {
-protected:
-    void SetUp() override {
-        SplitTest::SetUp();
-        for (int cart = 1; cart <= 9; ++cart)
-            AddCart(cart, 30.0f, 28.0f);
-        General().AutoPlayAdBreaks = 1;
-        General().DropLateAdBreaks = 5;
-        General().LogWarningDays = std::string(168, '0');
-    }
-    void TearDown() override {
-        window.reset();
-        SplitTest::TearDown();
-    }
-    static MainSettings::GeneralSettings& General() { return MainSettings::Settings().General; }
-    // A break of one advert; its reference, unless given, its time and cart.
-    struct Entry {
-        Entry(std::string at, int number, std::string ref = "")
-            : time(std::move(at)), cart(number), reference(std::move(ref)) {}
-        std::string time;
-        int cart = 0;
-        std::string reference;
-    };
-    static std::string Log(const std::vector<Entry>& breaks) {
-        std::vector<std::string> lines;
-        for (const Entry& e : breaks) {
-            const std::string reference =
-                e.reference.empty() ? e.time + "-" + std::to_string(e.cart) : e.reference;
-            lines.push_back(Full(e.time, "NE", e.cart, "Cart", 30, reference));
-            lines.push_back("");
-        }
-        return Join(lines, "\r\n");
-    }
-    // The program starts (again) at the moment: the split's records as a new process has them,
-    // the same folders and files, then the split window's start-up. Its logs were delivered a
-    // while before, unless not settled: it has seen them settle.
-    void StartAt(int32_t day, double seconds, bool settled = true) {
-        window.reset();
-        engine.reset();
-        Platform::FileNumbers::CloseAll();
-        const BreakCarts::CartReader reader = Breaks::State().cartReader;
-        Breaks::State() = Breaks::BreaksState{};
-        Breaks::State().cartReader = reader;
-        TestSupport::UseTestSplit(Split(), SourceDir(), DestDir());
-        // What played stops with the program, unreconciled.
-        const auto listener = std::exchange(players.listener, nullptr);
-        for (int16_t p = 1; p <= players.count; ++p)
-            players.EjectPlayer(p);
-        players.listener = listener;
-        engine = std::make_unique<SplitEngine>(&sender, &players);
-        Platform::Clock::SetNow(day, seconds);
-        for (const auto& entry : fs::directory_iterator(SourceDir()))
-            if (settled) engine->SourceSettled(entry.path().string());
-        LetSourcesSettle();
-        SplitWindowDoors doors;
-        doors.LogReloadTick = [this] { engine->tmrLogReload_Timer(); };
-        doors.ResetLogReloadTimes = [this] { engine->ResetLogReloadTimes(); };
-        window = std::make_unique<frmSplit>(*engine, doors);
-        window->Form_Load();
-    }
-    // Scheduler ticks each second, just after it, from..to (seconds of day), the players moving
-    // on with the clock.
-    void TicksFrom(int32_t day, double from, double to) {
-        for (double t = from; t <= to; t += 1.0) {
-            Platform::Clock::SetNow(day, t + 0.002);
-            engine->tmrLogReload_Timer();
-            players.Run(1.0f, 0.25f);
-        }
-    }
-    std::pair<int32_t, float> Cued() const {
-        return {Split().CuedBreakDate, Split().CuedBreakTime};
-    }
-    std::vector<int32_t> Played() const {
-        std::vector<int32_t> carts;
-        for (const auto& play : players.plays)
-            carts.push_back(play.second);
-        return carts;
-    }
-    size_t Sent(const std::string& word) const {
-        return static_cast<size_t>(std::count(sender.sent.begin(), sender.sent.end(), word));
-    }
-    std::unique_ptr<frmSplit> window;
-};
-
-using Cue = std::pair<int32_t, float>;
-
-} // namespace
 
 TEST_F(ClockCue, ABreakPlayedOrDumpedIsNeverCuedAgainByTheClock) {
     Deliver(kDec7, Log({{"10:00:00", 1}, {"10:15:00", 2}, {"10:30:00", 3}}));

@@ -1,0 +1,80 @@
+#include "breaks/BreaksDone.h"
+#include "breaks/SplitEngine.h"
+#include "breaks/ZEL_Specific.h"
+#include "core/GeneralFunctions.h"
+#include "core/MainSettings.h"
+#include "platform/Clock.h"
+#include "platform/VB.h"
+
+#include <algorithm>
+
+namespace {
+
+// "hh:mm:ss advert break of dd/mm/yyyy"
+std::string BreakName(int32_t day, int32_t time) {
+    return GeneralFunctions::FormatDuration(time, 2) + " advert break of " + VB::ShortDate(day);
+}
+
+} // namespace
+
+void SplitEngine::TellWhatWasLostWhileDown() {
+    const int32_t today = Platform::Clock::Today();
+    // The program was last running when it last recorded a break, on either day; with no
+    // record of either (a new station, a long stop) nothing can be said.
+    const double last = std::max(BreaksDone::LastRecorded(kSplit, today - 1),
+                                 BreaksDone::LastRecorded(kSplit, today));
+    size_t adverts = 0, breaks = 0;
+    for (const int32_t day : {today - 1, today}) {
+        adverts += TellCutShortBreaks(day);
+        if (last >= 0) breaks += TellBreaksPassedWhileDown(day, last);
+    }
+    // Once for all, where the operator looks; each has its line in the error file.
+    if (adverts > 0)
+        GeneralFunctions::TellProblem(std::to_string(adverts) +
+                                      " adverts of breaks cut short when the program stopped did "
+                                      "not play: each is in the error file");
+    if (breaks > 0)
+        GeneralFunctions::TellProblem(std::to_string(breaks) +
+                                      " advert breaks were passed over because their time passed "
+                                      "while the program was stopped: each is in the error file");
+}
+
+size_t SplitEngine::TellCutShortBreaks(int32_t day) {
+    size_t told = 0;
+    for (const BreaksDone::CutShort& cut : BreaksDone::CutShortBreaks(kSplit, day)) {
+        for (const auto& [cart, reference] : cut.missing) {
+            ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADC2] Cart " + std::to_string(cart) + " (" +
+                                                    VB::Trim(reference) + ") of the " +
+                                                    BreakName(day, cut.time) +
+                                                    " did not play because the program stopped "
+                                                    "during the break");
+            ++told;
+        }
+        BreaksDone::MarkEnded(kSplit, day, static_cast<float>(cut.time));
+    }
+    return told;
+}
+
+size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
+    // A break the program had yet to dump when it was last running, and that the clock no
+    // longer cues, passed while it was stopped.
+    const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
+    const double after = (last - day) * 86400.0 - drop;
+    BreaksDone::LogBreaks log;
+    ReadDayLog(day, 0.0f, [&](int16_t number) {
+        log = ReadLogBreaks(number);
+        return 0.0f;
+    });
+    const float cueFrom = ClockCueFrom(day);
+    size_t told = 0;
+    for (const BreaksDone::LogBreak& b : log) {
+        if (b.time <= after || b.time >= cueFrom || !ClockMayCueIn(log, day, b.time)) continue;
+        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT3] Passed over " + BreakName(day, b.time) +
+                                                " because its time passed while the program was "
+                                                "stopped");
+        BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts,
+                             "passed while down");
+        ++told;
+    }
+    return told;
+}

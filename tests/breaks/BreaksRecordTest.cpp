@@ -1,0 +1,269 @@
+// The record of breaks done as a station's days leave it: each line names its log day (a year
+// on, a log name without a year is another day's), a cut line costs that line alone, a moved
+// break is known by its adverts while repeated spots each play, a re-sent log keeps the cue it
+// was given, and breaks and adverts lost while the program was down each get one line.
+#include "ClockCueFixture.h"
+
+#include "breaks/BreaksDone.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace BreaksTest;
+
+namespace {
+
+constexpr double At(int hours, int minutes, int seconds = 0) {
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+using PlayedCarts = std::vector<int32_t>;
+
+class BreaksRecord : public ClockCue {
+protected:
+    std::string Record(int32_t day) const {
+        return TestSupport::ReadBytes(BreaksDone::DoneFile(1, day));
+    }
+    size_t ErrorLines(const std::string& part) const {
+        return TestSupport::Occurrences(ErrorFileText(), part);
+    }
+    // The day's 10:00 break plays; at 10:02 the log is sent again; what the day then plays up
+    // to 10:20.
+    PlayedCarts PlayThenResend(int32_t day, const std::string& log, const std::string& resent) {
+        Deliver(day, log);
+        StartAt(day, At(9, 59));
+        TicksFrom(day, At(10, 0), At(10, 0, 40));
+        const size_t before = Played().size();
+        Platform::Clock::SetNow(day, At(10, 2));
+        TakeRedelivery(day, resent);
+        TicksFrom(day, At(10, 2), At(10, 20));
+        const PlayedCarts all = Played();
+        return PlayedCarts(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    }
+};
+
+} // namespace
+
+TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
+    // Log names without a year: a year on, the day's files have the same names.
+    dateFormat = "MMDD";
+    Split().DateFormat = dateFormat;
+    const int32_t yearBefore = kDec7 - 365;
+    ASSERT_EQ(BreaksDone::DoneFile(1, yearBefore), BreaksDone::DoneFile(1, kDec7));
+    Deliver(yearBefore, Log({{"10:00:00", 1}, {"10:15:00", 2}}));
+    StartAt(yearBefore, At(9, 59));
+    TicksFrom(yearBefore, At(10, 0), At(10, 0, 40));
+    ASSERT_EQ(Played(), PlayedCarts{1});
+    ASSERT_NE(Record(kDec7).find("07/12/2025 10:00:00\tplayed\t"), std::string::npos);
+
+    Redeliver(kDec7, Log({{"10:00:00", 3}, {"10:15:00", 4}, {"10:30:00", 5}, {"10:45:00", 6}}));
+    StartAt(kDec7, At(9, 59));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 0)}));
+    TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
+
+    // Lines the earlier version wrote, without their day, are the day's they were written on:
+    // today's 10:15 is done, a year-old 10:30 is not; neither is told as cut short.
+    TestSupport::AppendBytes(BreaksDone::DoneFile(1, kDec7),
+                             "10:15:00\tplayed\t07/12/2026 09:15:02\t4\t10:15:00-4\r\n"
+                             "10:30:00\tplayed\t07/12/2025 10:30:02\t5\t10:30:00-5\r\n");
+    StartAt(kDec7, At(10, 14));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
+    EXPECT_EQ(ErrorLines("[Code:ADC2]"), 0u) << ErrorFileText();
+
+    // A power cut left 10:30's line cut: that line alone is lost, and the next starts a line
+    // of its own.
+    TestSupport::AppendBytes(BreaksDone::DoneFile(1, kDec7), "07/12/2026 10:30:0");
+    StartAt(kDec7, At(10, 29));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
+    TicksFrom(kDec7, At(10, 30), At(10, 30, 40));
+    EXPECT_NE(Record(kDec7).find("07/12/2026 10:30:0\r\n07/12/2026 10:30:00\tplayed\t"),
+              std::string::npos)
+        << Record(kDec7);
+    StartAt(kDec7, At(10, 31));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 3, 5}));
+}
+
+TEST_F(BreaksRecord, RepeatedSpotsEachPlayAndAMovedBreakIsKnownByItsAdverts) {
+    // A sponsor's tag twice in ten minutes, references and all: both play.
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "S1"}}}, {"10:10:00", {{1, "S1"}}}}));
+    StartAt(kDec7, At(9, 59));
+    TicksFrom(kDec7, At(10, 0), At(10, 10, 40));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 1}));
+
+    // Moved by a log without references: known by its carts.
+    EXPECT_EQ(PlayThenResend(kDec7 + 1, LogOf({{"10:00:00", {{3, ""}, {4, ""}}}}),
+                             LogOf({{"10:05:00", {{3, ""}, {4, ""}}}})),
+              PlayedCarts{});
+    // New references after a re-export: other adverts, played.
+    EXPECT_EQ(PlayThenResend(kDec7 + 2, LogOf({{"10:00:00", {{6, "X1"}}}}),
+                             LogOf({{"10:05:00", {{6, "Y1"}}}})),
+              PlayedCarts{6});
+    // A quarter of an hour on is another break; a second less is the moved one.
+    EXPECT_EQ(PlayThenResend(kDec7 + 3, LogOf({{"10:00:00", {{7, "E1"}}}}),
+                             LogOf({{"10:15:00", {{7, "E1"}}}})),
+              PlayedCarts{7});
+    EXPECT_EQ(PlayThenResend(kDec7 + 4, LogOf({{"10:00:00", {{7, "E1"}}}}),
+                             LogOf({{"10:14:59", {{7, "E1"}}}})),
+              PlayedCarts{});
+    // Only the nearest of two is the moved break: the other is a repeat, and plays.
+    EXPECT_EQ(PlayThenResend(kDec7 + 5, LogOf({{"10:00:00", {{8, "N1"}}}}),
+                             LogOf({{"10:05:00", {{8, "N1"}}}, {"10:10:00", {{8, "N1"}}}})),
+              PlayedCarts{8});
+    EXPECT_NE(Record(kDec7 + 5).find("12/12/2026 10:10:00\tplayed\t"), std::string::npos)
+        << Record(kDec7 + 5);
+    // A done break still in the log moved nothing: the same spots later play.
+    EXPECT_EQ(PlayThenResend(kDec7 + 6, LogOf({{"10:00:00", {{9, "K1"}}}}),
+                             LogOf({{"10:00:00", {{9, "K1"}}}, {"10:05:00", {{9, "K1"}}}})),
+              PlayedCarts{9});
+}
+
+TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
+    General().AutoPlayAdBreaks = 0;
+    Deliver(kDec7, Log({{"10:00:00", 1}, {"10:15:00", 2}, {"10:30:00", 3, "R3"}, {"10:45:00", 4}}));
+    StartAt(kDec7, At(9, 59));
+    Platform::Clock::SetNow(kDec7, At(10, 0));
+    engine->PlayBreak(false);
+    players.Run(31);
+    ASSERT_EQ(Cued(), (Cue{kDec7, At(10, 15)}));
+    // A break added before the one the clock cued is the next to play.
+    Platform::Clock::SetNow(kDec7, At(10, 5));
+    TakeRedelivery(kDec7, Log({{"10:00:00", 1},
+                               {"10:10:00", 7},
+                               {"10:15:00", 2},
+                               {"10:30:00", 3, "R3"},
+                               {"10:45:00", 4}}));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 10)}));
+
+    // The playout system drops both; then the log is sent again with a break more: its cue
+    // stands, and the network hears it again.
+    engine->SetCurrentAdBreakTime(kDec7, At(10, 30), false, false);
+    sender.sent.clear();
+    TakeRedelivery(kDec7, Log({{"10:00:00", 1},
+                               {"10:10:00", 7},
+                               {"10:15:00", 2},
+                               {"10:30:00", 3, "R3"},
+                               {"10:45:00", 4},
+                               {"11:00:00", 5}}));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 37800"});
+    // Moved by the next delivery: cued where it went, and played there.
+    TakeRedelivery(kDec7, Log({{"10:00:00", 1},
+                               {"10:10:00", 7},
+                               {"10:15:00", 2},
+                               {"10:33:00", 3, "R3"},
+                               {"10:45:00", 4},
+                               {"11:00:00", 5}}));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 33)}));
+    Platform::Clock::SetNow(kDec7, At(10, 33));
+    engine->PlayBreak(false);
+    players.Run(31);
+    EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
+    // Named again, then gone from the log: the clock cues.
+    engine->SetCurrentAdBreakTime(kDec7, At(11, 0), false, false);
+    TakeRedelivery(kDec7, Log({{"10:00:00", 1},
+                               {"10:10:00", 7},
+                               {"10:15:00", 2},
+                               {"10:33:00", 3, "R3"},
+                               {"10:45:00", 4},
+                               {"11:15:00", 6}}));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
+
+    // The playout system opens the day: its first break not done, one it dropped.
+    engine->OpenDay(kDec7);
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 10)}));
+    // A day without a log changes nothing: the next delivery is still the day's.
+    engine->OpenDay(kDec7 + 5);
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 10)}));
+    const std::string last = Log({{"10:10:00", 7}, {"11:15:00", 6}});
+    TakeRedelivery(kDec7, last);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), last);
+    EXPECT_EQ(Split().LoadedLogDate, kDec7);
+    EXPECT_EQ(Cued().first, kDec7);
+}
+
+TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}},
+                          {"10:15:00", {{4, "B1"}}},
+                          {"10:30:00", {{5, "C1"}}},
+                          {"10:45:00", {{6, "D1"}, {7, "D2"}}},
+                          {"11:00:00", {{9, "F1"}}},
+                          {"11:15:00", {{8, "G1"}}},
+                          {"23:55:00", {{8, "E1"}}}}));
+    Deliver(kDec7 + 1, Log({{"00:00:00", 1}, {"00:10:00", 2}, {"00:30:00", 3}}));
+    StartAt(kDec7, At(9, 59, 50));
+    // Killed with the break's second advert on air: the first was reconciled.
+    TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
+    ASSERT_EQ(Played(), (PlayedCarts{1, 2}));
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(10, 40));
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
+                         "did not play because the program stopped during the break"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 3 (A3) of the 10:00:00 advert break"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADC2]"), 2u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:15:00 advert break of 07/12/2026 because "
+                         "its time passed while the program was stopped"),
+              1u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:30:00 advert break"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 2u);
+    EXPECT_EQ(ErrorLines("[Code:ADT1]"), 0u);
+    EXPECT_EQ(Sent("AD_DUMP"), 0u);
+    EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
+    EXPECT_EQ(told.Count("2 advert breaks were passed over"), 1u);
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
+    // Said once: the next start says nothing more.
+    const std::string said = ErrorFileText();
+    StartAt(kDec7, At(10, 41));
+    EXPECT_EQ(ErrorFileText(), said);
+
+    // A break stopped on purpose, then a crash: nothing of it was lost to the crash.
+    TicksFrom(kDec7, At(10, 45), At(10, 45, 5));
+    engine->DumpBreak(true);
+    StartAt(kDec7, At(10, 46));
+    EXPECT_EQ(ErrorLines("[Code:ADC2]"), 2u) << ErrorFileText();
+    // A break the playout system dropped is not one passed while down.
+    engine->SetCurrentAdBreakTime(kDec7, At(11, 15), false, false);
+    TicksFrom(kDec7, At(11, 15), At(11, 15, 40));
+    StartAt(kDec7, At(11, 16));
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 2u) << ErrorFileText();
+
+    // Down from then until after midnight: each break of either day gets its line, in the
+    // next day's error file.
+    StartAt(kDec7 + 1, At(0, 20));
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 23:55:00 advert break of 07/12/2026"), 1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 00:00:00 advert break of 08/12/2026"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 00:10:00 advert break of 08/12/2026"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 3u);
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 1, At(0, 30)}));
+
+    // A break none of whose adverts could play is done: a start in its late window passes it
+    // over no second time.
+    players.missing = {3};
+    TicksFrom(kDec7 + 1, At(0, 30), At(0, 30, 2));
+    ASSERT_EQ(ErrorLines("[Code:ADC1] Cart 3 "), 1u) << ErrorFileText();
+    StartAt(kDec7 + 1, At(0, 32));
+    TicksFrom(kDec7 + 1, At(0, 32), At(0, 32, 3));
+    EXPECT_EQ(ErrorLines("[Code:ADC1]"), 1u) << ErrorFileText();
+}
+
+TEST_F(BreaksRecord, AnEarlierDaysLogSentAgainAfterMidnightIsNeverCued) {
+    Deliver(kDec7, Log({{"23:00:00", 1}}));
+    StartAt(kDec7, At(22, 59, 50));
+    TicksFrom(kDec7, At(23, 0), At(23, 0, 40));
+    ASSERT_EQ(Played(), PlayedCarts{1});
+    // The day's log has not come; yesterday's comes again with a break more.
+    Platform::Clock::SetNow(kDec7 + 1, At(0, 10));
+    TakeRedelivery(kDec7, Log({{"23:00:00", 1}, {"23:45:00", 2}}));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), Log({{"23:00:00", 1}, {"23:45:00", 2}}));
+    EXPECT_LT(Cued().second, 0.0f);
+    TicksFrom(kDec7 + 1, At(0, 10), At(0, 10, 5));
+    EXPECT_EQ(Played(), PlayedCarts{1});
+    EXPECT_EQ(Sent("AD_DUMP"), 0u);
+}
