@@ -243,8 +243,14 @@ private:
     // clock may cue (from the time the clock cues from, when fromClock), 0 when the log is
     // missing or has none (then nothing stays cued).
     int32_t OpenNextDayLog(bool fromClock);
-    bool LateDump(const Platform::Clock::Moment& now);
-    bool AutomaticPlay(const Platform::Clock::Moment& now);
+    // How late a break at a local moment is: the seconds elapsed from its instant to now's
+    // (negative before it). A time the clocks skip is past any limit once they jump over it.
+    static double SecondsLate(int32_t day, double seconds);
+    // The local time of day, on day, of the moment late seconds before now (below 0 or past a
+    // day's end when that moment is on another day).
+    static double TimeOfDayLateBy(int32_t day, double late);
+    bool LateDump();
+    bool AutomaticPlay();
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
     void StartCuedBreak();

@@ -446,10 +446,11 @@ float SplitEngine::ClockCueFrom(int32_t LogDate) {
     if (LogDate > now.day) return 0.0f;
     // A past day's breaks have all passed: past the end of any day.
     if (LogDate < now.day) return 86400.0f;
-    // Break times are whole seconds: half a second off the bound keeps them clear of it.
+    // Break times are whole seconds: half a second off the bound keeps them clear of it. The
+    // limit is elapsed time, however the clocks changed within it.
     const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
-    const double from =
-        drop > 0 ? std::floor(now.seconds - drop * 60.0) + 0.5 : std::floor(now.seconds) - 0.5;
+    const double from = drop > 0 ? std::floor(TimeOfDayLateBy(LogDate, drop * 60.0)) + 0.5
+                                 : std::floor(TimeOfDayLateBy(LogDate, 0.0)) - 0.5;
     return static_cast<float>(std::max(from, 0.0));
 }
 

@@ -7,16 +7,12 @@
 #include "platform/VB.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr int32_t kGreen = 65280;
 constexpr int32_t kRed = 255;
-
-// Seconds from the moment (day, seconds) to now; negative before it.
-double SecondsSince(const Platform::Clock::Moment& now, int32_t day, double seconds) {
-    return static_cast<double>(now.day - day) * 86400.0 + now.seconds - seconds;
-}
 
 } // namespace
 
@@ -25,17 +21,29 @@ void SplitEngine::tmrLogReload_Timer() {
     if (state.BreakRunning || state.LogCopyInProgress) return;
     const Platform::Clock::Moment now = Platform::Clock::Now();
     // The breaks past the limit go at once, so the break that is due still starts on time.
-    const bool dumped = LateDump(now);
-    if (Breaks::State().BreakRunning || AutomaticPlay(now) || dumped) return;
+    const bool dumped = LateDump();
+    if (Breaks::State().BreakRunning || AutomaticPlay() || dumped) return;
     ScheduledReload(now);
 }
 
-bool SplitEngine::LateDump(const Platform::Clock::Moment& now) {
+double SplitEngine::SecondsLate(int32_t day, double seconds) {
+    const Platform::Clock::Instant at = Platform::Clock::InstantOf(day, seconds);
+    const double late = Platform::Clock::NowInstant() - at.seconds;
+    return !at.exists && late >= 0 ? std::numeric_limits<double>::infinity() : late;
+}
+
+double SplitEngine::TimeOfDayLateBy(int32_t day, double late) {
+    const Platform::Clock::Moment then =
+        Platform::Clock::MomentOf(Platform::Clock::NowInstant() - late);
+    return static_cast<double>(then.day - day) * 86400.0 + then.seconds;
+}
+
+bool SplitEngine::LateDump() {
     const ZEL_Common::SplitRecord& split = Split();
     const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
     bool dumped = false;
     while (drop != 0 && split.CuedBreakTime >= 0 && LogOpen() &&
-           SecondsSince(now, split.CuedBreakDate, split.CuedBreakTime + drop * 60.0) >= 0) {
+           SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= drop * 60.0) {
         const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};
         ZEL_Specific::WriteErrorLog(kSplit,
                                     "[Code:ADT1] Automatically dumped " +
@@ -50,12 +58,12 @@ bool SplitEngine::LateDump(const Platform::Clock::Moment& now) {
     return dumped;
 }
 
-bool SplitEngine::AutomaticPlay(const Platform::Clock::Moment& now) {
+bool SplitEngine::AutomaticPlay() {
     const ZEL_Common::SplitRecord& split = Split();
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0 || split.CuedBreakTime < 0 ||
         !LogOpen())
         return false;
-    const double since = SecondsSince(now, split.CuedBreakDate, split.CuedBreakTime);
+    const double since = SecondsLate(split.CuedBreakDate, split.CuedBreakTime);
     if (since < -2.0) return false;
     const int32_t first = Break().AdvertCount > 0 ? Break().Advert(1).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -10,6 +11,7 @@ namespace Platform::Clock {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr int64_t kSerialOf1970 = 25569;
 
 struct ClockState {
     bool set = false;
@@ -36,16 +38,66 @@ Moment Normalised(int64_t day, double seconds) {
     return Moment{static_cast<int32_t>(day + static_cast<int64_t>(wholeDays)), seconds};
 }
 
+double SystemInstant() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// The zone's offset from UTC at an instant, in seconds.
+long OffsetAt(int64_t instant) {
+    const time_t t = static_cast<time_t>(instant);
+    tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+// The instant at which the clocks jump over a skipped time: the first after from whose offset
+// is not from's (to is past the jump).
+int64_t JumpBetween(int64_t from, int64_t to) {
+    const long offset = OffsetAt(from);
+    while (to - from > 1) {
+        const int64_t middle = from + (to - from) / 2;
+        (OffsetAt(middle) == offset ? from : to) = middle;
+    }
+    return to;
+}
+
 } // namespace
 
 Moment Now() {
     ClockState& state = State();
     if (state.set) return state.frozen;
-    QDateTime now = QDateTime::currentDateTime();
-    Moment m;
-    m.day = static_cast<int32_t>(now.date().toJulianDay() - JulianOfSerialZero());
-    m.seconds = now.time().msecsSinceStartOfDay() / 1000.0;
-    return m;
+    return MomentOf(SystemInstant());
+}
+
+Instant InstantOf(int32_t day, double seconds) {
+    const Moment local = Normalised(day, seconds);
+    const double whole = std::floor(local.seconds);
+    // The reading taken as UTC, less each offset the zone has a day either side of it; the
+    // ones that read back as the moment are its occurrences, the earlier one first.
+    const int64_t asUtc = (local.day - kSerialOf1970) * 86400 + static_cast<int64_t>(whole);
+    const auto [first, last] =
+        std::minmax({asUtc - OffsetAt(asUtc - 86400), asUtc - OffsetAt(asUtc + 86400)});
+    for (const int64_t candidate : {first, last}) {
+        const Moment back = MomentOf(static_cast<double>(candidate));
+        if (back.day == local.day && back.seconds == whole)
+            return {static_cast<double>(candidate) + local.seconds - whole, true};
+    }
+    return {static_cast<double>(JumpBetween(first, last)), false};
+}
+
+Moment MomentOf(double instant) {
+    const double whole = std::floor(instant);
+    const time_t t = static_cast<time_t>(whole);
+    tm local{};
+    localtime_r(&t, &local);
+    return Normalised(SerialOfDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                      local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                          (instant - whole));
+}
+
+double NowInstant() {
+    const ClockState& state = State();
+    return state.set ? InstantOf(state.frozen.day, state.frozen.seconds).seconds : SystemInstant();
 }
 
 double NowSerial() {
@@ -93,12 +145,10 @@ bool SetSystemTime(int32_t day, double seconds) {
         SetNow(day, seconds);
         return true;
     }
-    QDateTime target(QDate::fromJulianDay(JulianOfSerialZero() + day),
-                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds * 1000.0)));
-    qint64 ms = target.toMSecsSinceEpoch();
+    const double instant = InstantOf(day, seconds).seconds;
     timespec ts{};
-    ts.tv_sec = static_cast<time_t>(ms / 1000);
-    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    ts.tv_sec = static_cast<time_t>(std::floor(instant));
+    ts.tv_nsec = static_cast<long>((instant - std::floor(instant)) * 1e9);
     return clock_settime(CLOCK_REALTIME, &ts) == 0;
 }
 

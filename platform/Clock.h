@@ -29,6 +29,19 @@ bool IsSet();
 // False when the system refuses (no right to change the time).
 bool SetSystemTime(int32_t day, double seconds);
 
+// A local moment in the process's time zone as an instant: seconds since 1970-01-01 00:00 UTC.
+// A time of day the clocks pass twice is its first occurrence. One they skip does not exist;
+// its instant is then that of the jump over it.
+struct Instant {
+    double seconds = 0.0;
+    bool exists = true;
+};
+Instant InstantOf(int32_t day, double seconds);
+// The local moment of an instant.
+Moment MomentOf(double instant);
+// Now as an instant: the system clock's, or the set clock's moment as InstantOf has it.
+double NowInstant();
+
 // Date serial of a calendar date, and back.
 int32_t SerialOfDate(int year, int month, int day);
 void DateOfSerial(int32_t serial, int& year, int& month, int& day);

@@ -1,7 +1,8 @@
 // What the clock may cue: never a break that is done (played or dumped), after a restart, a
 // reload, a new or re-sent log or a clock set back; only a cue that names a done break plays it
 // again. A late or re-sent log is cued by its own times, on the clock's day; breaks past the
-// late-dump limit all go at once.
+// late-dump limit all go at once. How late a break is is the time elapsed since it, however the
+// clocks changed.
 #include "ClockCueFixture.h"
 
 #include "breaks/BreaksDone.h"
@@ -180,6 +181,58 @@ TEST_F(ClockCue, BreaksPastTheLimitAreDumpedAtOnceAndTheDueOneStartsOnItsSecond)
     StartAt(kDec7, 7200 + 40);
     TicksFrom(kDec7, 7240, 7245);
     EXPECT_EQ(Played(), std::vector<int32_t>{9});
+}
+
+TEST_F(ClockCue, BreaksInTheHourTheClocksSkipAreDumpedAsTheyJump) {
+    // 2027-03-28 in London: at 01:00 GMT the clocks go to 02:00 BST. A break every two minutes
+    // in the hour that never comes, then one at 02:00.
+    TestSupport::LocalZone london("Europe/London");
+    const int32_t day = Platform::Clock::SerialOfDate(2027, 3, 28);
+    std::vector<Entry> breaks;
+    for (int minute = 0; minute < 60; minute += 2)
+        breaks.push_back({QTime(1, minute).toString("hh:mm:ss").toStdString(), 1 + minute % 3});
+    breaks.push_back({"02:00:00", 9});
+    Deliver(day, Log(breaks));
+    StartAt(day, 3600 - 30);
+    ASSERT_EQ(Cued(), (Cue{day, 3600}));
+    // Up to the jump they are still to come.
+    TicksFrom(day, 3570, 3599);
+    EXPECT_EQ(Cued(), (Cue{day, 3600}));
+    EXPECT_EQ(Sent("AD_DUMP"), 0u);
+    // At the jump all thirty are past the limit, the last two too: they go at once, and the
+    // 02:00 break starts on its second.
+    Platform::Clock::SetNow(day, 7200.002);
+    engine->tmrLogReload_Timer();
+    EXPECT_EQ(Played(), std::vector<int32_t>{9});
+    EXPECT_TRUE(Breaks::State().BreakRunning);
+    EXPECT_EQ(Sent("AD_DUMP"), 30u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1] Automatically dumped "), 30u);
+    for (const char* late :
+         {"dumped 01:00:00 advert", "dumped 01:56:00 advert", "dumped 01:58:00 advert"})
+        EXPECT_NE(ErrorFileText().find(late), std::string::npos) << late;
+    players.Run(31);
+    StartAt(day, 7200 + 40);
+    TicksFrom(day, 7240, 7245);
+    EXPECT_EQ(Played(), std::vector<int32_t>{9});
+}
+
+TEST_F(ClockCue, AStartCuesTheBreaksWithinTheLimitByTimeElapsed) {
+    TestSupport::LocalZone london("Europe/London");
+    const int32_t day = Platform::Clock::SerialOfDate(2027, 3, 28);
+    Deliver(day, Log({{"00:00:00", 4}, {"00:58:00", 1}, {"01:30:00", 2}, {"02:10:00", 3}}));
+    // Two minutes after midnight, the limit reaching into the day before: midnight's break.
+    StartAt(day, 120);
+    EXPECT_EQ(Cued(), (Cue{day, 0}));
+    TicksFrom(day, 120, 160);
+    // A minute after the clocks go forward: the 00:58 break, three minutes ago, plays late;
+    // the one of the skipped hour is dumped.
+    StartAt(day, 7260);
+    EXPECT_EQ(Cued(), (Cue{day, 3480}));
+    TicksFrom(day, 7260, 7300);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{4, 1}));
+    EXPECT_EQ(Cued(), (Cue{day, 7800}));
+    EXPECT_NE(ErrorFileText().find("dumped 01:30:00 advert"), std::string::npos);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1]"), 1u);
 }
 
 TEST_F(ClockCue, ALogStillBeingWrittenIsTakenOnlyWhenWhole) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -133,6 +134,62 @@ TEST(Clock, SetAdvanceAcrossMidnight) {
     EXPECT_EQ(y * 10000 + m * 100 + d, 20261209);
     Clock::DateOfSerial(0, y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 18991230);
+}
+
+TEST(Clock, LocalTimesAreInstantsAcrossTheClockChanges) {
+    TestSupport::LocalZone london("Europe/London");
+    using Clock::InstantOf;
+    using Clock::MomentOf;
+    auto same = [](const Clock::Moment& m, int32_t day, double seconds) {
+        return m.day == day && m.seconds == seconds;
+    };
+    // 2027-03-28: at 01:00 GMT the clocks go to 02:00 BST.
+    const int32_t spring = Clock::SerialOfDate(2027, 3, 28);
+    const double jump = 1806195600;
+    EXPECT_EQ(InstantOf(spring, 3599).seconds, jump - 1);
+    EXPECT_TRUE(InstantOf(spring, 3599.5).exists);
+    EXPECT_EQ(InstantOf(spring, 3599.5).seconds, jump - 0.5);
+    EXPECT_TRUE(InstantOf(spring, 7200).exists);
+    EXPECT_EQ(InstantOf(spring, 7200).seconds, jump);
+    // The hour skipped does not exist: each of its times comes with the jump.
+    for (const double skipped : {3600.0, 5400.5, 7199.0}) {
+        EXPECT_FALSE(InstantOf(spring, skipped).exists) << skipped;
+        EXPECT_EQ(InstantOf(spring, skipped).seconds, jump) << skipped;
+    }
+    EXPECT_TRUE(same(MomentOf(jump - 0.25), spring, 3599.75));
+    EXPECT_TRUE(same(MomentOf(jump), spring, 7200));
+    EXPECT_EQ(InstantOf(spring + 1, 0).seconds, jump + 22 * 3600);
+    // A day without a change, on standard time.
+    EXPECT_EQ(InstantOf(spring - 1, 7200).seconds, 1806112800);
+    EXPECT_TRUE(same(MomentOf(1806112800), spring - 1, 7200));
+
+    // 2027-10-31: at 02:00 BST the clocks go back to 01:00 GMT, and 01:00 to 02:00 comes
+    // twice; a time of it is its first occurrence.
+    const int32_t autumn = Clock::SerialOfDate(2027, 10, 31);
+    const double back = 1824944400;
+    EXPECT_EQ(InstantOf(autumn, 3599).seconds, back - 3601);
+    EXPECT_TRUE(InstantOf(autumn, 3600).exists);
+    EXPECT_EQ(InstantOf(autumn, 3600).seconds, back - 3600);
+    EXPECT_EQ(InstantOf(autumn, 5400).seconds, back - 1800);
+    EXPECT_EQ(InstantOf(autumn, 7199).seconds, back - 1);
+    EXPECT_EQ(InstantOf(autumn, 7200).seconds, back + 3600);
+    EXPECT_TRUE(same(MomentOf(back - 1800), autumn, 5400));
+    EXPECT_TRUE(same(MomentOf(back + 1800), autumn, 5400));
+
+    // A set clock's now is the instant of its local moment.
+    TestSupport::FrozenClock clock(spring, 7200.5);
+    EXPECT_EQ(Clock::NowInstant(), jump + 0.5);
+    Clock::SetNow(spring, 5400);
+    EXPECT_EQ(Clock::NowInstant(), jump);
+    Clock::SetNow(autumn, 5400);
+    EXPECT_EQ(Clock::NowInstant(), back - 1800);
+    // The system clock's now, as an instant and as a local moment.
+    Clock::UseSystemClock();
+    const double now = Clock::NowInstant();
+    EXPECT_NEAR(now, static_cast<double>(std::time(nullptr)), 2.0);
+    const Clock::Moment local = Clock::Now();
+    EXPECT_NEAR((local.day - MomentOf(now).day) * 86400.0 + local.seconds - MomentOf(now).seconds,
+                0.0, 2.0);
 }
 
 TEST(Text1252, RoundTripsEveryDefinedByte) {

@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,6 +81,28 @@ class FrozenClock {
 public:
     FrozenClock(int32_t day, double seconds) { Platform::Clock::SetNow(day, seconds); }
     ~FrozenClock() { Platform::Clock::UseSystemClock(); }
+};
+
+// The process's local time is that of a time zone (a TZ name) while it lives.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) was_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalZone() {
+        if (was_)
+            setenv("TZ", was_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    std::optional<std::string> was_;
 };
 
 // No file may grow past bytes while it lives, as on a full disk (this holds for root too):
