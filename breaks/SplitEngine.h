@@ -276,9 +276,10 @@ private:
         BreaksDone::AdvertKeys adverts;
     };
     std::optional<CuedBreak> CuedBreakOfWorkingLog();
-    // After a new copy of the log: a break cued by name (by hand, "AD_CUE", Previous) is cued
-    // again, and the network told, while the new log holds it (at its time, or moved with the
-    // same adverts) and it is not done. False when the split must cue by the clock.
+    // After a new copy of the log or at the scheduled reload: a break cued by name (by hand,
+    // "AD_CUE", Previous) is cued again, and the network told, while the log holds it (at its
+    // time, or moved with the same adverts) and it is not done. False when the split must cue
+    // by the clock.
     bool KeepCue(const CuedBreak& cued);
     // Where the clock cues from in a day's log: on the clock's day, the breaks not passed by
     // the late-dump limit (with none, whose second has not passed); all of a later day; none

@@ -108,8 +108,12 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
     }
     if (split.LoadedLogDate != now.day && !ZEL_Common::OpenLogForDate(kSplit, now.day)) return;
     CheckForNewLogFile(false);
-    split.CuedBreakPos = 0;
-    CueFirstBreakToPlay(true);
+    // A break cued by name stays cued, told again; else the clock cues.
+    const std::optional<CuedBreak> named = cueNamed_ ? CuedBreakOfWorkingLog() : std::nullopt;
+    if (!named || !KeepCue(*named)) {
+        split.CuedBreakPos = 0;
+        CueFirstBreakToPlay(true);
+    }
     MarkReloaded(now);
 }
 

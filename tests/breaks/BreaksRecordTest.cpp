@@ -178,11 +178,19 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
     // A day without a log changes nothing: the next delivery is still the day's.
     engine->OpenDay(kDec7 + 5);
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 10)}));
-    const std::string last = Log({{"10:10:00", 7}, {"11:15:00", 6}});
+    const std::string last = Log({{"10:10:00", 7}, {"11:02:00", 5}, {"11:15:00", 6}});
     TakeRedelivery(kDec7, last);
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), last);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Cued().first, kDec7);
+
+    // The hourly reload leaves a break named by the playout system cued.
+    General().LogLoadingMode = 2;
+    General().LogLoadHourlyInterval = 300;
+    engine->SetCurrentAdBreakTime(kDec7, At(11, 15), false, false);
+    TicksFrom(kDec7, At(11, 4, 58), At(11, 5, 3));
+    EXPECT_EQ(engine->LastReloadHour(), 11);
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(11, 15)}));
 }
 
 TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
