@@ -375,8 +375,8 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     auto whole = [&](const LogBreak& b) {
         return LinesOf(Reconciliation(), b.reference).lines.size() == b.carts.size();
     };
-    auto waitUntil = [](int time) {
-        PumpUntil([&] { return Platform::Clock::Timer() > time; }, 3 * kStartMs);
+    auto waitUntil = [&](int time) {
+        PumpUntil([&] { return ProgramNow().seconds > time; }, 3 * kStartMs);
     };
 
     // A controller of the playout system plays the cued break ahead of its time.
@@ -395,7 +395,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
                     !PumpUntil([&] { return CuedTime(machine->Raw()) > 0; }, kStartMs))
                     return false;
                 cued = CuedTime(machine->Raw());
-                if (cued > Platform::Clock::Timer() + 3) return true;
+                if (cued > ProgramNow().seconds + 3) return true;
                 PumpUntil([] { return false; }, 1000);
                 return false;
             },
@@ -405,7 +405,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     LoopbackPeer vantor;
     const LogBreak early = cuedAhead();
     ASSERT_FALSE(early.carts.empty()) << machine->Raw();
-    ASSERT_GT(early.times.front(), Platform::Clock::Timer() + 3) << "not ahead of its time";
+    ASSERT_GT(early.times.front(), ProgramNow().seconds + 3) << "not ahead of its time";
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
     vantor.SendLine("AD_PLAY");
     ASSERT_TRUE(PumpUntil([&] { return whole(early); }, kStartMs)) << Reconciliation();
@@ -420,7 +420,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     // The next one, played early on another machine's word; the program is then killed.
     const LogBreak next = cuedAhead();
     ASSERT_GT(next.times.front(), early.times.front()) << machine->Raw();
-    ASSERT_GT(next.times.front(), Platform::Clock::Timer() + 3) << "not ahead of its time";
+    ASSERT_GT(next.times.front(), ProgramNow().seconds + 3) << "not ahead of its time";
     machine->SendLine("AD_PLAY");
     ASSERT_TRUE(PumpUntil([&] { return whole(next); }, kStartMs)) << Reconciliation();
     program.kill();
@@ -437,13 +437,13 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
 }
 
 TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnight) {
-    if (!std::filesystem::exists(kFakeClock)) GTEST_SKIP() << "no " << kFakeClock;
-    // A station two days on, a minute before its midnight, with three breaks of one-second
-    // adverts ten seconds apart from 25 seconds on: the day's last.
-    const std::string day = QDate::currentDate().addDays(2).toString("yyyy-MM-dd").toStdString();
-    const std::string nextDay =
-        QDate::currentDate().addDays(3).toString("yyyy-MM-dd").toStdString();
-    first.clockFrom = day + " 23:59:00";
+    // A minute before the test day's midnight, three breaks of one-second adverts ten seconds
+    // apart from 25 seconds on: the day's last.
+    const QDate nextDay = kTestDay.addDays(1);
+    auto at = [&](const QDate& day, int seconds) {
+        clock.Set(QDateTime(day, QTime::fromMSecsSinceStartOfDay(seconds * 1000)));
+    };
+    at(kTestDay, 23 * 3600 + 59 * 60);
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_BREAKS", "3"}}));
@@ -458,9 +458,6 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     const LogBreak& nextMidnight = midnight[1];
     auto lines = [&](const LogBreak& b) { return LinesOf(Reconciliation(), b.reference).lines; };
     auto whole = [&](const LogBreak& b) { return lines(b).size() == b.carts.size(); };
-    auto clock = [](int seconds) {
-        return QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString("hh:mm:ss").toStdString();
-    };
 
     // All three are played early, one after another, by the playout system.
     Start();
@@ -475,7 +472,7 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     // time, and none of the three again.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_EQ(Ended(), 0);
-    first.clockFrom = day + " " + clock(late.back().times.front() - 6);
+    at(kTestDay, late.back().times.front() - 6);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
     ASSERT_TRUE(PumpUntil([&] { return whole(nextMidnight); }, kStartMs)) << Reconciliation();
@@ -485,7 +482,7 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     // Killed after it, and started again within its late-play limit: it is not played again.
     program.kill();
     ASSERT_TRUE(program.waitForFinished(kStartMs));
-    first.clockFrom = nextDay + " 00:00:20";
+    at(nextDay, 20);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
     PumpUntil([] { return false; }, 5000);
@@ -618,7 +615,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
     ASSERT_NE(Ready(first), 0) << output;
     LoopbackPeer vantor;
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
-    ASSERT_LT(Platform::Clock::Timer(), run.front().times.front()) << "started after the run";
+    ASSERT_LT(ProgramNow().seconds, run.front().times.front()) << "started after the run";
     // The reconciled carts of a break, in file order.
     auto reconciled = [&](const LogBreak& b) {
         std::vector<int32_t> carts;
@@ -634,7 +631,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
                     CountLines(vantor, "AD_BREAK_COMPLETED") >= kRun) ||
                    program.state() == QProcess::NotRunning;
         },
-        static_cast<int>((until - Platform::Clock::Timer()) * 1000));
+        static_cast<int>((until - ProgramNow().seconds) * 1000));
     ASSERT_EQ(program.state(), QProcess::Running) << Trace();
 
     // Each break ended once; each advert without audio has one line in the day's errors
