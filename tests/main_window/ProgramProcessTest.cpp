@@ -300,7 +300,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     ASSERT_EQ(slave.program.state(), QProcess::Running);
     const LogBreak b1 = logBreak(cuedAt(joined), 0);
     const LogBreak b3 = logBreak(b1.times.front(), 2), b4 = logBreak(b1.times.front(), 3);
-    ASSERT_FALSE(b4.carts.empty()) << dump();
+    const LogBreak b5 = logBreak(b1.times.front(), 4);
+    ASSERT_FALSE(b5.carts.empty()) << dump();
 
     // While both play that break, another machine of the chain cues the break after next:
     // each holds the cue and carries it out when its own break ends.
@@ -340,7 +341,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     playedTogether(b4);
     for (const Machine* machine : {&master, &slave})
         ASSERT_NE(traced(*machine, "AD_CUE:Dropped at break end", 0), std::string::npos) << dump();
-    PumpUntil([] { return false; }, 7000); // a replay's first advert would be reconciled by now
+    // Both play the break after it, which a replay would come before.
+    playedTogether(b5);
     for (const Machine* machine : {&master, &slave})
         EXPECT_EQ(LinesOf(Reconciliation(*machine), b4.reference).lines.size(), b4.carts.size())
             << dump();
@@ -360,7 +362,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     // Breaks of one-second adverts 25 seconds apart from 30 seconds on.
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
-                                 {"VNTZEL_DEMO_BREAKS", "4"}}));
+                                 {"VNTZEL_DEMO_BREAKS", "6"}}));
     LogsTakenEarlier(first);
     // No late breaks: the quarter-hour break before now stays passed.
     Platform::WritePrivateProfileString("General", "DropLateAdBreaks", "0",
@@ -375,8 +377,13 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     auto whole = [&](const LogBreak& b) {
         return LinesOf(Reconciliation(), b.reference).lines.size() == b.carts.size();
     };
-    auto waitUntil = [&](int time) {
-        PumpUntil([&] { return ProgramNow().seconds > time; }, 3 * kStartMs);
+    // The break after b plays by the clock, after any replay of those before it.
+    auto nextPlaysByTheClock = [&](const LogBreak& b) {
+        const LogBreak next = BreakAfter(log, b.times.front());
+        ASSERT_FALSE(next.carts.empty());
+        EXPECT_TRUE(PumpUntil([&] { return whole(next); }, 3 * kStartMs))
+            << next.reference << "\n"
+            << Reconciliation() << Trace();
     };
 
     // A controller of the playout system plays the cued break ahead of its time.
@@ -414,10 +421,10 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     ASSERT_EQ(Ended(), 0);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    waitUntil(early.times.front() + 3);
+    nextPlaysByTheClock(early);
     EXPECT_TRUE(whole(early)) << Reconciliation() << Trace();
 
-    // The next one, played early on another machine's word; the program is then killed.
+    // The next one cued, played early on another machine's word; the program is then killed.
     const LogBreak next = cuedAhead();
     ASSERT_GT(next.times.front(), early.times.front()) << machine->Raw();
     ASSERT_GT(next.times.front(), ProgramNow().seconds + 3) << "not ahead of its time";
@@ -427,8 +434,8 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     ASSERT_TRUE(program.waitForFinished(kStartMs));
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    waitUntil(next.times.front() + 3);
-    // Each advert once, and the break after them cued by the clock.
+    nextPlaysByTheClock(next);
+    // Each advert once.
     EXPECT_TRUE(whole(early)) << Reconciliation();
     EXPECT_TRUE(whole(next)) << Reconciliation() << Trace();
     EXPECT_EQ(Files("/app/dest", "*.ERR").find("[Code:ADT1]"), std::string::npos);
@@ -447,6 +454,17 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_BREAKS", "3"}}));
+    // The next day has a break of its own 40 seconds after midnight.
+    const std::string nextLog = LogOf(nextDay);
+    const std::vector<LogBreak> nextDays = SplitBreaks(TestSupport::ReadBytes(nextLog));
+    ASSERT_GE(nextDays.size(), 2u);
+    const LogBreak added{"ADDED-" + std::to_string(Platform::Clock::SerialOfDate(
+                                        nextDay.year(), nextDay.month(), nextDay.day())),
+                         nextDays[1].carts,
+                         {40}};
+    TestSupport::WriteBytes(nextLog, WithBreakAdded(TestSupport::ReadBytes(nextLog), nextDays[1],
+                                                    added.times.front(), added.reference));
+    LogsTakenEarlier(first);
     const std::vector<LogBreak> log = SplitBreaks(Files("/app/source", "*.LOG"));
     std::vector<LogBreak> late, midnight;
     for (const LogBreak& b : log) {
@@ -469,7 +487,7 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
         ASSERT_TRUE(PumpUntil([&] { return whole(b); }, kStartMs)) << Reconciliation() << Trace();
     }
     // Started again before the last one's time: the next day's midnight break plays at its
-    // time, and none of the three again.
+    // time, on the second after midnight, and none of the three again.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_EQ(Ended(), 0);
     at(kTestDay, late.back().times.front() - 6);
@@ -478,14 +496,16 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     ASSERT_TRUE(PumpUntil([&] { return whole(nextMidnight); }, kStartMs)) << Reconciliation();
     for (const LogBreak& b : late)
         EXPECT_TRUE(whole(b)) << b.reference << "\n" << Reconciliation();
-    EXPECT_GE(LinesOf(Reconciliation(), nextMidnight.reference).times.front(), 0);
-    // Killed after it, and started again within its late-play limit: it is not played again.
+    EXPECT_LE(LinesOf(Reconciliation(), nextMidnight.reference).times.front(), 4)
+        << Reconciliation();
+    // Killed after it, and started again within its late-play limit: it is not played again
+    // before the break after it plays.
     program.kill();
     ASSERT_TRUE(program.waitForFinished(kStartMs));
     at(nextDay, 20);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    PumpUntil([] { return false; }, 5000);
+    ASSERT_TRUE(PumpUntil([&] { return whole(added); }, kStartMs)) << Reconciliation() << Trace();
     EXPECT_TRUE(whole(nextMidnight)) << Reconciliation() << Trace();
     for (const LogBreak& b : late)
         EXPECT_TRUE(whole(b)) << b.reference;
