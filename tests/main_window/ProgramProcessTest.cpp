@@ -74,26 +74,36 @@ TEST_F(ProgramProcess, PlaysScheduledBreaksOneAfterAnotherWhileRunningAndShutsDo
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
 
     // Two whole breaks from that one play by themselves: every advert's line is in the
-    // reconciliation file while the program runs, in log order with the log's carts.
+    // reconciliation file while the program runs, in log order with the log's carts. The words
+    // heard are counted before the break after the last whole one is due, when none of its
+    // words can have gone out; a test too slow for that counts one break more.
     Reconciled reconciled;
-    size_t breaks = 0;
-    auto played = [&] {
+    size_t breaks = 0, plays = 0, completed = 0;
+    auto played = [&](size_t whole) {
         reconciled = FollowLog(log, SplitBreaks(Reconciliation()));
         breaks = static_cast<size_t>(std::count_if(reconciled.completeTimes.begin(),
                                                    reconciled.completeTimes.end(),
                                                    [&](int time) { return time >= heard; }));
-        return !reconciled.fault.empty() || breaks >= 2;
+        return !reconciled.fault.empty() || breaks >= whole;
     };
-    ASSERT_TRUE(PumpUntil(played, 3 * kStartMs)) << Reconciliation() << Trace();
-    ASSERT_EQ(reconciled.fault, "") << Reconciliation() << Trace();
+    for (size_t whole = 2;; ++whole) {
+        ASSERT_LE(whole, 5u) << "never counted between two breaks";
+        ASSERT_TRUE(PumpUntil([&] { return played(whole); }, 3 * kStartMs))
+            << Reconciliation() << Trace();
+        ASSERT_EQ(reconciled.fault, "") << Reconciliation() << Trace();
+        plays = CountLines(machine, "AD_PLAY");
+        completed = CountLines(vantor, "AD_BREAK_COMPLETED");
+        const LogBreak next = BreakAfter(log, reconciled.completeTimes.back());
+        if (next.times.empty() || ProgramNow().seconds < next.times.front()) break;
+    }
     ASSERT_EQ(program.state(), QProcess::Running);
     // The slave heard "AD_PLAY" once for each of those breaks, and one cue: when it connected,
     // none after a break; start-up's cue went out once, before it connected.
-    EXPECT_EQ(CountLines(machine, "AD_PLAY"), breaks) << machine.Raw() << Trace();
+    EXPECT_EQ(plays, breaks) << machine.Raw() << Trace();
     EXPECT_EQ(TestSupport::Occurrences(machine.Raw(), "AD_CUE"), 1u) << machine.Raw();
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "NewSlave:AD_CUE "), 1u) << Trace();
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "ToSlaves:AD_CUE "), 1u) << Trace();
-    EXPECT_EQ(CountLines(vantor, "AD_BREAK_COMPLETED"), static_cast<size_t>(reconciled.complete));
+    EXPECT_EQ(completed, static_cast<size_t>(reconciled.complete));
     // Between the breaks no player still holds a finished advert: every one was ejected.
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "PlayBreak:No free player"), 0u) << Trace();
 
