@@ -138,13 +138,28 @@ TEST_F(ProgramProcess, ReconciliationLinesItsDiskRefusesDuringBreaksAreWrittenWh
     ASSERT_EQ(names.size(), 1);
     const std::string rec = station + "/app/dest/" + names[0].toStdString();
 
-    // Its files stop growing part way into the next line, as a disk that fills: the lines of two
-    // breaks' ends are refused (with EFBIG: a file size limit does not end the program).
+    // Between two breaks, every line of the last one written, its files stop growing part way
+    // into the next line, as a disk that fills: the lines of two breaks' ends are refused (with
+    // EFBIG: a file size limit does not end the program).
+    auto between = [&] {
+        const std::vector<LogBreak> played = SplitBreaks(Reconciliation());
+        const Reconciled reconciled = FollowLog(log, played);
+        if (played.empty() || !reconciled.fault.empty() ||
+            static_cast<size_t>(reconciled.complete) != played.size())
+            return false;
+        const LogBreak next = BreakAfter(log, reconciled.completeTimes.back());
+        return !next.times.empty() && ProgramNow().seconds < next.times.front() - 2;
+    };
+    ASSERT_TRUE(PumpUntil(between, 3 * kStartMs)) << Reconciliation();
+    const size_t size = TestSupport::ReadBytes(rec).size();
     const pid_t pid = static_cast<pid_t>(program.processId());
     rlimit old{}, full{};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &old), 0);
-    full = {static_cast<rlim_t>(Reconciliation().size() + 31), old.rlim_max};
+    full = {static_cast<rlim_t>(size + 31), old.rlim_max};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+    // No line came before the limit, and each is longer than the 31 bytes it lets in.
+    ASSERT_EQ(TestSupport::ReadBytes(rec).size(), size) << "a line came before the limit";
+    ASSERT_GT(Reconciliation().find("\r\n"), 31u) << Reconciliation();
     const std::string refused = "VNTZEL: Cannot write to " + rec +
                                 " (File too large): its lines are kept and written when it takes "
                                 "them again\n";
