@@ -32,12 +32,12 @@ std::string Retimed(const std::string& text, const std::vector<int>& times) {
 } // namespace
 
 TEST_F(ProgramProcess, BreaksOfTheHourTheClocksSkipGoAtTheJumpAndTheDueOneStartsOnItsSecond) {
-    if (!std::filesystem::exists(kFakeClock)) GTEST_SKIP() << "no " << kFakeClock;
     // In London on 2027-03-28 the clocks go from 01:00 GMT to 02:00 BST; what this process
     // starts takes its zone. Half a minute before the jump, the day's log holds a break every
     // two minutes from 01:00 to 01:58, then one at 02:00.
     TestSupport::LocalZone london("Europe/London");
-    first.clockFrom = "2027-03-28 00:59:30";
+    const QDateTime beforeJump(QDate(2027, 3, 28), QTime(0, 59, 30));
+    clock.Set(beforeJump);
     ASSERT_TRUE(MakeDemoStation());
     const std::string source = station + "/app/source/270328.LOG";
     std::vector<int> times;
@@ -52,6 +52,7 @@ TEST_F(ProgramProcess, BreaksOfTheHourTheClocksSkipGoAtTheJumpAndTheDueOneStarts
     ASSERT_GT(log[times.size()].times.front(), 7200);
 
     QElapsedTimer sinceStart;
+    clock.Set(beforeJump);
     sinceStart.start();
     Start();
     const uint16_t machinesPort = Ready(first);

@@ -1,6 +1,7 @@
 #pragma once
 // VNTZEL as a process of its own on a demo station made by the demo maker: the station, the
-// process and what it printed, its trace, its files and the log's breaks, for the process tests.
+// process and what it printed, its trace, its files and the log's breaks, and the clock they
+// run on, for the process tests.
 #include "network_control/LoopbackPeer.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include "platform/Profile.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -118,6 +120,13 @@ inline Reconciled FollowLog(const std::vector<LogBreak>& log, const std::vector<
     return result;
 }
 
+// The first break of the log (first day first) after time, none when no break follows.
+inline LogBreak BreakAfter(const std::vector<LogBreak>& log, int time) {
+    const auto at = std::find_if(log.begin(), log.end(),
+                                 [&](const LogBreak& b) { return b.times.front() > time; });
+    return at == log.end() ? LogBreak{} : *at;
+}
+
 // A program on a demo station of its own: the station's folder, the process and what it
 // printed on standard output and on standard error.
 struct Machine {
@@ -139,17 +148,55 @@ struct Machine {
     QProcess program;
     std::string output;
     std::string errors;
-    // The wall clock of what it starts: "" the computer's, else the date and time
-    // ("yyyy-mm-dd hh:mm:ss") it starts at, running on from there.
-    std::string clockFrom;
 };
 
-// The preloaded clock that starts a process at a wall time of its own (steady clocks stay).
+// The preloaded clock that moves a process's wall clock (steady clocks stay).
 inline const char* const kFakeClock = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The day the programs of the process tests live on, and the morning time they start at unless
+// a test says otherwise: no day ends while they run, the last quarter-hour break is seven
+// minutes gone (past the demo's five minutes of late play) and the next eight minutes off.
+inline const QDate kTestDay{2030, 6, 12};
+inline const QTime kMorning{10, 7};
+
+// The wall clock of every process a test starts: the computer's moved by whole seconds, so that
+// the test reads the time they read, across midnight too.
+class ProgramClock {
+public:
+    // It reads at from now on, running.
+    void Set(const QDateTime& at) { offset_ = QDateTime::currentDateTime().secsTo(at); }
+    QDateTime Now() const { return QDateTime::currentDateTime().addSecs(offset_); }
+    // As the preloaded clock takes it: seconds from the computer's, signed.
+    QString Offset() const { return (offset_ < 0 ? "" : "+") + QString::number(offset_); }
+
+private:
+    qint64 offset_ = 0;
+};
+
+// The log text with a copy of break's lines, under reference, at time (before break).
+inline std::string WithBreakAdded(const std::string& text, const LogBreak& copied, int time,
+                                  const std::string& reference) {
+    const std::string at =
+        QTime::fromMSecsSinceStartOfDay(time * 1000).toString("hh:mm:ss").toStdString();
+    std::string added;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (AdvertLog_FN::GetLineReference(line.substr(0, line.find('\r'))) == copied.reference &&
+            AdvertLog_FN::GetLineChainCode(line) == "NE")
+            added += at + line.substr(8, line.rfind('|') - 7) + reference + "\r\n";
+    }
+    const size_t first = text.find(QTime::fromMSecsSinceStartOfDay(copied.times.front() * 1000)
+                                       .toString("hh:mm:ss")
+                                       .toStdString());
+    return text.substr(0, first) + added + "\r\n" + text.substr(first);
+}
 
 class ProgramProcess : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kFakeClock))
+            << "no " << kFakeClock << ": scripts/setup.sh installs faketime";
+        clock.Set(QDateTime(kTestDay, kMorning));
         offset = QByteArray::number(TestSupport::ProgramPortOffset(0));
         qputenv("VNTZEL_PORT_OFFSET", offset);
     }
@@ -170,32 +217,42 @@ protected:
         env.insert("VNTZEL_WAVE_IN_DEVICES", "null");
         env.insert("VNTZEL_PORT_OFFSET", QString::fromLatin1(offset));
         env.insert("QT_QPA_PLATFORM", platform);
-        if (!machine.clockFrom.empty()) {
-            env.insert("LD_PRELOAD", kFakeClock);
-            env.insert("FAKETIME", QString::fromStdString("@" + machine.clockFrom));
-            env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-            // The sanitizer's runtime is then not the first library loaded.
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        }
+        // On the test's clock. File times stay the computer's: the looks at a delivered log
+        // compare them across starts, whatever the clock was set to between.
+        Preload(env, kFakeClock);
+        env.insert("FAKETIME", clock.Offset());
+        env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+        env.insert("NO_FAKE_STAT", "1");
         return env;
     }
-    // A demo station of one-second carts; options name the demo maker's settings.
+    // Loads library into what is started with env, after those already named.
+    static void Preload(QProcessEnvironment& env, const QString& library) {
+        const QString loaded = env.value("LD_PRELOAD");
+        env.insert("LD_PRELOAD", loaded.isEmpty() ? library : loaded + ":" + library);
+        // The sanitizer's runtime is then not the first library loaded.
+        const QString asan = env.value("ASAN_OPTIONS");
+        if (!asan.contains("verify_asan_link_order=0"))
+            env.insert("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
+    }
+    // A demo station of one-second carts; options name the demo maker's settings. The clock
+    // stands still while the maker runs: the station's breaks are timed from the moment the test
+    // goes on, however long the maker took.
     bool MakeDemoStation(const std::map<QString, QString>& options = {}) {
         return MakeDemoStation(first, options);
     }
     bool MakeDemoStation(const Machine& machine, const std::map<QString, QString>& options) {
         QProcess demo;
         QProcessEnvironment env = Environment(machine, "offscreen");
+        const QDateTime now = clock.Now(), made = now.addMSecs(-now.time().msec());
+        env.insert("FAKETIME", made.toString("yyyy-MM-dd hh:mm:ss"));
         env.insert("VNTZEL_DEMO_CART_SECONDS", "1");
-        // On a clock of the test's own the maker's clock stands still: its breaks are timed
-        // from that moment however long the audio takes to make.
-        if (!machine.clockFrom.empty())
-            env.insert("FAKETIME", QString::fromStdString(machine.clockFrom));
         for (const auto& [name, value] : options)
             env.insert(name, value);
         demo.setProcessEnvironment(env);
         demo.start(VNTZEL_DEMO, {QString::fromStdString(machine.station)});
-        return demo.waitForFinished(5 * kStartMs) && demo.exitCode() == 0;
+        const bool done = demo.waitForFinished(5 * kStartMs) && demo.exitCode() == 0;
+        clock.Set(made);
+        return done;
     }
     void Start(const QString& platform = "offscreen") { Start(first, platform); }
     void Start(Machine& machine, const QString& platform = "offscreen",
@@ -296,13 +353,25 @@ protected:
             TestSupport::WriteBytes(machine.station + "/app/dest/" + name.toStdString(),
                                     TestSupport::ReadBytes((folder + "/" + name).toStdString()));
     }
-    // Today's date serial as the day's log references carry it.
-    static std::string Today() { return std::to_string(Platform::Clock::Today()); }
+    // The programs' now: their date serial and seconds since their midnight.
+    Platform::Clock::Moment ProgramNow() const {
+        const QDateTime now = clock.Now();
+        const QDate day = now.date();
+        return {Platform::Clock::SerialOfDate(day.year(), day.month(), day.day()),
+                now.time().msecsSinceStartOfDay() / 1000.0};
+    }
+    // The programs' date serial as the day's log references carry it.
+    std::string Today() const { return std::to_string(ProgramNow().day); }
+    // The delivered log of a day ("/app/source"), or its working copy ("/app/dest").
+    std::string LogOf(const QDate& day, const std::string& folder = "/app/source") const {
+        return station + folder + "/" + day.toString("yyMMdd").toStdString() + ".LOG";
+    }
     std::string Reconciliation() const { return Reconciliation(first); }
     static std::string Reconciliation(const Machine& machine) {
         return Files(machine, "/app/dest", "*.REC");
     }
 
+    ProgramClock clock;
     QByteArray offset;
     Machine first;
     std::string& station = first.station;

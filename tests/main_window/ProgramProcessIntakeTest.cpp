@@ -12,28 +12,9 @@ class ProgramProcessIntake : public ProgramProcess {
 protected:
     // Today's log in the station's folder ("/app/source", "/app/dest").
     std::string TodaysLog(const std::string& folder) const {
-        return station + folder + "/" + QDate::currentDate().toString("yyMMdd").toStdString() +
-               ".LOG";
+        return LogOf(clock.Now().date(), folder);
     }
 };
-
-// The log text with a copy of break's lines, under reference, at time (before break).
-std::string WithBreakAdded(const std::string& text, const LogBreak& copied, int time,
-                           const std::string& reference) {
-    const std::string at =
-        QTime::fromMSecsSinceStartOfDay(time * 1000).toString("hh:mm:ss").toStdString();
-    std::string added, result;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (AdvertLog_FN::GetLineReference(line.substr(0, line.find('\r'))) == copied.reference &&
-            AdvertLog_FN::GetLineChainCode(line) == "NE")
-            added += at + line.substr(8, line.rfind('|') - 7) + reference + "\r\n";
-    }
-    const size_t first = text.find(QTime::fromMSecsSinceStartOfDay(copied.times.front() * 1000)
-                                       .toString("hh:mm:ss")
-                                       .toStdString());
-    return text.substr(0, first) + added + "\r\n" + text.substr(first);
-}
 
 } // namespace
 
@@ -66,8 +47,8 @@ TEST_F(ProgramProcessIntake, ALogStampedAheadIsTakenOnceAndOneReSentStampedBehin
     // behind the working copy: it is taken, and the added break plays on its time.
     const std::string text = TestSupport::ReadBytes(source);
     const std::vector<LogBreak> log = SplitBreaks(text);
-    const auto next = std::find_if(log.begin(), log.end(), [](const LogBreak& b) {
-        return b.times.front() >= Platform::Clock::Timer() + 40;
+    const auto next = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
+        return b.times.front() >= ProgramNow().seconds + 40;
     });
     ASSERT_NE(next, log.end());
     const int addedAt = next->times.front() - 30;
@@ -80,7 +61,7 @@ TEST_F(ProgramProcessIntake, ALogStampedAheadIsTakenOnceAndOneReSentStampedBehin
     ASSERT_EQ(expected.lines.size(), next->carts.size());
     PumpUntil(
         [&] { return LinesOf(Reconciliation(), reference).lines.size() >= next->carts.size(); },
-        static_cast<int>((addedAt + 20 - Platform::Clock::Timer()) * 1000));
+        static_cast<int>((addedAt + 20 - ProgramNow().seconds) * 1000));
     const BreakLines played = LinesOf(Reconciliation(), reference);
     ASSERT_EQ(played.lines.size(), next->carts.size()) << Reconciliation() << Trace();
     EXPECT_GE(played.times.front(), addedAt);

@@ -9,6 +9,8 @@
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
 
+#include <optional>
+
 using namespace ProcessTests;
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 class ProgramInProcess : public ProgramProcess {
 protected:
     void StartHere() {
+        // On the test's clock, standing: no break falls due while the test plays one.
+        const Platform::Clock::Moment now = ProgramNow();
+        frozen_.emplace(now.day, now.seconds);
         const QProcessEnvironment env = Environment();
         for (const QString& name : env.keys())
             if (name.startsWith("VNTZEL_")) {
@@ -35,6 +40,7 @@ protected:
     void TearDown() override {
         for (const QByteArray& name : set_)
             qunsetenv(name);
+        frozen_.reset();
         ProgramProcess::TearDown();
     }
     std::string ErrorLines() const {
@@ -43,12 +49,13 @@ protected:
 
 private:
     std::vector<QByteArray> set_;
+    std::optional<TestSupport::FrozenClock> frozen_;
 };
 
 } // namespace
 
 TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
-    // Five-second adverts and no break due for ten minutes: the test plays the cued one.
+    // Five-second adverts and no break due for eight minutes: the test plays the cued one.
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_CART_SECONDS", "5"},
                                  {"VNTZEL_DEMO_BREAK_SECONDS", "60"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "600"},

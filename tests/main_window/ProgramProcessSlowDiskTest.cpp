@@ -7,17 +7,15 @@
 using namespace ProcessTests;
 
 TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
-    // A run of breaks ten seconds apart from 25 seconds on, all before midnight.
-    PumpUntil([] { return Platform::Clock::Timer() < 86400 - 90; }, 2 * kStartMs);
-    const double made = Platform::Clock::Timer();
+    // A run of breaks ten seconds apart from 25 seconds on.
+    const double made = ProgramNow().seconds;
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_BREAKS", "40"}}));
     LogsTakenEarlier(first);
     QProcessEnvironment env = Environment();
-    env.insert("LD_PRELOAD", VNTZEL_SLOW_SYNC);
+    Preload(env, VNTZEL_SLOW_SYNC);
     env.insert("VNTZEL_SLOW_SYNC_MS", "80");
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     program.setProcessEnvironment(env);
     program.start(VNTZEL_PROGRAM, {"/DEBUG"});
     ASSERT_TRUE(program.waitForStarted());
@@ -34,7 +32,7 @@ TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
     std::vector<double> late;
     size_t seen = 0;
     QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [&] {
-        const double now = Platform::Clock::Timer();
+        const double now = ProgramNow().seconds;
         const std::vector<std::string> lines = slave.Lines();
         for (; seen < lines.size(); ++seen) {
             if (lines[seen] != "AD_PLAY") continue;

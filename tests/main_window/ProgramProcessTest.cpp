@@ -74,26 +74,36 @@ TEST_F(ProgramProcess, PlaysScheduledBreaksOneAfterAnotherWhileRunningAndShutsDo
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
 
     // Two whole breaks from that one play by themselves: every advert's line is in the
-    // reconciliation file while the program runs, in log order with the log's carts.
+    // reconciliation file while the program runs, in log order with the log's carts. The words
+    // heard are counted before the break after the last whole one is due, when none of its
+    // words can have gone out; a test too slow for that counts one break more.
     Reconciled reconciled;
-    size_t breaks = 0;
-    auto played = [&] {
+    size_t breaks = 0, plays = 0, completed = 0;
+    auto played = [&](size_t whole) {
         reconciled = FollowLog(log, SplitBreaks(Reconciliation()));
         breaks = static_cast<size_t>(std::count_if(reconciled.completeTimes.begin(),
                                                    reconciled.completeTimes.end(),
                                                    [&](int time) { return time >= heard; }));
-        return !reconciled.fault.empty() || breaks >= 2;
+        return !reconciled.fault.empty() || breaks >= whole;
     };
-    ASSERT_TRUE(PumpUntil(played, 3 * kStartMs)) << Reconciliation() << Trace();
-    ASSERT_EQ(reconciled.fault, "") << Reconciliation() << Trace();
+    for (size_t whole = 2;; ++whole) {
+        ASSERT_LE(whole, 5u) << "never counted between two breaks";
+        ASSERT_TRUE(PumpUntil([&] { return played(whole); }, 3 * kStartMs))
+            << Reconciliation() << Trace();
+        ASSERT_EQ(reconciled.fault, "") << Reconciliation() << Trace();
+        plays = CountLines(machine, "AD_PLAY");
+        completed = CountLines(vantor, "AD_BREAK_COMPLETED");
+        const LogBreak next = BreakAfter(log, reconciled.completeTimes.back());
+        if (next.times.empty() || ProgramNow().seconds < next.times.front()) break;
+    }
     ASSERT_EQ(program.state(), QProcess::Running);
     // The slave heard "AD_PLAY" once for each of those breaks, and one cue: when it connected,
     // none after a break; start-up's cue went out once, before it connected.
-    EXPECT_EQ(CountLines(machine, "AD_PLAY"), breaks) << machine.Raw() << Trace();
+    EXPECT_EQ(plays, breaks) << machine.Raw() << Trace();
     EXPECT_EQ(TestSupport::Occurrences(machine.Raw(), "AD_CUE"), 1u) << machine.Raw();
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "NewSlave:AD_CUE "), 1u) << Trace();
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "ToSlaves:AD_CUE "), 1u) << Trace();
-    EXPECT_EQ(CountLines(vantor, "AD_BREAK_COMPLETED"), static_cast<size_t>(reconciled.complete));
+    EXPECT_EQ(completed, static_cast<size_t>(reconciled.complete));
     // Between the breaks no player still holds a finished advert: every one was ejected.
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "PlayBreak:No free player"), 0u) << Trace();
 
@@ -128,13 +138,28 @@ TEST_F(ProgramProcess, ReconciliationLinesItsDiskRefusesDuringBreaksAreWrittenWh
     ASSERT_EQ(names.size(), 1);
     const std::string rec = station + "/app/dest/" + names[0].toStdString();
 
-    // Its files stop growing part way into the next line, as a disk that fills: the lines of two
-    // breaks' ends are refused (with EFBIG: a file size limit does not end the program).
+    // Between two breaks, every line of the last one written, its files stop growing part way
+    // into the next line, as a disk that fills: the lines of two breaks' ends are refused (with
+    // EFBIG: a file size limit does not end the program).
+    auto between = [&] {
+        const std::vector<LogBreak> played = SplitBreaks(Reconciliation());
+        const Reconciled reconciled = FollowLog(log, played);
+        if (played.empty() || !reconciled.fault.empty() ||
+            static_cast<size_t>(reconciled.complete) != played.size())
+            return false;
+        const LogBreak next = BreakAfter(log, reconciled.completeTimes.back());
+        return !next.times.empty() && ProgramNow().seconds < next.times.front() - 2;
+    };
+    ASSERT_TRUE(PumpUntil(between, 3 * kStartMs)) << Reconciliation();
+    const size_t size = TestSupport::ReadBytes(rec).size();
     const pid_t pid = static_cast<pid_t>(program.processId());
     rlimit old{}, full{};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &old), 0);
-    full = {static_cast<rlim_t>(Reconciliation().size() + 31), old.rlim_max};
+    full = {static_cast<rlim_t>(size + 31), old.rlim_max};
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+    // No line came before the limit, and each is longer than the 31 bytes it lets in.
+    ASSERT_EQ(TestSupport::ReadBytes(rec).size(), size) << "a line came before the limit";
+    ASSERT_GT(Reconciliation().find("\r\n"), 31u) << Reconciliation();
     const std::string refused = "VNTZEL: Cannot write to " + rec +
                                 " (File too large): its lines are kept and written when it takes "
                                 "them again\n";
@@ -300,7 +325,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     ASSERT_EQ(slave.program.state(), QProcess::Running);
     const LogBreak b1 = logBreak(cuedAt(joined), 0);
     const LogBreak b3 = logBreak(b1.times.front(), 2), b4 = logBreak(b1.times.front(), 3);
-    ASSERT_FALSE(b4.carts.empty()) << dump();
+    const LogBreak b5 = logBreak(b1.times.front(), 4);
+    ASSERT_FALSE(b5.carts.empty()) << dump();
 
     // While both play that break, another machine of the chain cues the break after next:
     // each holds the cue and carries it out when its own break ends.
@@ -340,7 +366,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     playedTogether(b4);
     for (const Machine* machine : {&master, &slave})
         ASSERT_NE(traced(*machine, "AD_CUE:Dropped at break end", 0), std::string::npos) << dump();
-    PumpUntil([] { return false; }, 7000); // a replay's first advert would be reconciled by now
+    // Both play the break after it, which a replay would come before.
+    playedTogether(b5);
     for (const Machine* machine : {&master, &slave})
         EXPECT_EQ(LinesOf(Reconciliation(*machine), b4.reference).lines.size(), b4.carts.size())
             << dump();
@@ -360,7 +387,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     // Breaks of one-second adverts 25 seconds apart from 30 seconds on.
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
-                                 {"VNTZEL_DEMO_BREAKS", "4"}}));
+                                 {"VNTZEL_DEMO_BREAKS", "6"}}));
     LogsTakenEarlier(first);
     // No late breaks: the quarter-hour break before now stays passed.
     Platform::WritePrivateProfileString("General", "DropLateAdBreaks", "0",
@@ -375,8 +402,13 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     auto whole = [&](const LogBreak& b) {
         return LinesOf(Reconciliation(), b.reference).lines.size() == b.carts.size();
     };
-    auto waitUntil = [](int time) {
-        PumpUntil([&] { return Platform::Clock::Timer() > time; }, 3 * kStartMs);
+    // The break after b plays by the clock, after any replay of those before it.
+    auto nextPlaysByTheClock = [&](const LogBreak& b) {
+        const LogBreak next = BreakAfter(log, b.times.front());
+        ASSERT_FALSE(next.carts.empty());
+        EXPECT_TRUE(PumpUntil([&] { return whole(next); }, 3 * kStartMs))
+            << next.reference << "\n"
+            << Reconciliation() << Trace();
     };
 
     // A controller of the playout system plays the cued break ahead of its time.
@@ -395,7 +427,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
                     !PumpUntil([&] { return CuedTime(machine->Raw()) > 0; }, kStartMs))
                     return false;
                 cued = CuedTime(machine->Raw());
-                if (cued > Platform::Clock::Timer() + 3) return true;
+                if (cued > ProgramNow().seconds + 3) return true;
                 PumpUntil([] { return false; }, 1000);
                 return false;
             },
@@ -405,7 +437,7 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     LoopbackPeer vantor;
     const LogBreak early = cuedAhead();
     ASSERT_FALSE(early.carts.empty()) << machine->Raw();
-    ASSERT_GT(early.times.front(), Platform::Clock::Timer() + 3) << "not ahead of its time";
+    ASSERT_GT(early.times.front(), ProgramNow().seconds + 3) << "not ahead of its time";
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
     vantor.SendLine("AD_PLAY");
     ASSERT_TRUE(PumpUntil([&] { return whole(early); }, kStartMs)) << Reconciliation();
@@ -414,21 +446,21 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
     ASSERT_EQ(Ended(), 0);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    waitUntil(early.times.front() + 3);
+    nextPlaysByTheClock(early);
     EXPECT_TRUE(whole(early)) << Reconciliation() << Trace();
 
-    // The next one, played early on another machine's word; the program is then killed.
+    // The next one cued, played early on another machine's word; the program is then killed.
     const LogBreak next = cuedAhead();
     ASSERT_GT(next.times.front(), early.times.front()) << machine->Raw();
-    ASSERT_GT(next.times.front(), Platform::Clock::Timer() + 3) << "not ahead of its time";
+    ASSERT_GT(next.times.front(), ProgramNow().seconds + 3) << "not ahead of its time";
     machine->SendLine("AD_PLAY");
     ASSERT_TRUE(PumpUntil([&] { return whole(next); }, kStartMs)) << Reconciliation();
     program.kill();
     ASSERT_TRUE(program.waitForFinished(kStartMs));
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    waitUntil(next.times.front() + 3);
-    // Each advert once, and the break after them cued by the clock.
+    nextPlaysByTheClock(next);
+    // Each advert once.
     EXPECT_TRUE(whole(early)) << Reconciliation();
     EXPECT_TRUE(whole(next)) << Reconciliation() << Trace();
     EXPECT_EQ(Files("/app/dest", "*.ERR").find("[Code:ADT1]"), std::string::npos);
@@ -437,16 +469,27 @@ TEST_F(ProgramProcess, ABreakPlayedAheadOfItsTimeIsNotPlayedAgainAfterARestart) 
 }
 
 TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnight) {
-    if (!std::filesystem::exists(kFakeClock)) GTEST_SKIP() << "no " << kFakeClock;
-    // A station two days on, a minute before its midnight, with three breaks of one-second
-    // adverts ten seconds apart from 25 seconds on: the day's last.
-    const std::string day = QDate::currentDate().addDays(2).toString("yyyy-MM-dd").toStdString();
-    const std::string nextDay =
-        QDate::currentDate().addDays(3).toString("yyyy-MM-dd").toStdString();
-    first.clockFrom = day + " 23:59:00";
+    // A minute before the test day's midnight, three breaks of one-second adverts ten seconds
+    // apart from 25 seconds on: the day's last.
+    const QDate nextDay = kTestDay.addDays(1);
+    auto at = [&](const QDate& day, int seconds) {
+        clock.Set(QDateTime(day, QTime::fromMSecsSinceStartOfDay(seconds * 1000)));
+    };
+    at(kTestDay, 23 * 3600 + 59 * 60);
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
                                  {"VNTZEL_DEMO_BREAKS", "3"}}));
+    // The next day has a break of its own 40 seconds after midnight.
+    const std::string nextLog = LogOf(nextDay);
+    const std::vector<LogBreak> nextDays = SplitBreaks(TestSupport::ReadBytes(nextLog));
+    ASSERT_GE(nextDays.size(), 2u);
+    const LogBreak added{"ADDED-" + std::to_string(Platform::Clock::SerialOfDate(
+                                        nextDay.year(), nextDay.month(), nextDay.day())),
+                         nextDays[1].carts,
+                         {40}};
+    TestSupport::WriteBytes(nextLog, WithBreakAdded(TestSupport::ReadBytes(nextLog), nextDays[1],
+                                                    added.times.front(), added.reference));
+    LogsTakenEarlier(first);
     const std::vector<LogBreak> log = SplitBreaks(Files("/app/source", "*.LOG"));
     std::vector<LogBreak> late, midnight;
     for (const LogBreak& b : log) {
@@ -458,9 +501,6 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     const LogBreak& nextMidnight = midnight[1];
     auto lines = [&](const LogBreak& b) { return LinesOf(Reconciliation(), b.reference).lines; };
     auto whole = [&](const LogBreak& b) { return lines(b).size() == b.carts.size(); };
-    auto clock = [](int seconds) {
-        return QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString("hh:mm:ss").toStdString();
-    };
 
     // All three are played early, one after another, by the playout system.
     Start();
@@ -472,23 +512,25 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
         ASSERT_TRUE(PumpUntil([&] { return whole(b); }, kStartMs)) << Reconciliation() << Trace();
     }
     // Started again before the last one's time: the next day's midnight break plays at its
-    // time, and none of the three again.
+    // time, on the second after midnight, and none of the three again.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_EQ(Ended(), 0);
-    first.clockFrom = day + " " + clock(late.back().times.front() - 6);
+    at(kTestDay, late.back().times.front() - 6);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
     ASSERT_TRUE(PumpUntil([&] { return whole(nextMidnight); }, kStartMs)) << Reconciliation();
     for (const LogBreak& b : late)
         EXPECT_TRUE(whole(b)) << b.reference << "\n" << Reconciliation();
-    EXPECT_GE(LinesOf(Reconciliation(), nextMidnight.reference).times.front(), 0);
-    // Killed after it, and started again within its late-play limit: it is not played again.
+    EXPECT_LE(LinesOf(Reconciliation(), nextMidnight.reference).times.front(), 4)
+        << Reconciliation();
+    // Killed after it, and started again within its late-play limit: it is not played again
+    // before the break after it plays.
     program.kill();
     ASSERT_TRUE(program.waitForFinished(kStartMs));
-    first.clockFrom = nextDay + " 00:00:20";
+    at(nextDay, 20);
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    PumpUntil([] { return false; }, 5000);
+    ASSERT_TRUE(PumpUntil([&] { return whole(added); }, kStartMs)) << Reconciliation() << Trace();
     EXPECT_TRUE(whole(nextMidnight)) << Reconciliation() << Trace();
     for (const LogBreak& b : late)
         EXPECT_TRUE(whole(b)) << b.reference;
@@ -618,7 +660,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
     ASSERT_NE(Ready(first), 0) << output;
     LoopbackPeer vantor;
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
-    ASSERT_LT(Platform::Clock::Timer(), run.front().times.front()) << "started after the run";
+    ASSERT_LT(ProgramNow().seconds, run.front().times.front()) << "started after the run";
     // The reconciled carts of a break, in file order.
     auto reconciled = [&](const LogBreak& b) {
         std::vector<int32_t> carts;
@@ -634,7 +676,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
                     CountLines(vantor, "AD_BREAK_COMPLETED") >= kRun) ||
                    program.state() == QProcess::NotRunning;
         },
-        static_cast<int>((until - Platform::Clock::Timer()) * 1000));
+        static_cast<int>((until - ProgramNow().seconds) * 1000));
     ASSERT_EQ(program.state(), QProcess::Running) << Trace();
 
     // Each break ended once; each advert without audio has one line in the day's errors
