@@ -126,6 +126,10 @@ public:
     void ResetLogReloadTimes();
     // After the day's last break the next day's log was missing: that day is tried again.
     void RetryNextDayLog();
+    // The next day's source log is looked at before the day ends, so it is known settled when
+    // the split opens it after the day's last break, and a break just after midnight plays on
+    // its time.
+    void WatchNextDaysSource();
     bool CheckForFutureLogFiles();
     // pnlStatus: the future-log check's text and back colour.
     const std::string& StatusText() const { return statusText_; }

@@ -120,7 +120,14 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
 void SplitEngine::tmrLogUpdateInterval_Timer() {
     CheckForNewLogFile(false);
     RetryNextDayLog();
+    WatchNextDaysSource();
     CheckForFutureLogFiles();
+}
+
+void SplitEngine::WatchNextDaysSource() {
+    const int32_t next = std::max(Split().LoadedLogDate, Platform::Clock::Today()) + 1;
+    const std::string source = ZEL_Common::GetSourceLogPath(kSplit, next, false);
+    if (GeneralFunctions::SafeFileLen(source) > 0) SourceSettled(source);
 }
 
 void SplitEngine::RetryNextDayLog() {

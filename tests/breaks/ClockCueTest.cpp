@@ -258,3 +258,19 @@ TEST_F(ClockCue, ALogStillBeingWrittenIsTakenOnlyWhenWhole) {
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), whole);
     EXPECT_EQ(Cued(), (Cue{kDec7, 36000}));
 }
+
+TEST_F(ClockCue, TheNextDaysLogIsWatchedSoItsMidnightBreakPlaysOnItsSecond) {
+    AddCart(1, 5.0f, 4.0f);
+    Deliver(kDec7, Log({{"23:59:50", 1}}));
+    StartAt(kDec7, 86400 - 120);
+    // The next day's log comes in the day's last minutes; the log-update timer looks at it.
+    TestSupport::WriteBytes(SourceLog(kDec7 + 1), Log({{"00:00:00", 2}}));
+    engine->tmrLogUpdateInterval_Timer();
+    LetSourcesSettle();
+    engine->tmrLogUpdateInterval_Timer();
+    TicksFrom(kDec7, 86400 - 11, 86399);
+    ASSERT_EQ(Played(), std::vector<int32_t>{1});
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 1, 0}));
+    TicksFrom(kDec7 + 1, 0, 0);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
+}
