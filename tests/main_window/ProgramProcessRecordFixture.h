@@ -1,0 +1,93 @@
+#pragma once
+// The program as a process stopped and started again on the test's clock: a log kept to a run
+// of breaks, and the station's record and error files.
+#include "main_window/ProgramProcessFixture.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <functional>
+
+namespace ProcessTests {
+
+// "hh:mm:ss" of seconds after midnight.
+inline std::string ClockText(int seconds) {
+    return QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString("hh:mm:ss").toStdString();
+}
+
+// "dd/mm/yyyy", as the record and error lines name a day.
+inline std::string DayText(const QDate& day) {
+    return day.toString("dd/MM/yyyy").toStdString();
+}
+
+inline int32_t Serial(const QDate& day) {
+    return Platform::Clock::SerialOfDate(day.year(), day.month(), day.day());
+}
+
+// The log text with only the blocks (lines ended by an empty one) whose first line's time is
+// in [from, to]; the other chain's lines of a kept break stay.
+inline std::string KeptBreaks(const std::string& text, int from, int to) {
+    std::string result, block;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        block += line + "\r\n";
+        if (!line.empty()) continue;
+        const int time = static_cast<int>(AdvertLog_FN::GetLineTime(block));
+        if (block.size() > 2 && time >= from && time <= to) result += block;
+        block.clear();
+    }
+    return result;
+}
+
+// Every line of a text, each without its CR LF; a last line without one is kept too.
+inline std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class RecordProcess : public ProgramProcess {
+protected:
+    // Starts the program at the wall time at, from which its clock runs on.
+    void StartAt(const QDateTime& at) {
+        clock.Set(at);
+        Start();
+    }
+    // Started again, its clock running on from where it was.
+    void StartAgain() { Start(); }
+    // The programs' wall time, and its seconds after their midnight.
+    QDateTime Now() const { return clock.Now(); }
+    double Seconds() const { return Now().time().msecsSinceStartOfDay() / 1000.0; }
+    void KillHard() {
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        ASSERT_TRUE(program.waitForFinished(kStartMs));
+    }
+    void ShutDown() {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_EQ(Ended(), 0) << first.errors;
+    }
+    // Waits until done() or the program's clock reaches seconds after midnight.
+    bool WaitUntil(const std::function<bool()>& done, double seconds) {
+        PumpUntil(done, static_cast<int>(std::max(0.0, seconds - Seconds()) * 1000) + 1);
+        return done();
+    }
+    // Lets the program's clock reach seconds after midnight.
+    void WaitFor(double seconds) {
+        WaitUntil([] { return false; }, seconds);
+    }
+    std::string ErrorText() const {
+        return Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
+    }
+    std::string DoneText() const { return Files("/app/dest", "*.DONE"); }
+    // The adverts reconciled of a break.
+    size_t Reconciled(const LogBreak& b) const {
+        return LinesOf(Reconciliation(), b.reference).lines.size();
+    }
+    bool Whole(const LogBreak& b) const { return Reconciled(b) == b.carts.size(); }
+};
+
+} // namespace ProcessTests
