@@ -398,13 +398,14 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
     case CartPlayers::pnEjectStarted: {
         if (!players_) return;
         const SplitPlayerInfo info = players_->PlayerInfo(PlayerNumber);
+        if (!VB::Trim(info.PlaySource).empty() && info.LastSecondsPlayed > 0 &&
+            MainSettings::Settings().LoggingAllowed && !info.LogInhibited)
+            ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
+                                              players_->GetCartDescription(info.CartNumber),
+                                              info.LastSecondsPlayed, info.PlaySource);
+        // Noted once reconciled: a power cut between the two lines leaves the advert told as
+        // cut short, never lost without a line.
         NoteEject(PlayerNumber, info);
-        if (VB::Trim(info.PlaySource).empty() || info.LastSecondsPlayed <= 0 ||
-            !MainSettings::Settings().LoggingAllowed || info.LogInhibited)
-            return;
-        ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
-                                          players_->GetCartDescription(info.CartNumber),
-                                          info.LastSecondsPlayed, info.PlaySource);
         return;
     }
     case CartPlayers::pnEjectFinished:

@@ -1,6 +1,6 @@
 #pragma once
-// The program as a process stopped and started again on the test's clock: a log kept to a run
-// of breaks, and the station's record and error files.
+// The program as a process stopped and started again on the test's clock, its power cut at a
+// chosen write: a log kept to a run of breaks, and the station's record and error files.
 #include "main_window/ProgramProcessFixture.h"
 
 #include <QDateTime>
@@ -52,13 +52,24 @@ inline std::vector<std::string> TextLines(const std::string& text) {
 
 class RecordProcess : public ProgramProcess {
 protected:
-    // Starts the program at the wall time at, from which its clock runs on.
-    void StartAt(const QDateTime& at) {
+    // Starts the program at the wall time at, from which its clock runs on; with cutAfter, its
+    // power is cut (SIGKILL) right after it first writes that text.
+    void StartAt(const QDateTime& at, const std::string& cutAfter = "") {
         clock.Set(at);
-        Start();
+        StartAgain(cutAfter);
     }
     // Started again, its clock running on from where it was.
-    void StartAgain() { Start(); }
+    void StartAgain(const std::string& cutAfter = "") {
+        if (cutAfter.empty()) return Start();
+        first.output.clear();
+        first.errors.clear();
+        QProcessEnvironment env = Environment();
+        Preload(env, VNTZEL_POWER_CUT);
+        env.insert("VNTZEL_POWER_CUT_AFTER", QString::fromStdString(cutAfter));
+        program.setProcessEnvironment(env);
+        program.start(VNTZEL_PROGRAM, {"/DEBUG"});
+        ASSERT_TRUE(program.waitForStarted());
+    }
     // The programs' wall time, and its seconds after their midnight.
     QDateTime Now() const { return clock.Now(); }
     double Seconds() const { return Now().time().msecsSinceStartOfDay() / 1000.0; }

@@ -1,5 +1,5 @@
-// The record of breaks done as the program, a process on a clock of its own, lives it: killed in
-// a break and started minutes later it says once what it lost and plays nothing twice; a
+// The record of breaks done as the program, a process on a clock of its own, lives it: its power
+// cut in a break and started minutes later it says once what it lost and plays nothing twice; a
 // year on, log names without a year hold last year's record and the day's breaks still play; a
 // playout system's cue outlives a re-sent log, and opening the day plays no done break again.
 #include "main_window/ProgramProcessRecordFixture.h"
@@ -19,7 +19,7 @@ std::vector<LogBreak> KeepRun(const std::string& path, int start, int seconds) {
 
 } // namespace
 
-TEST_F(RecordProcess, KilledInABreakAndStartedMinutesLaterItSaysOnceWhatItLostAndPlaysNoneTwice) {
+TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLostAndPlaysNoneTwice) {
     // Breaks of three-second adverts a minute apart from 30 s on; a break is dumped a minute
     // late.
     const QDate day = kTestDay;
@@ -36,14 +36,18 @@ TEST_F(RecordProcess, KilledInABreakAndStartedMinutesLaterItSaysOnceWhatItLostAn
     ASSERT_EQ(log.size(), 10u);
     LogsTakenEarlier(first);
 
-    // Killed with the first break's second advert on air.
-    StartAt(from);
+    // Its power cut as the first break's first advert ends, the second on air: right after
+    // the record notes that the first advert played, which it reconciled before.
+    StartAt(from, "\tadvert played\t");
     ASSERT_NE(Ready(first), 0) << first.errors;
     const LogBreak& cut = log[0];
-    ASSERT_TRUE(WaitUntil([&] { return Reconciled(cut) > 0; }, cut.times.front() + 30)) << Trace();
-    KillHard();
-    const size_t played = Reconciled(cut);
-    ASSERT_LT(played, cut.carts.size()) << "the break ended before the kill";
+    ASSERT_TRUE(
+        WaitUntil([&] { return program.state() == QProcess::NotRunning; }, cut.times.front() + 30))
+        << Trace();
+    ASSERT_EQ(program.exitStatus(), QProcess::CrashExit);
+    ASSERT_NE(DoneText().find("\tadvert played\t"), std::string::npos) << DoneText();
+    const size_t played = 1;
+    EXPECT_EQ(Reconciled(cut), played) << Reconciliation();
 
     // Started again five and a half minutes on: a minute before then is half-way between the
     // fifth break and the sixth, so breaks 2 to 5 passed while it was stopped and the sixth is
