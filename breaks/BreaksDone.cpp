@@ -26,6 +26,9 @@ constexpr char kTab = '\t';
 constexpr int32_t kMovedBreakSeconds = 900;
 const std::string kAdvert = "advert ";
 const std::string kEnded = "ended";
+// The last field of every line: a line without it was cut short (a power cut) and is not read,
+// however much of it looks like a line.
+const std::string kLineEnd = ".";
 
 int32_t WholeSeconds(float time) {
     return static_cast<int32_t>(std::lround(time));
@@ -90,7 +93,7 @@ std::string RecordLine(int32_t logDate, int32_t time, const std::string& how,
         kTab + VB::FormatDate(now.day + std::floor(now.seconds) / 86400.0, "dd/mm/yyyy hh:nn:ss");
     for (const auto& [cart, reference] : adverts)
         line += kTab + std::to_string(cart) + kTab + GeneralFunctions::EscapeNetText(reference);
-    return line;
+    return line + kTab + kLineEnd;
 }
 
 // A cart number as the record holds it; a damaged one stays inside the type.
@@ -124,7 +127,13 @@ int32_t LineTime(const std::vector<std::string>& fields, int32_t logDate,
 }
 
 void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
-    const std::vector<std::string> fields = Fields(line);
+    std::vector<std::string> fields = Fields(line);
+    // The earlier form (a time without its day) had no end field.
+    const bool earlier = !fields.empty() && fields.front().size() == 8;
+    if (!earlier) {
+        if (fields.empty() || fields.back() != kLineEnd) return;
+        fields.pop_back();
+    }
     if (fields.size() < 3) return;
     const std::optional<double> when = MomentAt(fields[2]);
     const int32_t time = LineTime(fields, logDate, when);
@@ -132,7 +141,7 @@ void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
     Breaks::DoneBreak& done = day.breaks[time];
     if (when) day.lastRecorded = std::max(day.lastRecorded, *when);
     // The earlier form noted no adverts one by one: what its breaks played is not known.
-    if (fields.front().size() == 8) done.ended = true;
+    if (earlier) done.ended = true;
     const std::string& how = fields[1];
     if (how == kEnded) {
         done.ended = true;

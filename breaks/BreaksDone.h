@@ -1,11 +1,12 @@
 #pragma once
 // The breaks of each day's log that are done: a break is done once any of its adverts started,
 // it was dumped, or its time passed while the program was not running. The record lives in a
-// small file per log beside the working logs, each line naming its log day, written at once to
-// disk, so that a restart (after a crash too), a reload, a new delivery or a clock set back
-// never lets the clock play a done break again. The record also notes each advert of a started
-// break that was reconciled or passed over, and the end of a break stopped on purpose, so that
-// a break cut short by a crash is known at the next start.
+// small file per log beside the working logs, each line naming its log day and ending with an
+// end field (a line a power cut left short is known and not read), written at once to disk, so that
+// a restart (after a crash too), a reload, a new delivery or a clock set back never lets the clock
+// play a done break again. The record also notes each advert of a started break that was reconciled
+// or passed over, and the end of a break stopped on purpose, so that a break cut short by a crash
+// is known at the next start.
 #include <cstdint>
 #include <string>
 #include <utility>

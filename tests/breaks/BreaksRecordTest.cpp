@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,33 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
     StartAt(kDec7, At(10, 31));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     EXPECT_EQ(Played(), (PlayedCarts{1, 3, 5}));
+}
+
+TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
+    // The power is cut as the break starts, its line the record's last; the cut leaves the
+    // line short of its last advert, or of the end of its last reference, each still a line
+    // of the record's form.
+    const std::string last = "\t3\tA3";
+    for (const int32_t day : {kDec7, kDec7 + 1}) {
+        const size_t kept = day == kDec7 ? 0 : last.size() - 1;
+        Deliver(day, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}},
+                            {"10:15:00", {{4, "B1"}}}}));
+        StartAt(day, At(9, 59, 50));
+        TicksFrom(day, At(10, 0), At(10, 0, 1));
+        const std::string record = Record(day);
+        ASSERT_EQ(record.find("\r\n"), record.size() - 2) << record;
+        ASSERT_NE(record.find("\tplayed\t"), std::string::npos) << record;
+        std::filesystem::resize_file(BreaksDone::DoneFile(1, day), record.find(last) + kept);
+        // The break is not known as started: nothing is told lost, and it plays whole.
+        StartAt(day, At(10, 0, 30));
+        EXPECT_EQ(ErrorLines("[Code:ADC2]"), 0u) << ErrorFileText();
+        EXPECT_EQ(Cued(), (Cue{day, At(10, 0)}));
+        const size_t before = Played().size();
+        TicksFrom(day, At(10, 0, 30), At(10, 2));
+        const PlayedCarts all = Played();
+        EXPECT_EQ(PlayedCarts(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  (PlayedCarts{1, 2, 3}));
+    }
 }
 
 TEST_F(BreaksRecord, RepeatedSpotsEachPlayAndAMovedBreakIsKnownByItsAdverts) {

@@ -75,10 +75,12 @@ bool WholeError(const std::string& line) {
 }
 
 // A line of the record of breaks done: the log day and a break of it, how, when, and the
-// break's adverts (a break's line), one of them (an advert's) or none ("ended").
+// break's adverts (a break's line), one of them (an advert's) or none ("ended"), then its end.
 bool WholeRecord(const std::string& line, const LogIndex& log, const std::string& day) {
     static const std::regex moment(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
-    const std::vector<std::string> fields = Split(line, '\t');
+    std::vector<std::string> fields = Split(line, '\t');
+    if (fields.empty() || fields.back() != ".") return false;
+    fields.pop_back();
     if (fields.size() < 3 || fields[0].size() != 19 || fields[0].substr(0, 11) != day + " " ||
         !std::regex_match(fields[2], moment))
         return false;

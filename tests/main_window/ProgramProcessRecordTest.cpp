@@ -135,10 +135,10 @@ TEST_F(RecordProcess, AYearOnTheDaysBreaksPlayThoughLastYearsRecordHasTheSameNam
         std::string adverts;
         for (int32_t cart : b.carts)
             adverts += "\t" + std::to_string(cart) + "\t" + b.reference;
-        record += at + "\tplayed\t" + when + adverts + "\r\n";
+        record += at + "\tplayed\t" + when + adverts + "\t.\r\n";
         for (int32_t cart : b.carts)
             record += at + "\tadvert played\t" + when + "\t" + std::to_string(cart) + "\t" +
-                      b.reference + "\r\n";
+                      b.reference + "\t.\r\n";
     }
     const std::string cutLine = then + " " + ClockText(log.back().times.front()) + "\tadv";
     record += cutLine;
