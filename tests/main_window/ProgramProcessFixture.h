@@ -45,6 +45,17 @@ struct LogBreak {
     std::vector<int> times; // seconds after midnight
 };
 
+// Every line of a text, each without its CR LF; a last line without one is kept too.
+inline std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // The breaks of the split's chain in a log text (or reconciliation text), in file order; lines
 // of one break share its reference.
 inline std::vector<LogBreak> SplitBreaks(const std::string& text) {

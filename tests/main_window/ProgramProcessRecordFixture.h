@@ -39,17 +39,6 @@ inline std::string KeptBreaks(const std::string& text, int from, int to) {
     return result;
 }
 
-// Every line of a text, each without its CR LF; a last line without one is kept too.
-inline std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 class RecordProcess : public ProgramProcess {
 protected:
     // Starts the program at the wall time at, from which its clock runs on; with cutAfter, its

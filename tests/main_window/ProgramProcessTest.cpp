@@ -549,15 +549,6 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
     // No late breaks: the quarter-hour break before now stays passed.
     Platform::WritePrivateProfileString("General", "DropLateAdBreaks", "0",
                                         station + "/windows/VNTZEL.INI");
-    auto linesOf = [](const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    };
     auto advert = [](const std::string& line) {
         return !line.empty() && AdvertLog_FN::GetLineChainCode(line) == "NE";
     };
@@ -583,7 +574,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
                 runLog = name;
             }
         }
-        for (const std::string& line : linesOf(text)) {
+        for (const std::string& line : TextLines(text)) {
             std::string title = advert(line) ? AdvertLog_FN::GetLineTitle(line) : "";
             title.erase(title.find_last_not_of(' ') + 1);
             if (!title.empty()) titles[AdvertLog_FN::GetLineCartNumber(line)] = title;
@@ -619,7 +610,7 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
         const std::string path = source.filePath(name).toStdString();
         std::string text, reference;
         size_t position = 0;
-        for (std::string line : linesOf(TestSupport::ReadBytes(path))) {
+        for (std::string line : TextLines(TestSupport::ReadBytes(path))) {
             // No other line of the day comes near the run (a quarter-hour break just before it,
             // the other chain's lines): the breaks that end are the run's alone.
             if (name == runLog && !line.empty()) {
