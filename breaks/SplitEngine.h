@@ -323,6 +323,8 @@ private:
     int32_t lastReloadDate_ = -1;
     float lastReloadTime_ = 0.0f;
     int32_t lastReloadHour_ = -1;
+    // The day whose reload found no log to open, until a reload is done.
+    int32_t reloadWaitingDay_ = -1;
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};

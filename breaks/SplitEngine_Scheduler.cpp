@@ -87,6 +87,7 @@ void SplitEngine::MarkReloaded(const Platform::Clock::Moment& now) {
     lastReloadDate_ = now.day;
     lastReloadTime_ = static_cast<float>(now.seconds);
     lastReloadHour_ = static_cast<int32_t>(now.seconds / 3600.0);
+    reloadWaitingDay_ = -1;
 }
 
 void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
@@ -106,7 +107,17 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
     } else {
         return;
     }
-    if (split.LoadedLogDate != now.day && !ZEL_Common::OpenLogForDate(kSplit, now.day)) return;
+    if (split.LoadedLogDate != now.day) {
+        if (!ZEL_Common::OpenLogForDate(kSplit, now.day)) {
+            reloadWaitingDay_ = now.day;
+            return;
+        }
+    } else if (reloadWaitingDay_ == now.day) {
+        // The day's log came in another way since the reload found none, and was cued as it
+        // came: that was the day's reload.
+        MarkReloaded(now);
+        return;
+    }
     CheckForNewLogFile(false);
     // A break cued by name stays cued, told again; else the clock cues.
     const std::optional<CuedBreak> named = cueNamed_ ? CuedBreakOfWorkingLog() : std::nullopt;

@@ -130,6 +130,25 @@ TEST_F(ClockCue, ALateOrReSentLogIsCuedByItsOwnTimesOnTheClocksDay) {
     EXPECT_EQ(Sent("AD_DUMP"), 0u);
 }
 
+TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
+    // Start-up past the daily reload's time, the day's log still being written.
+    General().LogLoadingMode = 1;
+    TestSupport::WriteBytes(SourceLog(kDec7), Log({{"03:05:00", 1}, {"04:00:00", 2}}));
+    StartAt(kDec7, 3 * 3600, false);
+    TicksFrom(kDec7, 10800, 10800);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    LetSourcesSettle();
+    Platform::Clock::SetNow(kDec7, 10806);
+    engine->tmrLogUpdateInterval_Timer();
+    ASSERT_EQ(Cued(), (Cue{kDec7, 11100}));
+    const size_t ejects = players.ejects.size();
+    // Taken in and cued, it is not cued again by the reload: heard once, advert left cued.
+    TicksFrom(kDec7, 10806, 10830);
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 11100"});
+    EXPECT_EQ(players.ejects.size(), ejects);
+    EXPECT_EQ(engine->LastReloadDate(), kDec7);
+}
+
 TEST_F(ClockCue, AReSentLogThatMovesTheRunningBreakNeverPlaysItAgain) {
     General().DropLateAdBreaks = 0;
     Deliver(kDec7, Log({{"10:00:00", 1, "A1"}, {"10:15:00", 2, "A2"}, {"10:30:00", 3, "A3"}}));
