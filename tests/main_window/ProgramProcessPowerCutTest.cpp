@@ -186,9 +186,10 @@ TEST_F(RecordProcess, KilledAndCutAtRandomThroughBreaksItPlaysNoAdvertTwiceAndSa
     std::cout << kills << " kills, files cut after " << cutTimes << ", " << due.size()
               << " breaks due" << std::endl;
 
-    // The lines the test cut, whole, stand for what they said.
-    auto cutLines = [&](const char* extension) {
-        std::string lines;
+    // The lines the test cut, whole, stand for what they said: a file's text and, each on a line
+    // of its own (the file may end in a cut line), its cut lines whole.
+    auto withCutLines = [&](const std::string& text, const char* extension) {
+        std::string lines = text + "\r\n";
         for (const auto& [path, made] : cuts)
             if (path.size() > 4 && path.compare(path.size() - 4, 4, extension) == 0)
                 for (const Cut& cut : made)
@@ -197,8 +198,8 @@ TEST_F(RecordProcess, KilledAndCutAtRandomThroughBreaksItPlaysNoAdvertTwiceAndSa
     };
     // How often each advert of a break is reconciled or said lost, in whole lines.
     auto accounted = [&](const LogBreak& b, int32_t cart) {
-        const std::string rec = Reconciliation() + cutLines(".REC");
-        const std::string errors = ErrorText() + cutLines(".ERR");
+        const std::string rec = withCutLines(Reconciliation(), ".REC");
+        const std::string errors = withCutLines(ErrorText(), ".ERR");
         size_t times = 0;
         for (const std::string& line : TextLines(rec))
             if (line.size() > 9 && WholeReconciliation(line, log) &&
@@ -218,7 +219,7 @@ TEST_F(RecordProcess, KilledAndCutAtRandomThroughBreaksItPlaysNoAdvertTwiceAndSa
         return times;
     };
     auto breakAccounted = [&](const LogBreak& b) {
-        const std::string errors = ErrorText() + cutLines(".ERR");
+        const std::string errors = withCutLines(ErrorText(), ".ERR");
         const std::string time = ClockText(b.times.front());
         if (errors.find("[Code:ADT1] Automatically dumped " + time + " advert break") !=
                 std::string::npos ||
@@ -241,17 +242,21 @@ TEST_F(RecordProcess, KilledAndCutAtRandomThroughBreaksItPlaysNoAdvertTwiceAndSa
     ShutDown();
     const std::string dump = "reconciliation:\n" + Reconciliation() + "\nerrors:\n" + ErrorText() +
                              "\nrecord:\n" + DoneText();
-    for (const LogBreak* b : due)
+    for (const LogBreak* b : due) {
+        std::string counts;
+        for (int32_t cart : b->carts)
+            counts += " cart " + std::to_string(cart) + ": " + std::to_string(accounted(*b, cart));
         EXPECT_TRUE(breakAccounted(*b))
-            << b->reference << " at " << ClockText(b->times.front()) << "\n"
+            << b->reference << " at " << ClockText(b->times.front()) << counts << "\n"
             << dump;
+    }
 
     // No advert reconciled twice.
     for (const LogBreak& b : log.breaks)
         for (int32_t cart : b.carts) {
             const auto logged = std::count(b.carts.begin(), b.carts.end(), cart);
             size_t lines = 0;
-            for (const std::string& line : TextLines(Reconciliation() + cutLines(".REC")))
+            for (const std::string& line : TextLines(withCutLines(Reconciliation(), ".REC")))
                 if (line.size() > 9 && AdvertLog_FN::GetLineReference(line) == b.reference &&
                     AdvertLog_FN::GetLineCartNumber(line) == cart)
                     ++lines;
