@@ -205,15 +205,6 @@ const char* LineEndBefore(int fd, off_t size) {
     return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
 }
 
-// Takes back the part of a refused append that went in, only while the file still ends where
-// the append began (no other writer since): begin + written bytes long.
-void CutBack(int fd, off_t begin, size_t written) {
-    struct stat after {};
-    if (written > 0 && ::fstat(fd, &after) == 0 &&
-        after.st_size == begin + static_cast<off_t>(written))
-        static_cast<void>(::ftruncate(fd, begin));
-}
-
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -253,6 +244,13 @@ bool ReplaceWithCopy(const std::string& path, const std::string& source) {
     return Replace(path, WhenFolderIsClosed::Fail, [&](int fd) { return CopyAll(from.fd, fd); });
 }
 
+void TakeBackAppended(int fd, off_t begin, size_t written) {
+    struct stat after {};
+    if (written > 0 && ::fstat(fd, &after) == 0 &&
+        after.st_size == begin + static_cast<off_t>(written))
+        static_cast<void>(::ftruncate(fd, begin));
+}
+
 bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced) {
     OpenFile file{OpenForAppending(path)};
     if (file.fd < 0) return false;
@@ -269,7 +267,7 @@ bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport s
     size_t written = 0;
     if (!WriteAll(file.fd, whole.data(), whole.size(), &written)) {
         const int cause = errno;
-        if (locked) CutBack(file.fd, before.st_size, written);
+        if (locked) TakeBackAppended(file.fd, before.st_size, written);
         errno = cause;
         return false;
     }

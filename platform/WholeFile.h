@@ -4,6 +4,7 @@
 #include "platform/DiskSyncs.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace Platform {
 
@@ -42,5 +43,10 @@ bool FlushFolderOf(const std::string& path);
 // the bytes on disk off this thread (and a new file's entry in its folder, SyncLater) and hears
 // how that went. False on failure, errno telling why. Never throws.
 bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced = {});
+
+// The take-back of a refused append of written bytes at begin to the file open as fd: cut back
+// to begin only while the file still ends where that part ended; a file another writer appended
+// to, emptied or cut since is left as it is.
+void TakeBackAppended(int fd, off_t begin, size_t written);
 
 } // namespace Platform

@@ -62,6 +62,27 @@ TEST(AppendWhole, ARefusedAppendTakesBackItsPartOnlyWhenNoOtherWriterCanHaveCome
     EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw\r\nthr\r\nfour\r\n");
 }
 
+// The take-back of three bytes appended after "one\r\n": only a file that still ends with them.
+TEST(AppendWhole, ATakeBackLeavesAFileOthersChangedSince) {
+    TestSupport::ScratchDir dir;
+    const std::string file = dir.File("261211.REC");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"one\r\nthr", "one\r\n"},                // as the append left it
+        {"one\r\nthrB1\r\n", "one\r\nthrB1\r\n"}, // another writer's line since
+        {"", ""},                                 // emptied (collected) since: no NULs
+        {"on", "on"},                             // cut shorter since
+        {"one\r\nthree\r\n", "one\r\nthree\r\n"}, // grown past it
+    };
+    for (const auto& [since, after] : cases) {
+        TestSupport::WriteBytes(file, since);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        Platform::TakeBackAppended(fd, 5, 3);
+        ::close(fd);
+        EXPECT_EQ(TestSupport::ReadBytes(file), after) << since;
+    }
+}
+
 namespace {
 
 std::string WriterLine(char writer, int i) {
