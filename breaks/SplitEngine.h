@@ -273,13 +273,16 @@ private:
     // telling why: told once for each run of failures, and again when a copy goes through.
     void CopyFailed(int hostError, const std::string& problem);
     void CopyWorked(const std::string& source);
-    // The cued break of the working log, its time and adverts; none when nothing of the
-    // working log's day is cued.
+    // The break of the working log cued by name (by hand, "AD_CUE", Previous), its time and
+    // adverts; none when the clock cued it or nothing of the working log's day is cued.
     struct CuedBreak {
         int32_t time = 0;
         BreaksDone::AdvertKeys adverts;
     };
-    std::optional<CuedBreak> CuedBreakOfWorkingLog();
+    std::optional<CuedBreak> NamedCue();
+    // After a new copy of the log or the scheduled reload: the break cued by name stays cued
+    // (KeepCue); else the clock cues by the log's times.
+    void CueAfterLoad(const std::optional<CuedBreak>& named);
     // After a new copy of the log or at the scheduled reload: a break cued by name (by hand,
     // "AD_CUE", Previous) is cued again, and the network told, while the log holds it (at its
     // time, or moved with the same adverts) and it is not done. False when the split must cue

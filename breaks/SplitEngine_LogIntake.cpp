@@ -89,7 +89,7 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     // A delivery still being written is left until it has stopped changing, whoever asks.
     if (!Settled(source, print)) return false;
     // A break cued by name, as the log it was found in has it, before the copy replaces it.
-    const std::optional<CuedBreak> cued = cueNamed_ ? CuedBreakOfWorkingLog() : std::nullopt;
+    const std::optional<CuedBreak> named = NamedCue();
     if (!CopyNewLogFile(source)) return false;
     KeepCopiedPrint(print);
     SourceTaken(source);
@@ -97,18 +97,23 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     if (!ZEL_Common::OpenLogFile(kSplit, split.WorkingLogPath)) return false;
     // The copy is of the working log's day, whatever day the source file was written on.
     split.LoadedLogDate = split.WorkingLogDate;
-    if (cued && KeepCue(*cued)) return true;
-    // Else the new log's times decide what is cued: a break it moved is found where it now
-    // is, one it added before the clock's cue is cued.
-    split.CuedBreakPos = 0;
-    split.CuedBreakTime = -1.0f;
-    CueFirstBreakToPlay(true);
+    CueAfterLoad(named);
     return true;
 }
 
-std::optional<SplitEngine::CuedBreak> SplitEngine::CuedBreakOfWorkingLog() {
+void SplitEngine::CueAfterLoad(const std::optional<CuedBreak>& named) {
+    if (named && KeepCue(*named)) return;
+    // Else the log's times decide what is cued: a break it moved is found where it now is,
+    // one it added before the clock's cue is cued.
+    ZEL_Common::SplitRecord& split = Split();
+    split.CuedBreakPos = 0;
+    split.CuedBreakTime = -1.0f;
+    CueFirstBreakToPlay(true);
+}
+
+std::optional<SplitEngine::CuedBreak> SplitEngine::NamedCue() {
     const ZEL_Common::SplitRecord& split = Split();
-    if (split.CuedBreakPos <= 0 || split.CuedBreakTime < 0 || !LogOpen() ||
+    if (!cueNamed_ || split.CuedBreakPos <= 0 || split.CuedBreakTime < 0 || !LogOpen() ||
         split.CuedBreakDate != split.LoadedLogDate || split.LoadedLogDate != split.WorkingLogDate)
         return std::nullopt;
     const int32_t time = static_cast<int32_t>(std::lround(split.CuedBreakTime));

@@ -119,12 +119,7 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
         return;
     }
     CheckForNewLogFile(false);
-    // A break cued by name stays cued, told again; else the clock cues.
-    const std::optional<CuedBreak> named = cueNamed_ ? CuedBreakOfWorkingLog() : std::nullopt;
-    if (!named || !KeepCue(*named)) {
-        split.CuedBreakPos = 0;
-        CueFirstBreakToPlay(true);
-    }
+    CueAfterLoad(NamedCue());
     MarkReloaded(now);
 }
 
