@@ -253,6 +253,9 @@ private:
     // The local time of day, on day, of the moment late seconds before now (below 0 or past a
     // day's end when that moment is on another day).
     static double TimeOfDayLateBy(int32_t day, double late);
+    // With no log open, a new day on the clock opens its log as it starts, as the day's last
+    // break would have: a day whose log never came leaves the next day's breaks to play.
+    void OpenTheClocksDay(const Platform::Clock::Moment& now);
     bool LateDump();
     bool AutomaticPlay();
     // Starts the cued break as a play command does, without its trace line and network word;

@@ -20,10 +20,20 @@ void SplitEngine::tmrLogReload_Timer() {
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
     const Platform::Clock::Moment now = Platform::Clock::Now();
+    OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.
     const bool dumped = LateDump();
     if (Breaks::State().BreakRunning || AutomaticPlay() || dumped) return;
     ScheduledReload(now);
+}
+
+void SplitEngine::OpenTheClocksDay(const Platform::Clock::Moment& now) {
+    const ZEL_Common::SplitRecord& split = Split();
+    // Only a day moving on past the working log's (none before the split's start-up).
+    if (LogOpen() || split.WorkingLogDate <= 0 || split.WorkingLogDate >= now.day) return;
+    Trace("OpenTheClocksDay:No log open as the day starts");
+    // A failed open leaves the day's log to be taken when it comes, as a late log is.
+    if (ZEL_Common::OpenLogForDate(kSplit, now.day)) CueFirstBreakToPlay(true);
 }
 
 double SplitEngine::SecondsLate(int32_t day, double seconds) {

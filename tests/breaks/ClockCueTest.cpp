@@ -149,6 +149,30 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
 }
 
+TEST_F(ClockCue, ADayWithoutALogLeavesTheNextDaysBreaksToPlayOnTheirSecond) {
+    // No reload to open a day: the day starting opens its log.
+    General().LogLoadingMode = 0;
+    StartAt(kDec7, 86000);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    Deliver(kDec7 + 1, Log({{"00:00:30", 1}, {"06:00:00", 2}}));
+    TicksFrom(kDec7, 86000, 86399);
+    TicksFrom(kDec7 + 1, 0, 29);
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 1, 30}));
+    EXPECT_TRUE(Played().empty());
+    TicksFrom(kDec7 + 1, 30, 30);
+    EXPECT_EQ(Played(), std::vector<int32_t>{1});
+    // A next day whose log comes after midnight is taken as any late log is.
+    StartAt(kDec7 + 3, 86390);
+    TicksFrom(kDec7 + 3, 86390, 86399);
+    TicksFrom(kDec7 + 4, 0, 5);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    Deliver(kDec7 + 4, Log({{"00:00:30", 3}}));
+    Platform::Clock::SetNow(kDec7 + 4, 10);
+    engine->tmrLogUpdateInterval_Timer();
+    TicksFrom(kDec7 + 4, 10, 30);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{1, 3}));
+}
+
 TEST_F(ClockCue, AReSentLogThatMovesTheRunningBreakNeverPlaysItAgain) {
     General().DropLateAdBreaks = 0;
     Deliver(kDec7, Log({{"10:00:00", 1, "A1"}, {"10:15:00", 2, "A2"}, {"10:30:00", 3, "A3"}}));
