@@ -120,7 +120,8 @@ TEST_F(LogFiles, EmptyOrUnreadableLogs) {
     EXPECT_FALSE(OpenLogFile(1, DestDir() + "/MISSING.LOG"));
 
     // An unreadable log: the open failure goes to the day's error file and no log is open.
-    // Run in a child without root rights, so the file's permissions hold.
+    // Run in a child without root rights, so the file's permissions hold; the child is a new
+    // copy of the test program on folders of its own, so it reads its error file itself.
     std::string locked = DestDir() + "/LOCKED.LOG";
     TestSupport::WriteBytes(locked, "x\r\n");
     fs::permissions(locked, fs::perms::none);
@@ -129,13 +130,14 @@ TEST_F(LogFiles, EmptyOrUnreadableLogs) {
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(2);
-            bool opened = OpenLogFile(1, locked);
-            std::_Exit(!opened && split.LogFileNumber == 0 ? 0 : 1);
+            const bool opened = OpenLogFile(1, locked);
+            if (opened || split.LogFileNumber != 0) std::_Exit(1);
+            const bool told =
+                ErrorFileText().find("[Code:E75]Opening the log file during OpenLogFile") !=
+                std::string::npos;
+            std::_Exit(told ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ErrorFileText().find("[Code:E75]Opening the log file during OpenLogFile"),
-              std::string::npos)
-        << ErrorFileText();
 }
 
 TEST_F(LogFiles, ErrorFileLinesAreTimeStampedBesideTheReconcileFile) {

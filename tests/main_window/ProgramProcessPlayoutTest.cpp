@@ -37,7 +37,10 @@ protected:
         MainWindow::MDIForm_Unload(cancel);
         MainWindow::UnloadMainForm();
     }
+    // A test that failed half-way leaves no program behind: its ports are free for the tests
+    // after it, and nothing of it is left to the process's end.
     void TearDown() override {
+        if (MainWindow::RunningSplit()) ShutDownHere();
         for (const QByteArray& name : set_)
             qunsetenv(name);
         frozen_.reset();

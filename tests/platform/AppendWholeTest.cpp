@@ -117,6 +117,7 @@ TEST(AppendWhole, AWriterRefusedByALimitOfItsOwnCutsNoLineOfAnotherWriter) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::alarm(120); // a lock another thread held at the fork ends the child, not the run
         ::close(stop[1]);
         RefusedWriter(file, 16 * 1024, stop[0]);
     }

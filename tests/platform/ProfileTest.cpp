@@ -290,6 +290,7 @@ TEST_F(ProfileTest, HeadersCommentsMarksAndLastLinesAsWindowsReadsThem) {
 template <typename Write> bool AsNobody(Write write) {
     pid_t child = ::fork();
     if (child == 0) {
+        ::alarm(60); // a lock another thread held at the fork ends the child, not the run
         bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && write();
         ::_exit(ok ? 0 : 1);
     }

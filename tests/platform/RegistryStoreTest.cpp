@@ -221,6 +221,7 @@ TEST(RegistryStore, SecondProcessSeesWrites) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::alarm(60); // a lock another thread held at the fork ends the child, not the run
         HKEY own = 0;
         int ok = RegOpenKey(HKEY_LOCAL_MACHINE, kEngineKey, &own) == ERROR_SUCCESS;
         uint32_t size = 0;
