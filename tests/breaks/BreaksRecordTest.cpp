@@ -65,11 +65,13 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
     TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
 
-    // Lines the earlier version wrote, without their day, are the day's they were written on:
-    // today's 10:15 is done, a year-old 10:30 is not; neither is told as cut short.
+    // Lines the earlier version wrote, without their day, are the day's they were written on or
+    // the day either side: 10:15, written the evening before, is done; 10:30, a year old, and
+    // 10:45, two days old, are not; none is told as cut short.
     TestSupport::AppendBytes(BreaksDone::DoneFile(1, kDec7),
-                             "10:15:00\tplayed\t07/12/2026 09:15:02\t4\t10:15:00-4\r\n"
-                             "10:30:00\tplayed\t07/12/2025 10:30:02\t5\t10:30:00-5\r\n");
+                             "10:15:00\tplayed\t06/12/2026 23:15:02\t4\t10:15:00-4\r\n"
+                             "10:30:00\tplayed\t07/12/2025 10:30:02\t5\t10:30:00-5\r\n"
+                             "10:45:00\tplayed\t05/12/2026 10:45:02\t6\t10:45:00-6\r\n");
     StartAt(kDec7, At(10, 14));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
     EXPECT_EQ(ErrorLines("[Code:ADC2]"), 0u) << ErrorFileText();
@@ -86,6 +88,15 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
     StartAt(kDec7, At(10, 31));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     EXPECT_EQ(Played(), (PlayedCarts{1, 3, 5}));
+
+    // A line naming a day no calendar has is no day's: "31/11" is not the 1st of December.
+    const int32_t dec1 = kDec7 - 6;
+    Deliver(dec1, Log({{"10:00:00", 7}, {"10:15:00", 8}}));
+    TestSupport::WriteBytes(
+        BreaksDone::DoneFile(1, dec1),
+        "31/11/2026 10:00:00\tplayed\t30/11/2026 10:00:02\t7\t10:00:00-7\t.\r\n");
+    StartAt(dec1, At(9, 59));
+    EXPECT_EQ(Cued(), (Cue{dec1, At(10, 0)}));
 }
 
 TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
@@ -147,6 +158,14 @@ TEST_F(BreaksRecord, RepeatedSpotsEachPlayAndAMovedBreakIsKnownByItsAdverts) {
     EXPECT_EQ(PlayThenResend(kDec7 + 6, LogOf({{"10:00:00", {{9, "K1"}}}}),
                              LogOf({{"10:00:00", {{9, "K1"}}}, {"10:05:00", {{9, "K1"}}}})),
               PlayedCarts{9});
+    // Of two equally near, the earlier is the moved break; the later plays.
+    EXPECT_EQ(PlayThenResend(kDec7 + 7, LogOf({{"10:00:00", {{5, "T1"}}}}),
+                             LogOf({{"09:55:00", {{5, "T1"}}}, {"10:05:00", {{5, "T1"}}}})),
+              PlayedCarts{5});
+    // A log without references finds a done break that had them by its carts.
+    EXPECT_EQ(PlayThenResend(kDec7 + 8, LogOf({{"10:00:00", {{2, "W1"}}}}),
+                             LogOf({{"10:05:00", {{2, ""}}}})),
+              PlayedCarts{});
 }
 
 TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
@@ -190,6 +209,15 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
     engine->PlayBreak(false);
     players.Run(31);
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
+    // Named once it is done, then the log sent again: the clock cues.
+    engine->SetCurrentAdBreakTime(kDec7, At(10, 33), false, false);
+    TakeRedelivery(kDec7, Log({{"10:00:00", 1},
+                               {"10:10:00", 7},
+                               {"10:15:00", 2},
+                               {"10:33:00", 3, "R3"},
+                               {"10:45:00", 4},
+                               {"11:00:00", 5}}));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     // Named again, then gone from the log: the clock cues.
     engine->SetCurrentAdBreakTime(kDec7, At(11, 0), false, false);
     TakeRedelivery(kDec7, Log({{"10:00:00", 1},
@@ -222,14 +250,21 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
 }
 
 TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
-    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}},
+    // The 10:00:10 break falls due while the 10:00 one plays; the 10:00 one has its first cart
+    // twice.
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {1, "A1"}}},
+                          {"10:00:10", {{9, "Z1"}}},
                           {"10:15:00", {{4, "B1"}}},
                           {"10:30:00", {{5, "C1"}}},
                           {"10:45:00", {{6, "D1"}, {7, "D2"}}},
                           {"11:00:00", {{9, "F1"}}},
                           {"11:15:00", {{8, "G1"}}},
                           {"23:55:00", {{8, "E1"}}}}));
-    Deliver(kDec7 + 1, Log({{"00:00:00", 1}, {"00:10:00", 2}, {"00:30:00", 3}}));
+    Deliver(kDec7 + 1, LogOf({{"00:00:00", {{1, "00:00:00-1"}}},
+                              {"00:10:00", {{2, "00:10:00-2"}}},
+                              {"00:30:00", {{3, "00:30:00-3"}}},
+                              {"00:40:00", {{4, "H1"}, {5, "H2"}}},
+                              {"00:50:00", {{6, "P1"}, {7, "P2"}, {8, "P3"}}}}));
     StartAt(kDec7, At(9, 59, 50));
     // Killed with the break's second advert on air: the first was reconciled.
     TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
@@ -240,17 +275,20 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
                          "did not play because the program stopped during the break"),
               1u)
         << ErrorFileText();
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 3 (A3) of the 10:00:00 advert break"), 1u);
+    // The first cart's line covers its first play alone.
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 1 (A1) of the 10:00:00 advert break"), 1u);
     EXPECT_EQ(ErrorLines("[Code:ADC2]"), 2u);
     EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:15:00 advert break of 07/12/2026 because "
                          "its time passed while the program was stopped"),
               1u);
     EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:30:00 advert break"), 1u);
-    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 2u);
+    // Due while the program ran, within the late limit of its last record, and never played.
+    EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:00:10 advert break"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 3u);
     EXPECT_EQ(ErrorLines("[Code:ADT1]"), 0u);
     EXPECT_EQ(Sent("AD_DUMP"), 0u);
     EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
-    EXPECT_EQ(told.Count("2 advert breaks were passed over"), 1u);
+    EXPECT_EQ(told.Count("3 advert breaks were passed over"), 1u);
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
     // Said once: the next start says nothing more.
@@ -267,7 +305,7 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     engine->SetCurrentAdBreakTime(kDec7, At(11, 15), false, false);
     TicksFrom(kDec7, At(11, 15), At(11, 15, 40));
     StartAt(kDec7, At(11, 16));
-    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 2u) << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 3u) << ErrorFileText();
 
     // Down from then until after midnight: each break of either day gets its line, in the
     // next day's error file.
@@ -287,6 +325,27 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     StartAt(kDec7 + 1, At(0, 32));
     TicksFrom(kDec7 + 1, At(0, 32), At(0, 32, 3));
     EXPECT_EQ(ErrorLines("[Code:ADC1]"), 1u) << ErrorFileText();
+
+    // An advert ejected by hand as it starts did not play, though its break went on: a crash
+    // in the break's next advert tells it lost.
+    players.missing.clear();
+    Platform::Clock::SetNow(kDec7 + 1, At(0, 40));
+    engine->tmrLogReload_Timer();
+    ASSERT_EQ(Played().back(), 4);
+    players.EjectPlayer(players.plays.back().first);
+    TicksFrom(kDec7 + 1, At(0, 40), At(0, 40, 10));
+    ASSERT_EQ(Played().back(), 5);
+    StartAt(kDec7 + 1, At(0, 41));
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (H1) of the 00:40:00 advert break"), 1u)
+        << ErrorFileText();
+    // An advert passed over is dealt with: a crash later in its break does not tell it again.
+    players.missing = {7};
+    TicksFrom(kDec7 + 1, At(0, 49, 59), At(0, 50, 40));
+    ASSERT_EQ(Played().back(), 8);
+    StartAt(kDec7 + 1, At(0, 51));
+    EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 7 "), 1u) << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 7 "), 0u) << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 8 (P3) of the 00:50:00 advert break"), 1u);
 }
 
 TEST_F(BreaksRecord, AnEarlierDaysLogSentAgainAfterMidnightIsNeverCued) {

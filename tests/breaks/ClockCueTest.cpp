@@ -133,7 +133,8 @@ TEST_F(ClockCue, ALateOrReSentLogIsCuedByItsOwnTimesOnTheClocksDay) {
 TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     // Start-up past the daily reload's time, the day's log still being written.
     General().LogLoadingMode = 1;
-    TestSupport::WriteBytes(SourceLog(kDec7), Log({{"03:05:00", 1}, {"04:00:00", 2}}));
+    TestSupport::WriteBytes(SourceLog(kDec7),
+                            Log({{"03:05:00", 1}, {"04:00:00", 2}, {"06:00:00", 3}}));
     StartAt(kDec7, 3 * 3600, false);
     TicksFrom(kDec7, 10800, 10800);
     ASSERT_EQ(Split().LogFileNumber, 0);
@@ -147,6 +148,14 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 11100"});
     EXPECT_EQ(players.ejects.size(), ejects);
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
+    // Reloads each hour from then on: the next hour's runs, and cues by the clock again.
+    General().LogLoadingMode = 2;
+    General().LogLoadHourlyInterval = 300;
+    TicksFrom(kDec7, 10831, 14705);
+    ASSERT_EQ(Played(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(engine->LastReloadHour(), 4);
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 21600") << ::testing::PrintToString(sender.sent);
+    EXPECT_EQ(Sent("AD_CUE 21600"), 1u);
 }
 
 TEST_F(ClockCue, ADayWithoutALogLeavesTheNextDaysBreaksToPlayOnTheirSecond) {
