@@ -4,12 +4,23 @@
 #include <cstdint>
 #include <string>
 
+// Why a line of a break cannot be played.
+enum class Unplayable : int8_t {
+    None,
+    NoSuchCart, // no cart of that number in the audiowall
+    NoLength,   // the cart has no play length
+};
+
 struct AdvertEntry {
     int32_t CartNumber = 0;
     std::string Title;        // log columns 24-53
     std::string Reference;    // log column 60 on
     float Length = 0.0f;      // the cart's play length, seconds
     float SegueLength = 0.0f; // the cart's Extro time, seconds
+    Unplayable Why = Unplayable::None;
+    bool AudioMissing = false; // its audio file was missing when last asked
+
+    bool Playable() const { return Why == Unplayable::None; }
 };
 
 constexpr int16_t kMaxBreakAdverts = 100;

@@ -18,7 +18,7 @@ int16_t ReadCartTiming(int32_t CartNumber, CartTiming& Timing) {
     } else {
         Vantor_Cart_Routines::CartRecord rec;
         result = Vantor_Cart_Routines::ReadCart(rec, CartNumber);
-        Timing = CartTiming{rec.PlayLength, rec.Extro};
+        Timing = CartTiming{rec.PlayLength, rec.Extro, rec.TotalLength};
     }
     if (result != 0) Timing = CartTiming{};
     return result;

@@ -7,8 +7,9 @@
 namespace BreakCarts {
 
 struct CartTiming {
-    float PlayLength = 0.0f; // seconds; not above 0 = the store does not know the cart
-    float Extro = 0.0f;      // seconds: the segue point
+    float PlayLength = 0.0f;  // seconds; not above 0 = the store does not know the cart
+    float Extro = 0.0f;       // seconds: the segue point
+    float TotalLength = 0.0f; // seconds of audio; not above 0 = no cart was ever made there
 };
 
 // 0 when the cart was read into Timing; non-zero otherwise (Timing then holds the blank

@@ -191,6 +191,17 @@ private:
     // An advert that could not be played is left out of the break, with its line in the error
     // file.
     void PassOverAdvert(int16_t advert);
+    // The error line of an advert passed over in the break at BreakTime.
+    static std::string PassOverLine(const AdvertEntry& advert, float BreakTime);
+    // Whether the advert's audio file is missing, as far as the split can tell now; the answer
+    // is kept on the advert for the time still to play. The break's load, the near-end word and
+    // a failed cue ask it.
+    bool AdvertAudioMissing(int16_t advert);
+    // The first advert of the cued break that can be played, 0 when none.
+    int16_t FirstPlayableAdvert() const;
+    // The advert counts in the break's time: it can be played, its audio is not known missing
+    // and it was not passed over.
+    bool AdvertCounts(int16_t advert) const;
     // The player plays the advert of the cued break: its eject notes it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
@@ -222,6 +233,9 @@ private:
     bool ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time);
     // The adverts told; the breaks told, the program last running at last (date serial).
     size_t TellCutShortBreaks(int32_t day);
+    // The adverts of the day's break at time (whole seconds) that cannot be played, as the
+    // day's log has them now.
+    std::vector<AdvertEntry> UnplayableAdverts(int32_t day, int32_t time);
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
@@ -230,9 +244,12 @@ private:
     void ClearRunEnd();
     void SetSourceLine(int32_t mode);
     float SumAdvertLengths(int16_t First, int16_t Last);
-    // The lengths of the adverts after the current one that are still to play, without the
-    // next one when it is about to be passed over.
+    // The lengths of the adverts after the current one that are still to play: an advert whose
+    // cue is being retried counts until it is passed over, unless its audio is known missing.
     float LengthStillToPlay();
+    // The seconds of the break still to play: the playing advert's to its end (one player) or
+    // segue point, and those still to play after it.
+    float RemainingOnAir();
     // "AD_BREAK_NEAREND" to the playout system, once a break.
     void SendNearEndOnce(float remaining);
     int16_t PlayerCount();

@@ -1,3 +1,4 @@
+#include "breaks/BreakAdverts.h"
 #include "breaks/BreaksDone.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Specific.h"
@@ -7,6 +8,7 @@
 #include "platform/VB.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,7 +44,17 @@ void SplitEngine::TellWhatWasLostWhileDown() {
 size_t SplitEngine::TellCutShortBreaks(int32_t day) {
     size_t told = 0;
     for (const BreaksDone::CutShort& cut : BreaksDone::CutShortBreaks(kSplit, day)) {
+        // A line that could never play was not cut short: it gets the line of its pass-over.
+        std::vector<AdvertEntry> unplayable = UnplayableAdverts(day, cut.time);
         for (const auto& [cart, reference] : cut.missing) {
+            const auto at = std::find_if(unplayable.begin(), unplayable.end(), [&](const auto& a) {
+                return a.CartNumber == cart && a.Reference == reference;
+            });
+            if (at != unplayable.end()) {
+                ZEL_Specific::WriteErrorLog(kSplit, PassOverLine(*at, cut.time));
+                unplayable.erase(at);
+                continue;
+            }
             ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADC2] Cart " + std::to_string(cart) + " (" +
                                                     VB::Trim(reference) + ") of the " +
                                                     BreakName(day, cut.time) +
@@ -53,6 +65,20 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
         BreaksDone::MarkEnded(kSplit, day, static_cast<float>(cut.time));
     }
     return told;
+}
+
+std::vector<AdvertEntry> SplitEngine::UnplayableAdverts(int32_t day, int32_t time) {
+    std::vector<AdvertEntry> adverts;
+    ReadDayLog(day, 0.0f, [&](int16_t number) {
+        const int32_t position = GetNextAdBreakFilePosFNo(number, static_cast<float>(time));
+        if (position > 0 && std::lround(LineTimeAt(number, position)) == time)
+            adverts = BreakAdverts::ReadAt(kSplit, number, position, true);
+        return 0.0f;
+    });
+    adverts.erase(std::remove_if(adverts.begin(), adverts.end(),
+                                 [](const AdvertEntry& a) { return a.Playable(); }),
+                  adverts.end());
+    return adverts;
 }
 
 size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {

@@ -1,4 +1,5 @@
 #include "breaks/AdvertLog_FN.h"
+#include "breaks/BreakAdverts.h"
 #include "breaks/BreaksDone.h"
 #include "breaks/LogLines.h"
 #include "breaks/LogSupport.h"
@@ -21,53 +22,48 @@ const char* YesNo(bool value) {
 
 // A line of an open log as the break search reads it.
 struct IndexedLine {
-    int32_t position = 0;
-    bool blank = false;
+    std::string text;   // trimmed
     bool split = false; // one of the split's lines
     float time = 0.0f;
-    int32_t cart = 0;
-    std::string reference;
 };
 
-// The lines from From to the end, or to the first blank line when toBlank.
-std::vector<IndexedLine> ReadLines(int16_t Split, int16_t FileNumber, int32_t From, bool toBlank) {
+// Every line of the log.
+std::vector<IndexedLine> ReadLines(int16_t Split, int16_t FileNumber) {
     std::vector<IndexedLine> lines;
-    LogLines::Seek(FileNumber, From);
-    while (!LogLines::AtEnd(FileNumber) && !(toBlank && !lines.empty() && lines.back().blank)) {
+    LogLines::Seek(FileNumber, 1);
+    while (!LogLines::AtEnd(FileNumber)) {
         IndexedLine entry;
-        entry.position = LogLines::Position(FileNumber);
-        const std::string line = ReadTrimmed(FileNumber);
-        entry.blank = line.empty();
-        entry.split = !entry.blank && ZEL_Common::LineMatchesSplit(Split, line);
-        if (entry.split) {
-            entry.time = AdvertLog_FN::GetLineTime(line);
-            entry.cart = AdvertLog_FN::GetLineCartNumber(line);
-            entry.reference = AdvertLog_FN::GetLineReference(line);
-        }
+        entry.text = ReadTrimmed(FileNumber);
+        entry.split = ZEL_Common::LineMatchesSplit(Split, entry.text);
+        if (entry.split) entry.time = AdvertLog_FN::GetLineTime(entry.text);
         lines.push_back(std::move(entry));
     }
     return lines;
 }
 
-// The cart and reference of each of the split's lines of the break starting at line first.
-BreaksDone::AdvertKeys KeysFrom(const std::vector<IndexedLine>& lines, size_t first) {
-    BreaksDone::AdvertKeys keys;
-    for (size_t i = first; i < lines.size() && keys.size() < size_t{kMaxBreakAdverts}; ++i) {
-        if (lines[i].blank) break;
-        if (lines[i].split) keys.emplace_back(lines[i].cart, lines[i].reference);
-    }
-    return keys;
+// The cart and reference of each advert of the break starting at line first.
+BreaksDone::AdvertKeys KeysFrom(int16_t Split, const std::vector<IndexedLine>& lines,
+                                size_t first) {
+    size_t next = first;
+    return BreakAdverts::Keys(BreakAdverts::Read(
+        Split,
+        [&](std::string& line) {
+            if (next >= lines.size()) return false;
+            line = lines[next++].text;
+            return true;
+        },
+        false));
 }
 
-// The cart and reference of each of the split's lines of the break at FilePos.
+// The cart and reference of each advert of the break at FilePos.
 BreaksDone::AdvertKeys BreakAdvertKeys(int16_t Split, int16_t FileNumber, int32_t FilePos) {
-    return KeysFrom(ReadLines(Split, FileNumber, FilePos, true), 0);
+    return BreakAdverts::Keys(BreakAdverts::ReadAt(Split, FileNumber, FilePos, false));
 }
 
 // Every break of the open log as the break search finds them one after another: the first of
 // the split's lines at or after a time, then the first a tenth of a second after it.
 BreaksDone::LogBreaks LogBreaksOf(int16_t Split, int16_t FileNumber) {
-    const std::vector<IndexedLine> lines = ReadLines(Split, FileNumber, 1, false);
+    const std::vector<IndexedLine> lines = ReadLines(Split, FileNumber);
     BreaksDone::LogBreaks breaks;
     auto next = [&](float time) {
         return std::find_if(lines.begin(), lines.end(), [&](const IndexedLine& line) {
@@ -76,7 +72,7 @@ BreaksDone::LogBreaks LogBreaksOf(int16_t Split, int16_t FileNumber) {
     };
     for (auto at = next(0.0f); at != lines.end(); at = next(at->time + 0.1f))
         breaks.push_back({static_cast<int32_t>(std::lround(at->time)),
-                          KeysFrom(lines, static_cast<size_t>(at - lines.begin()))});
+                          KeysFrom(Split, lines, static_cast<size_t>(at - lines.begin()))});
     return breaks;
 }
 
@@ -319,40 +315,32 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     b.AdvertCount = 0;
     b.NearEndSent = 0;
     if (split.CuedBreakPos > 0) {
-        const int16_t log = LogNumber();
-        LogLines::Seek(log, split.CuedBreakPos);
-        while (b.AdvertCount < kMaxBreakAdverts) {
-            std::string line = ReadTrimmed(log);
-            if (line.empty()) break;
-            int32_t cart = AdvertLog_FN::GetLineCartNumber(line);
-            if (!ZEL_Common::LineMatchesSplit(kSplit, line) || cart <= 0) continue;
-            BreakCarts::CartTiming timing;
-            BreakCarts::ReadCartTiming(cart, timing);
-            if (timing.PlayLength <= 0) continue;
-            AdvertEntry& entry = b.Advert(++b.AdvertCount);
-            entry.CartNumber = cart;
-            entry.Title = AdvertLog_FN::GetLineTitle(line);
-            entry.Reference = AdvertLog_FN::GetLineReference(line);
-            entry.Length = timing.PlayLength;
-            entry.SegueLength = timing.Extro;
-        }
+        for (AdvertEntry& advert :
+             BreakAdverts::ReadAt(kSplit, LogNumber(), split.CuedBreakPos, true))
+            b.Advert(++b.AdvertCount) = std::move(advert);
     }
+    // A file known missing now is known before the near-end word.
+    for (int16_t i = 1; i <= b.AdvertCount; ++i)
+        AdvertAudioMissing(i);
     if (b.AdvertCount == 0) {
         SetDumpEnabled(false);
         ClearAdvertBreak(true, UpdateLogDisplay);
     } else {
         SetDumpEnabled(true);
+        // The first advert that can be played is cued; lines before it are passed over as the
+        // break starts.
+        const int16_t first = FirstPlayableAdvert();
         int16_t player = 0;
-        if (CueAudio && players_) player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
+        if (CueAudio && players_ && first > 0)
+            player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
         int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
-        const AdvertEntry& first = b.Advert(1);
         if (!CueAudio) {
             b.CurrentAdvert = 1;
-        } else if (player > 0 && players_->CuePlayer(player, first.CartNumber, volume)) {
+        } else if (player > 0 && players_->CuePlayer(player, b.Advert(first).CartNumber, volume)) {
             players_->ShowPlayerControls(player, false);
             b.PlayingPlayer = player;
-            b.CurrentAdvert = 1;
-            players_->SetPlayerDescription(player, first.Title);
+            b.CurrentAdvert = first;
+            players_->SetPlayerDescription(player, b.Advert(first).Title);
         }
     }
     if (UpdateLogDisplay) RefreshDisplay();
@@ -514,23 +502,12 @@ float SplitEngine::GetFileBreakLength(int32_t LogDate, float BreakTime) {
 }
 
 float SplitEngine::BreakLengthIn(int16_t number, float BreakTime) {
+    const int32_t position = GetNextAdBreakFilePosFNo(number, BreakTime);
+    // A time that is no break's finds a later one.
+    if (position == 0 || LineTimeAt(number, position) > BreakTime) return 0.0f;
     float sum = 0.0f;
-    int32_t position = GetNextAdBreakFilePosFNo(number, BreakTime);
-    if (position != 0) {
-        LogLines::Seek(number, position);
-        int counted = 0;
-        while (counted < kMaxBreakAdverts) {
-            std::string line = ReadTrimmed(number);
-            if (line.empty() || AdvertLog_FN::GetLineTime(line) > BreakTime) break;
-            int32_t cart = AdvertLog_FN::GetLineCartNumber(line);
-            if (!ZEL_Common::LineMatchesSplit(kSplit, line) || cart <= 0) continue;
-            BreakCarts::CartTiming timing;
-            BreakCarts::ReadCartTiming(cart, timing);
-            if (timing.PlayLength <= 0) continue;
-            sum += timing.Extro;
-            ++counted;
-        }
-    }
+    for (const AdvertEntry& advert : BreakAdverts::ReadAt(kSplit, number, position, true))
+        if (advert.Playable()) sum += advert.SegueLength;
     return sum;
 }
 

@@ -1,3 +1,4 @@
+#include "breaks/BreakAdverts.h"
 #include "breaks/BreaksDone.h"
 #include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
@@ -110,6 +111,10 @@ void SplitEngine::StartCuedBreak() {
     int16_t player = 0;
     for (; start <= b.AdvertCount; ++start) {
         const AdvertEntry& advert = b.Advert(start);
+        if (!advert.Playable()) {
+            PassOverAdvert(start);
+            continue;
+        }
         player = players_->FindPlayerWithCart(advert.CartNumber, 0);
         if (player <= 0) player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
         if (player <= 0) {
@@ -180,14 +185,24 @@ bool SplitEngine::BreakStep() {
     }
     const int16_t volume0 = MainSettings::Settings().Audio.AdvertVolume;
     const int16_t next = static_cast<int16_t>(b.CurrentAdvert + 1);
-    if (b.CuedPlayer == 0 && NextAdvertNeedsCue(info, b.CurrentAdvert)) {
+    if (!b.Advert(next).Playable()) {
+        // Never cued: passed over at its turn.
+        cueFailed_ = true;
+    } else if (b.CuedPlayer == 0 && NextAdvertNeedsCue(info, b.CurrentAdvert)) {
         b.CuedPlayer = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
         if (b.CuedPlayer > 0) {
             int16_t volume = volume0;
+            const bool failedBefore = cueFailed_;
             cueFailed_ = !players_->CuePlayer(b.CuedPlayer, b.Advert(next).CartNumber, volume);
             if (cueFailed_) {
+                // Tried again while it counts in the break's time, unless its file is gone.
+                AdvertAudioMissing(next);
                 b.CuedPlayer = 0;
+                if (!failedBefore)
+                    Trace("BreakTick:Cue of cart " + std::to_string(b.Advert(next).CartNumber) +
+                          " failed, tried again while the advert before it plays");
             } else {
+                b.Advert(next).AudioMissing = false;
                 players_->ShowPlayerControls(b.CuedPlayer, false);
                 players_->SetPlayerDescription(b.CuedPlayer, b.Advert(next).Title);
             }
@@ -238,14 +253,17 @@ void SplitEngine::EndBreakWithoutAdverts() {
     CompleteBreak();
 }
 
+std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime) {
+    return "[Code:ADC1] Cart " + std::to_string(advert.CartNumber) + " (" + VB::Trim(advert.Title) +
+           ") passed over in the " + GeneralFunctions::FormatDuration(BreakTime, 2) +
+           " advert break because " + BreakAdverts::WhyText(advert);
+}
+
 void SplitEngine::PassOverAdvert(int16_t advert) {
     const ZEL_Common::SplitRecord& split = Split();
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
-    const std::string line = "[Code:ADC1] Cart " + std::to_string(entry.CartNumber) + " (" +
-                             VB::Trim(entry.Title) + ") passed over in the " +
-                             GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
-                             " advert break because its audio could not be played";
+    const std::string line = PassOverLine(entry, split.CuedBreakTime);
     ZEL_Specific::WriteErrorLog(kSplit, line);
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
                            entry.Reference, "passed over");
@@ -270,25 +288,50 @@ void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
                                "played");
 }
 
+bool SplitEngine::AdvertAudioMissing(int16_t advert) {
+    AdvertEntry& entry = Break().Advert(advert);
+    entry.AudioMissing =
+        entry.Playable() && players_ && players_->CartAudioMissing(entry.CartNumber);
+    return entry.AudioMissing;
+}
+
+int16_t SplitEngine::FirstPlayableAdvert() const {
+    const AdBreak& b = Break();
+    for (int16_t i = 1; i <= b.AdvertCount; ++i)
+        if (b.Advert(i).Playable()) return i;
+    return 0;
+}
+
+bool SplitEngine::AdvertCounts(int16_t advert) const {
+    const AdvertEntry& a = Break().Advert(advert);
+    return a.Playable() && !a.AudioMissing && a.Length > 0 && !passedOver_.count(advert);
+}
+
 float SplitEngine::SumAdvertLengths(int16_t First, int16_t Last) {
     const AdBreak& b = Break();
     if (First < 1) First = 1;
     if (Last == 0) Last = b.AdvertCount;
-    const int32_t noCarts = MainSettings::Settings().Audio.NoCarts;
     const bool overlap = PlayerCount() > 1;
     float sum = 0.0f;
     for (int16_t i = First; i <= Last && i <= b.AdvertCount; ++i) {
         const AdvertEntry& a = b.Advert(i);
-        if (a.CartNumber > 0 && a.CartNumber <= noCarts && a.Length > 0)
-            sum += overlap ? a.SegueLength : a.Length;
+        if (AdvertCounts(i)) sum += overlap ? a.SegueLength : a.Length;
     }
     return sum;
 }
 
 float SplitEngine::LengthStillToPlay() {
-    // The next advert whose cue failed is passed over once the playing one ends.
-    const int16_t first = static_cast<int16_t>(Break().CurrentAdvert + (cueFailed_ ? 2 : 1));
-    return SumAdvertLengths(first, 0);
+    return SumAdvertLengths(static_cast<int16_t>(Break().CurrentAdvert + 1), 0);
+}
+
+float SplitEngine::RemainingOnAir() {
+    const AdBreak& b = Break();
+    float remaining = LengthStillToPlay();
+    if (players_ && b.PlayingPlayer > 0) {
+        const SplitPlayerInfo info = players_->PlayerInfo(b.PlayingPlayer);
+        remaining += PlayerCount() < 2 ? info.SecondsRemain : info.SecondsToExtro;
+    }
+    return remaining;
 }
 
 void SplitEngine::SendNearEndOnce(float remaining) {
@@ -304,13 +347,15 @@ void SplitEngine::UpdateBreakTimeInformation() {
         b.Elapsed = b.CurrentAdvert > 1
                         ? SumAdvertLengths(1, static_cast<int16_t>(b.CurrentAdvert - 1))
                         : 0.0f;
-        float remaining = LengthStillToPlay();
-        if (players_ && b.PlayingPlayer > 0) {
-            SplitPlayerInfo info = players_->PlayerInfo(b.PlayingPlayer);
-            remaining += PlayerCount() < 2 ? info.SecondsRemain : info.SecondsToExtro;
+        b.Remaining = RemainingOnAir();
+        if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
+            // Each advert still to play is asked again for the word: a file gone since the
+            // break's load is not counted, one back is.
+            for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i)
+                AdvertAudioMissing(i);
+            b.Remaining = RemainingOnAir();
+            if (b.Remaining < kNearEndWarning) SendNearEndOnce(b.Remaining);
         }
-        b.Remaining = remaining;
-        if (b.Remaining < kNearEndWarning) SendNearEndOnce(b.Remaining);
     } else {
         b.Elapsed = 0.0f;
         b.Remaining = SumAdvertLengths(1, 0);

@@ -75,7 +75,8 @@ bool SplitEngine::AutomaticPlay() {
         return false;
     const double since = SecondsLate(split.CuedBreakDate, split.CuedBreakTime);
     if (since < -2.0) return false;
-    const int32_t first = Break().AdvertCount > 0 ? Break().Advert(1).CartNumber : 0;
+    const int16_t playable = FirstPlayableAdvert();
+    const int32_t first = playable > 0 ? Break().Advert(playable).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);
     if (since < 0) return false;
     // The network hears of the break once; later ticks only try to start it again.

@@ -57,6 +57,8 @@ public:
     virtual void SetPlaySource(int16_t PlayerNumber, const std::string& PlaySource) = 0;
     // The cart's three description lines trimmed and joined with a blank.
     virtual std::string GetCartDescription(int32_t CartNumber) = 0;
+    // The cart's audio file is not there to be played.
+    virtual bool CartAudioMissing(int32_t CartNumber) = 0;
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;

@@ -4,6 +4,7 @@
 #include "carts/Audio_Player_FN.h"
 #include "carts/PlayerWindows.h"
 #include "carts/Vantor_Cart_Routines.h"
+#include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "platform/VB.h"
 
@@ -79,6 +80,12 @@ std::string SplitPlayerAdapter::GetCartDescription(int32_t CartNumber) {
     Vantor_Cart_Routines::ReadCart(rec, CartNumber);
     std::string text;
     return Vantor_Cart_Routines::GetCartDescription(rec, true, text);
+}
+
+// As a player's load finds it: the cart's own or linked file, with something in it.
+bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
+    return GeneralFunctions::SafeFileLen(
+               Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false)) <= 0;
 }
 
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {

@@ -77,14 +77,18 @@ protected:
 
 } // namespace
 
-TEST_F(BreakNavigation, CueByTimeLoadsOnlyTheSplitsKnownCarts) {
+TEST_F(BreakNavigation, CueByTimeLoadsTheSplitsLinesAndMarksACartNotInTheAudiowall) {
     engine->SetCurrentAdBreakTime(kDec7, 0, true, false);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Split().CuedBreakDate, kDec7);
     EXPECT_FLOAT_EQ(Split().CuedBreakTime, 21600);
     EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 21600"});
-    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102}));
+    // Cart 999 stays in the break, to be passed over at its turn, and counts in no length.
+    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
+    EXPECT_EQ(engine->Break().Advert(3).Why, Unplayable::NoSuchCart);
+    EXPECT_TRUE(engine->Break().Advert(2).Playable());
+    EXPECT_EQ(engine->TimeRemainText(), GeneralFunctions::FormatDuration(29 + 30, 2));
     const AdvertEntry& first = engine->Break().Advert(1);
     const std::string title = "Caf\xE9 Royal \xA3\x32 off";
     EXPECT_EQ(first.Title, title + std::string(30 - title.size(), ' '));
@@ -148,14 +152,14 @@ TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak)
     EXPECT_EQ(Carts(), std::vector<int32_t>{103});
     engine->CuePreviousBreak(true);
     EXPECT_EQ(Split().CuedBreakPos, 1);
-    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     // Only AD_PREVIOUS goes out; the cue itself is not announced again.
     EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PREVIOUS", "AD_PREVIOUS"}));
 
     // At the first break the cued break stays as it was, adverts and all.
     engine->CuePreviousBreak(true);
     EXPECT_EQ(Split().CuedBreakPos, 1);
-    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     EXPECT_EQ(engine->Break().CurrentAdvert, 1);
     EXPECT_TRUE(engine->DumpEnabled());
     EXPECT_EQ(sender.sent.size(), 3u);
@@ -253,7 +257,7 @@ TEST_F(BreakNavigation, CueingAudioUsesTheFirstEmptyPlayer) {
 TEST_F(BreakNavigation, NoFreePlayerOrAFailedCueLeavesAdvertOneUncued) {
     players.available = false;
     engine->SetCurrentAdBreakTime(kDec7, 0, false, true);
-    EXPECT_EQ(engine->Break().AdvertCount, 2);
+    EXPECT_EQ(engine->Break().AdvertCount, 3);
     EXPECT_EQ(engine->Break().CurrentAdvert, 0);
     EXPECT_EQ(engine->Break().PlayingPlayer, 0);
 

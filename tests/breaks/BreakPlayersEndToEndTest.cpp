@@ -254,23 +254,25 @@ TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoe
 }
 
 TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComesOnceBeforeTheEnd) {
-    // Adverts without audio left out of the time still to play: the near-end word comes once a
-    // break, before the completion, when the last, the last two, all or a middle advert are
-    // passed over. The 20-second adverts alone would hold the break time over 10 s.
+    // The near-end word comes once a break, before the completion, and says the seconds the
+    // break then still plays: adverts whose files are missing from the start (the last, the last
+    // two, all, a middle one) are known at the load and never counted; an advert whose cue fails
+    // for a while, its file there, counts, as it plays once its cue works; so does one whose file
+    // comes back after the load. The 20-second adverts alone would hold the break time over 10 s.
     struct Case {
         const char* name;
         std::vector<int32_t> carts, missing;
-        float low, high; // the near-end word's seconds
+        int32_t away = 0; // its file unreadable for the break's first half second, or gone at
+                          // the load
+        bool gone = false;
     };
     const std::vector<Case> cases = {
-        // The last one's cue fails once the first advert's end has freed its player, 0.5 s
-        // into the second: the second's own seconds to its segue point.
-        {"last", {821, 822, 823}, {823}, 3.6f, 3.75f},
-        // Nothing is known to play on once the second ends: nothing left.
-        {"last two", {821, 822, 823, 824}, {823, 824}, 0.0f, 0.0f},
-        {"all", {823, 824}, {823, 824}, 0.0f, 0.0f},
-        // At the first ticks the middle one's cue fails: the first's and the last's seconds.
-        {"middle", {821, 823, 822}, {823}, 9.5f, 9.75f},
+        {"last", {821, 822, 823}, {823}},
+        {"last two", {821, 822, 823, 824}, {823, 824}},
+        {"all", {823, 824}, {823, 824}},
+        {"middle", {821, 823, 822}, {823}},
+        {"cue fails once", {821, 824, 822}, {}, 824},
+        {"back after the load", {821, 822, 823}, {}, 823, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,17 +287,44 @@ TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComes
         rig.WriteLog({{36000, c.carts}, {39600, {822}}});
         for (int32_t cart : c.missing)
             ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(cart)));
+        std::string audio;
+        if (c.away) {
+            audio = TestSupport::ReadBytes(rig.AudioFile(c.away));
+            TestSupport::WriteBytes(rig.AudioFile(c.away), "RIFF");
+            if (c.gone) {
+                ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(c.away)));
+            }
+            GeneralFunctions::State().DebugMode = -1;
+        }
         rig.CueBreak(36000);
+        // A file gone at the load is back as the break starts; an unreadable one is read again
+        // half a second in.
+        if (c.gone) TestSupport::WriteBytes(rig.AudioFile(c.away), audio);
         rig.PlayBreak();
-        ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 40000));
-        rig.Run(1000);
+        if (c.away && !c.gone) {
+            rig.Run(500);
+            ASSERT_NE(rig.TraceText().find("Cue of cart " + std::to_string(c.away) + " failed"),
+                      std::string::npos);
+            TestSupport::WriteBytes(rig.AudioFile(c.away), audio);
+        }
         const std::vector<std::string>& words = rig.sender.vantor;
+        ASSERT_TRUE(rig.RunUntil([&] { return !words.empty(); }, 40000));
+        const double said = Platform::Clock::NowInstant();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 40000));
+        const double played = Platform::Clock::NowInstant() - said;
+        rig.Run(1000);
         ASSERT_EQ(words.size(), 2u) << ::testing::PrintToString(words);
         ASSERT_EQ(words[0].rfind("AD_BREAK_NEAREND ", 0), 0u) << words[0];
         const float remaining = std::stof(words[0].substr(17));
-        EXPECT_GE(remaining, c.low);
-        EXPECT_LE(remaining, c.high);
+        // As soon as less than 10 s are left: each break that plays anything plays 9.75 s or
+        // more.
+        EXPECT_LT(remaining, 10.0f);
+        if (c.missing.size() < c.carts.size()) {
+            EXPECT_GT(remaining, 9.5f);
+        }
+        EXPECT_NEAR(remaining, played, 0.1) << words[0];
         EXPECT_EQ(words[1], "AD_BREAK_COMPLETED");
         EXPECT_EQ(TestSupport::Occurrences(rig.ErrorFileText(), "[Code:ADC1]"), c.missing.size());
+        EXPECT_EQ(rig.RecLines().size(), c.carts.size() - c.missing.size());
     }
 }

@@ -96,6 +96,11 @@ public:
         cues.push_back({player, cartNumber});
         lastVolume = volume;
         if (failCue || missing.count(cartNumber)) return false;
+        if (auto failing = cueFailures.find(cartNumber);
+            failing != cueFailures.end() && failing->second > 0) {
+            --failing->second;
+            return false;
+        }
         Load(player, cartNumber, 13);
         return true;
     }
@@ -123,6 +128,10 @@ public:
         return true;
     }
     int32_t PlayerCartNumber(int16_t player) override { return cart[player]; }
+    bool CartAudioMissing(int32_t cartNumber) override {
+        ++audioAsked[cartNumber];
+        return missing.count(cartNumber) > 0;
+    }
     SplitPlayerInfo PlayerInfo(int16_t player) override { return info[player]; }
     void SetPlaySource(int16_t player, const std::string& source) override {
         info[player].PlaySource = source;
@@ -170,7 +179,10 @@ public:
     SplitPlayerInfo info[5];
     std::map<int32_t, Timing> timing;
     std::map<int32_t, std::string> descriptionOf;
-    std::set<int32_t> missing; // carts whose audio cannot be loaded
+    std::set<int32_t> missing; // carts whose audio file is not there
+    std::map<int32_t, int>
+        cueFailures;                   // cues of a cart that fail (its file there) before one works
+    std::map<int32_t, int> audioAsked; // how often each cart's file was asked after
     std::function<void(int32_t, int16_t, int32_t)> listener;
     bool available = true;
     std::vector<int16_t> statusesAsked;

@@ -362,3 +362,51 @@ TEST_F(BreaksRecord, AnEarlierDaysLogSentAgainAfterMidnightIsNeverCued) {
     EXPECT_EQ(Played(), PlayedCarts{1});
     EXPECT_EQ(Sent("AD_DUMP"), 0u);
 }
+
+TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCutShort) {
+    // Cart 77 is not in the audiowall; cart 66 is, with no length.
+    carts[66] = BreakCarts::CartTiming{0.0f, 0.0f, 30.0f};
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {77, "A2"}, {66, "A3"}, {2, "A4"}}},
+                          {"10:15:00", {{3, "B1"}, {78, "B2"}, {4, "B3"}}},
+                          {"10:30:00", {{79, "C0"}, {5, "C1"}}}}));
+    StartAt(kDec7, At(9, 59, 50));
+    EXPECT_EQ(engine->Break().AdvertCount, 4);
+    EXPECT_FLOAT_EQ(engine->GetFileBreakLength(kDec7, At(10, 0)), 28 + 28);
+    TicksFrom(kDec7, At(10, 0), At(10, 1));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
+    // One line each, as the advert before them ends.
+    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 77 (Cart) passed over in the 10:00:00 advert "
+                         "break because its cart is not in the audiowall\r\n"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 66 (Cart) passed over in the 10:00:00 advert "
+                         "break because its cart has no length in the audiowall\r\n"),
+              1u);
+    EXPECT_EQ(ErrorLines("[Code:ADC1]"), 2u);
+    StartAt(kDec7, At(10, 5));
+    EXPECT_EQ(ErrorLines("[Code:ADC2]"), 0u) << ErrorFileText();
+
+    // Cut by a crash before its turn: not cut short, and its pass-over said at the next start.
+    TestSupport::ToldProblems told;
+    TicksFrom(kDec7, At(10, 15), At(10, 15, 10));
+    ASSERT_EQ(Played().back(), 3);
+    StartAt(kDec7, At(10, 16));
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (B3) of the 10:15:00 advert break"), 1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 78 "), 0u);
+    EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 78 (Cart) passed over in the 10:15:00 advert break "
+                         "because its cart is not in the audiowall"),
+              1u);
+    EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
+    const std::string said = ErrorFileText();
+    StartAt(kDec7, At(10, 17));
+    EXPECT_EQ(ErrorFileText(), said);
+
+    // First in its break: passed over as the break starts, the next advert cued in its place.
+    StartAt(kDec7, At(10, 29, 50));
+    TicksFrom(kDec7, At(10, 29, 50), At(10, 30, 40));
+    const PlayedCarts played = Played();
+    EXPECT_EQ(played.back(), 5);
+    EXPECT_EQ(std::count(played.begin(), played.end(), 79), 0);
+    EXPECT_EQ(ErrorLines("10:30:00 [Code:ADC1] Cart 79 (Cart) passed over"), 1u) << ErrorFileText();
+}

@@ -65,11 +65,14 @@ TEST_F(SplitEndToEnd, SettingsFileAudiowallAndDeliveredLog) {
     EXPECT_TRUE(std::filesystem::exists(dest + "/AD071226.LOG"));
     EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 21600"});
     const AdBreak& adBreak = engine.Break();
-    ASSERT_EQ(adBreak.AdvertCount, 2); // cart 103 is not in the audiowall
+    ASSERT_EQ(adBreak.AdvertCount, 3);
     EXPECT_EQ(adBreak.Advert(1).CartNumber, 101);
     EXPECT_FLOAT_EQ(adBreak.Advert(1).Length, 30);
-    EXPECT_FLOAT_EQ(adBreak.Advert(2).SegueLength, 18.5f);
-    EXPECT_EQ(adBreak.Advert(2).Reference, "R2");
+    // Cart 103 is not in the audiowall: it is passed over at its turn.
+    EXPECT_EQ(adBreak.Advert(2).CartNumber, 103);
+    EXPECT_EQ(adBreak.Advert(2).Why, Unplayable::NoSuchCart);
+    EXPECT_FLOAT_EQ(adBreak.Advert(3).SegueLength, 18.5f);
+    EXPECT_EQ(adBreak.Advert(3).Reference, "R2");
     EXPECT_FLOAT_EQ(engine.GetFileBreakLength(46363, 21600), 28 + 18.5f);
     EXPECT_EQ(AdvertLog_FN::BuildLogLine(21600, "NE", 102, "B", "R2", -1, false).substr(54, 4),
               "  18");

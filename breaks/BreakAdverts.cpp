@@ -1,0 +1,83 @@
+#include "breaks/BreakAdverts.h"
+
+#include "breaks/AdvertLog_FN.h"
+#include "breaks/CartTiming.h"
+#include "breaks/LogLines.h"
+#include "breaks/ZEL_Common.h"
+#include "core/MainSettings.h"
+
+namespace BreakAdverts {
+namespace {
+
+void Time(AdvertEntry& advert) {
+    BreakCarts::CartTiming timing;
+    const int32_t cart = advert.CartNumber;
+    if (cart > MainSettings::Settings().Audio.NoCarts ||
+        BreakCarts::ReadCartTiming(cart, timing) != 0) {
+        advert.Why = Unplayable::NoSuchCart;
+        return;
+    }
+    advert.Length = timing.PlayLength;
+    advert.SegueLength = timing.Extro;
+    // A number no cart was ever recorded under reads as a cart of no length.
+    if (timing.PlayLength <= 0)
+        advert.Why = timing.TotalLength > 0 ? Unplayable::NoLength : Unplayable::NoSuchCart;
+}
+
+} // namespace
+
+std::vector<AdvertEntry> Read(int16_t Split, const std::function<bool(std::string&)>& next,
+                              bool timed) {
+    std::vector<AdvertEntry> adverts;
+    float time = -1.0f; // the break's: its first line's
+    for (std::string line; adverts.size() < size_t{kMaxBreakAdverts} && next(line);) {
+        if (line.empty()) break;
+        // A later time without a blank line between is the next break.
+        const float at = AdvertLog_FN::GetLineTime(line);
+        if (time >= 0 && at > time) break;
+        if (!ZEL_Common::LineMatchesSplit(Split, line)) continue;
+        if (time < 0) time = at;
+        // A line without a cart number (cut short, a blank column) is no advert.
+        const int32_t cart = AdvertLog_FN::GetLineCartNumber(line);
+        if (cart <= 0) continue;
+        AdvertEntry& advert = adverts.emplace_back();
+        advert.CartNumber = cart;
+        advert.Title = AdvertLog_FN::GetLineTitle(line);
+        advert.Reference = AdvertLog_FN::GetLineReference(line);
+        if (timed) Time(advert);
+    }
+    return adverts;
+}
+
+std::vector<AdvertEntry> ReadAt(int16_t Split, int16_t FileNumber, int32_t FilePos, bool timed) {
+    LogLines::Seek(FileNumber, FilePos);
+    return Read(
+        Split,
+        [&](std::string& line) {
+            if (LogLines::AtEnd(FileNumber)) return false;
+            line = LogLines::ReadTrimmed(FileNumber);
+            return true;
+        },
+        timed);
+}
+
+std::vector<std::pair<int32_t, std::string>> Keys(const std::vector<AdvertEntry>& adverts) {
+    std::vector<std::pair<int32_t, std::string>> keys;
+    for (const AdvertEntry& advert : adverts)
+        keys.emplace_back(advert.CartNumber, advert.Reference);
+    return keys;
+}
+
+std::string WhyText(const AdvertEntry& advert) {
+    switch (advert.Why) {
+    case Unplayable::NoSuchCart:
+        return "its cart is not in the audiowall";
+    case Unplayable::NoLength:
+        return "its cart has no length in the audiowall";
+    case Unplayable::None:
+        break;
+    }
+    return "its audio could not be played";
+}
+
+} // namespace BreakAdverts
