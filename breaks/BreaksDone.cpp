@@ -25,6 +25,7 @@ constexpr char kTab = '\t';
 // moved by a re-sent log.
 constexpr int32_t kMovedBreakSeconds = 900;
 const std::string kAdvert = "advert ";
+const std::string kOnAir = kAdvert + "on air";
 const std::string kEnded = "ended";
 // The last field of every line: a line without it was cut short (a power cut) and is not read,
 // however much of it looks like a line.
@@ -145,6 +146,9 @@ void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
     const std::string& how = fields[1];
     if (how == kEnded) {
         done.ended = true;
+    } else if (how == kOnAir) {
+        for (const auto& advert : Adverts(fields))
+            done.onAir.emplace_back(advert, when.value_or(-1.0));
     } else if (how.rfind(kAdvert, 0) == 0) {
         const AdvertKeys advert = Adverts(fields);
         done.dealt.insert(done.dealt.end(), advert.begin(), advert.end());
@@ -271,13 +275,20 @@ std::vector<CutShort> CutShortBreaks(int16_t Split, int32_t LogDate) {
     if (path.empty()) return cut;
     for (const auto& [time, done] : Day(path, LogDate).breaks) {
         if (!done.started || done.ended) continue;
-        AdvertKeys missing, dealt = done.dealt;
+        AdvertKeys dealt = done.dealt;
+        auto onAir = done.onAir;
+        std::vector<LostAdvert> missing;
+        // Each line stands for one advert: a cart twice in the break needs two.
         for (const auto& advert : done.adverts) {
+            const auto aired = std::find_if(onAir.begin(), onAir.end(),
+                                            [&](const auto& on) { return on.first == advert; });
+            const double since = aired == onAir.end() ? -1.0 : aired->second;
+            if (aired != onAir.end()) onAir.erase(aired);
             const auto at = std::find(dealt.begin(), dealt.end(), advert);
             if (at != dealt.end())
                 dealt.erase(at);
             else
-                missing.push_back(advert);
+                missing.push_back({advert.first, advert.second, since});
         }
         if (!missing.empty()) cut.push_back({time, std::move(missing)});
     }

@@ -34,7 +34,7 @@ std::string DoneFile(int16_t Split, int32_t LogDate);
 void MarkDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
               const std::string& How);
 // Records one advert of the break at Time as dealt with: "played" once its reconciliation line
-// is written, "passed over" with its error line.
+// is written, "passed over" or "cut short" with its error line; or, "on air", as it starts.
 void MarkAdvert(int16_t Split, int32_t LogDate, float Time, int32_t Cart,
                 const std::string& Reference, const std::string& How);
 // Records that the break at Time stopped on purpose (dumped, killed, cued again) or that its
@@ -53,11 +53,18 @@ bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Advert
 int32_t MovedTo(int16_t Split, int32_t LogDate, int32_t Time, const AdvertKeys& Adverts,
                 const LogBreaks& Log);
 
+// An advert of a break cut short that has no line of its own: its cart and reference, and the
+// moment it went on air (date serial), -1 when it never did.
+struct LostAdvert {
+    int32_t cart = 0;
+    std::string reference;
+    double onAir = -1.0;
+};
 // A started break that neither ended on purpose nor had every advert dealt with: its time and
 // the adverts that have no line of their own.
 struct CutShort {
     int32_t time = 0;
-    AdvertKeys missing;
+    std::vector<LostAdvert> missing;
 };
 std::vector<CutShort> CutShortBreaks(int16_t Split, int32_t LogDate);
 

@@ -86,7 +86,8 @@ public:
     // Playout.
     void PlayBreak(bool NotifyNetwork);
     // The program closes: the break tick stops, so players stopped on the way down start or
-    // pass over no advert; what they played is still reconciled.
+    // pass over no advert; an advert they stop short of its segue point gets no reconciliation
+    // line but an error line saying how much of it aired, as after a kill.
     void StopPlayout();
     void DumpBreak(bool NotifyNetwork);
     void KillAllOutput(bool NotifyNetwork);
@@ -202,8 +203,11 @@ private:
     // The advert counts in the break's time: it can be played, its audio is not known missing
     // and it was not passed over.
     bool AdvertCounts(int16_t advert) const;
-    // The player plays the advert of the cued break: its eject notes it played.
+    // The player plays the advert of the cued break: the record notes it on air, and its eject
+    // that it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
+    // The advert the player holds was stopped by the program closing before its segue point.
+    bool CutShortByStop(int16_t player, const SplitPlayerInfo& info) const;
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;
     bool NextAdvertNeedsCue(const SplitPlayerInfo& info, int16_t advert) const;
@@ -233,9 +237,14 @@ private:
     bool ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time);
     // The adverts told; the breaks told, the program last running at last (date serial).
     size_t TellCutShortBreaks(int32_t day);
-    // The adverts of the day's break at time (whole seconds) that cannot be played, as the
-    // day's log has them now.
-    std::vector<AdvertEntry> UnplayableAdverts(int32_t day, int32_t time);
+    // The adverts of the day's break at time (whole seconds), as the day's log has them now.
+    std::vector<AdvertEntry> DayBreakAdverts(int32_t day, int32_t time);
+    // The error line of an advert of the day's break at time that the program's stop cut
+    // short: when it went on air (date serial) and for how long of its length (seconds; below 0
+    // when not known).
+    static std::string CutShortLine(int32_t day, int32_t time, int32_t cart,
+                                    const std::string& reference, double since, float aired,
+                                    float length);
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
@@ -360,8 +369,11 @@ private:
         float time = -1.0f; // the break's
         int32_t cart = 0;
         std::string reference;
+        float length = 0.0f, segue = 0.0f;
+        double since = 0.0; // the moment it went on air (date serial)
     };
     std::map<int16_t, OnAirAdvert> onAir_; // by player, until its eject
+    bool stopping_ = false;                // the program is closing
     std::string waitTraced_;
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;

@@ -9,12 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 // "hh:mm:ss advert break of dd/mm/yyyy"
 std::string BreakName(int32_t day, int32_t time) {
     return GeneralFunctions::FormatDuration(time, 2) + " advert break of " + VB::ShortDate(day);
+}
+
+// Seconds to a tenth: "1.3".
+std::string SecondsText(float seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(seconds));
+    return text;
 }
 
 } // namespace
@@ -34,7 +42,7 @@ void SplitEngine::TellWhatWasLostWhileDown() {
     if (adverts > 0)
         GeneralFunctions::TellProblem(std::to_string(adverts) +
                                       " adverts of breaks cut short when the program stopped did "
-                                      "not play: each is in the error file");
+                                      "not play whole: each is in the error file");
     if (breaks > 0)
         GeneralFunctions::TellProblem(std::to_string(breaks) +
                                       " advert breaks were passed over because their time passed "
@@ -44,22 +52,27 @@ void SplitEngine::TellWhatWasLostWhileDown() {
 size_t SplitEngine::TellCutShortBreaks(int32_t day) {
     size_t told = 0;
     for (const BreaksDone::CutShort& cut : BreaksDone::CutShortBreaks(kSplit, day)) {
-        // A line that could never play was not cut short: it gets the line of its pass-over.
-        std::vector<AdvertEntry> unplayable = UnplayableAdverts(day, cut.time);
-        for (const auto& [cart, reference] : cut.missing) {
-            const auto at = std::find_if(unplayable.begin(), unplayable.end(), [&](const auto& a) {
-                return a.CartNumber == cart && a.Reference == reference;
+        std::vector<AdvertEntry> adverts = DayBreakAdverts(day, cut.time);
+        for (const BreaksDone::LostAdvert& lost : cut.missing) {
+            const auto at = std::find_if(adverts.begin(), adverts.end(), [&](const auto& a) {
+                return a.CartNumber == lost.cart && a.Reference == lost.reference;
             });
-            if (at != unplayable.end()) {
-                ZEL_Specific::WriteErrorLog(kSplit, PassOverLine(*at, cut.time));
-                unplayable.erase(at);
+            const AdvertEntry advert = at != adverts.end() ? *at : AdvertEntry{};
+            if (at != adverts.end()) adverts.erase(at);
+            // A line that could never play was not cut short: it gets its pass-over's line.
+            if (advert.CartNumber != 0 && !advert.Playable()) {
+                ZEL_Specific::WriteErrorLog(kSplit,
+                                            PassOverLine(advert, static_cast<float>(cut.time)));
                 continue;
             }
-            ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADC2] Cart " + std::to_string(cart) + " (" +
-                                                    VB::Trim(reference) + ") of the " +
-                                                    BreakName(day, cut.time) +
-                                                    " did not play because the program stopped "
-                                                    "during the break");
+            ZEL_Specific::WriteErrorLog(
+                kSplit, lost.onAir >= 0
+                            ? CutShortLine(day, cut.time, lost.cart, lost.reference, lost.onAir,
+                                           -1.0f, advert.Length)
+                            : "[Code:ADC2] Cart " + std::to_string(lost.cart) + " (" +
+                                  VB::Trim(lost.reference) + ") of the " +
+                                  BreakName(day, cut.time) +
+                                  " did not play because the program stopped during the break");
             ++told;
         }
         BreaksDone::MarkEnded(kSplit, day, static_cast<float>(cut.time));
@@ -67,7 +80,7 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
     return told;
 }
 
-std::vector<AdvertEntry> SplitEngine::UnplayableAdverts(int32_t day, int32_t time) {
+std::vector<AdvertEntry> SplitEngine::DayBreakAdverts(int32_t day, int32_t time) {
     std::vector<AdvertEntry> adverts;
     ReadDayLog(day, 0.0f, [&](int16_t number) {
         const int32_t position = GetNextAdBreakFilePosFNo(number, static_cast<float>(time));
@@ -75,10 +88,19 @@ std::vector<AdvertEntry> SplitEngine::UnplayableAdverts(int32_t day, int32_t tim
             adverts = BreakAdverts::ReadAt(kSplit, number, position, true);
         return 0.0f;
     });
-    adverts.erase(std::remove_if(adverts.begin(), adverts.end(),
-                                 [](const AdvertEntry& a) { return a.Playable(); }),
-                  adverts.end());
     return adverts;
+}
+
+std::string SplitEngine::CutShortLine(int32_t day, int32_t time, int32_t cart,
+                                      const std::string& reference, double since, float aired,
+                                      float length) {
+    const double onAir = (since - std::floor(since)) * 86400.0;
+    const std::string of = length > 0 ? " of its " + SecondsText(length) + " s" : " of it";
+    return "[Code:ADC2] Cart " + std::to_string(cart) + " (" + VB::Trim(reference) + ") of the " +
+           BreakName(day, time) +
+           " was cut short because the program stopped during the break: it went on air at " +
+           GeneralFunctions::FormatDuration(std::floor(onAir + 1e-6), 2) + " and aired for " +
+           (aired >= 0 ? SecondsText(aired) + " s" : std::string("part")) + of;
 }
 
 size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {

@@ -81,6 +81,7 @@ void SplitEngine::TraceWait(const std::string& text) {
 }
 
 void SplitEngine::StopPlayout() {
+    stopping_ = true;
     SetBreakTickEnabled(false);
 }
 
@@ -273,15 +274,35 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
 
 void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
     const ZEL_Common::SplitRecord& split = Split();
-    onAir_[player] = {split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,
-                      advert.Reference};
+    onAir_[player] = {
+        split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,           advert.Reference,
+        advert.Length,       advert.SegueLength,  Platform::Clock::NowSerial()};
+    // A kill from now on leaves it told as cut short, not as never played.
+    BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,
+                           advert.Reference, "on air");
+}
+
+bool SplitEngine::CutShortByStop(int16_t player, const SplitPlayerInfo& info) const {
+    const auto at = onAir_.find(player);
+    return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue;
 }
 
 void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const auto at = onAir_.find(player);
     if (at == onAir_.end()) return;
+    const bool cut = CutShortByStop(player, info);
     const OnAirAdvert advert = at->second;
     onAir_.erase(at);
+    if (cut) {
+        const std::string line =
+            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
+                         advert.reference, advert.since, info.LastSecondsPlayed, advert.length);
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line);
+        BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
+                               "cut short");
+        return;
+    }
     // Stopped before a second of it went out, it did not play.
     if (info.LastSecondsPlayed > 0)
         BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
@@ -443,8 +464,10 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
     case CartPlayers::pnEjectStarted: {
         if (!players_) return;
         const SplitPlayerInfo info = players_->PlayerInfo(PlayerNumber);
+        // A reconciliation line says the advert aired whole.
         if (!VB::Trim(info.PlaySource).empty() && info.LastSecondsPlayed > 0 &&
-            MainSettings::Settings().LoggingAllowed && !info.LogInhibited)
+            MainSettings::Settings().LoggingAllowed && !info.LogInhibited &&
+            !CutShortByStop(PlayerNumber, info))
             ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
                                               players_->GetCartDescription(info.CartNumber),
                                               info.LastSecondsPlayed, info.PlaySource);

@@ -37,12 +37,14 @@ using MainSettings::kSplitCount;
 namespace Breaks {
 
 // What the record holds of one break of a day: the adverts of its break line, whether it
-// started (any advert played) or ended on purpose, and its adverts played or passed over.
+// started (any advert played) or ended on purpose, its adverts played, passed over or cut
+// short, and those put on air with the moment each went on (date serial).
 struct DoneBreak {
     std::vector<std::pair<int32_t, std::string>> adverts;
     bool started = false;
     bool ended = false;
     std::vector<std::pair<int32_t, std::string>> dealt;
+    std::vector<std::pair<std::pair<int32_t, std::string>, double>> onAir;
 };
 
 // What the record of one day's breaks done holds: its breaks by time (whole seconds), and the

@@ -100,9 +100,9 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
 }
 
 TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
-    // The power is cut as the break starts, its line the record's last; the cut leaves the
-    // line short of its last advert, or of the end of its last reference, each still a line
-    // of the record's form.
+    // The power is cut as the break starts, its line the record's first, its first advert's
+    // line after it; the cut leaves the break's line short of its last advert, or of the end of
+    // its last reference, each still a line of the record's form.
     const std::string last = "\t3\tA3";
     for (const int32_t day : {kDec7, kDec7 + 1}) {
         const size_t kept = day == kDec7 ? 0 : last.size() - 1;
@@ -111,7 +111,7 @@ TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
         StartAt(day, At(9, 59, 50));
         TicksFrom(day, At(10, 0), At(10, 0, 1));
         const std::string record = Record(day);
-        ASSERT_EQ(record.find("\r\n"), record.size() - 2) << record;
+        ASSERT_LT(record.find(last), record.find("\r\n")) << record;
         ASSERT_NE(record.find("\tplayed\t"), std::string::npos) << record;
         std::filesystem::resize_file(BreaksDone::DoneFile(1, day), record.find(last) + kept);
         // The break is not known as started: nothing is told lost, and it plays whole.
@@ -271,12 +271,16 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     ASSERT_EQ(Played(), (PlayedCarts{1, 2}));
     TestSupport::ToldProblems told;
     StartAt(kDec7, At(10, 40));
+    // The advert on air says when it went on; the one not reached that it did not play.
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
-                         "did not play because the program stopped during the break"),
+                         "was cut short because the program stopped during the break: it went on "
+                         "air at 10:00:28 and aired for part of its 30.0 s\r\n"),
               1u)
         << ErrorFileText();
     // The first cart's line covers its first play alone.
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 1 (A1) of the 10:00:00 advert break"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 1 (A1) of the 10:00:00 advert break of 07/12/2026 "
+                         "did not play because the program stopped during the break\r\n"),
+              1u);
     EXPECT_EQ(ErrorLines("[Code:ADC2]"), 2u);
     EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:15:00 advert break of 07/12/2026 because "
                          "its time passed while the program was stopped"),
@@ -287,7 +291,9 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     EXPECT_EQ(ErrorLines("[Code:ADT3]"), 3u);
     EXPECT_EQ(ErrorLines("[Code:ADT1]"), 0u);
     EXPECT_EQ(Sent("AD_DUMP"), 0u);
-    EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
+    EXPECT_EQ(
+        told.Count("2 adverts of breaks cut short when the program stopped did not play whole"),
+        1u);
     EXPECT_EQ(told.Count("3 advert breaks were passed over"), 1u);
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
@@ -409,4 +415,43 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     EXPECT_EQ(played.back(), 5);
     EXPECT_EQ(std::count(played.begin(), played.end(), 79), 0);
     EXPECT_EQ(ErrorLines("10:30:00 [Code:ADC1] Cart 79 (Cart) passed over"), 1u) << ErrorFileText();
+}
+
+TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateverTheStop) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}},
+                          {"10:15:00", {{4, "B1"}, {5, "B2"}}}}));
+    MainSettings::Settings().LoggingAllowed = true;
+    const std::string rec = ZEL_Specific::ReconcileFile(1);
+    // Closed a second into the second advert, the first in its tail past its segue point: the
+    // first aired whole and is reconciled; the second gets its line as the program closes.
+    StartAt(kDec7, At(9, 59, 50));
+    TicksFrom(kDec7, At(10, 0), At(10, 0, 28));
+    TestSupport::ToldProblems told;
+    engine->StopPlayout();
+    for (int16_t p = 1; p <= players.count; ++p)
+        players.EjectPlayer(p);
+    const std::string cut = "[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
+                            "was cut short because the program stopped during the break: it went "
+                            "on air at 10:00:28 and aired for 1.0 s of its 30.0 s";
+    EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
+    EXPECT_EQ(told.Count(cut), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A1\r\n"), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A2\r\n"), 0u);
+    // The next start tells the advert not reached, and the cut one no more.
+    StartAt(kDec7, At(10, 5));
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 "), 1u) << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 3 (A3) of the 10:00:00 advert break of 07/12/2026 did "
+                         "not play because the program stopped during the break"),
+              1u);
+    EXPECT_EQ(told.Count("1 adverts of breaks cut short"), 1u);
+
+    // Killed in the same place: the same line, of how long it is known to have aired.
+    TicksFrom(kDec7, At(10, 15), At(10, 15, 28));
+    StartAt(kDec7, At(10, 20));
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 5 (B2) of the 10:15:00 advert break of 07/12/2026 "
+                         "was cut short because the program stopped during the break: it went on "
+                         "air at 10:15:28 and aired for part of its 30.0 s\r\n"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|B2\r\n"), 0u);
 }

@@ -1,7 +1,7 @@
 // The program's break playout on a demo station made by the demo maker: a shut-down in the
 // middle of a break, in this process or on SIGTERM, stops its players without passing over the
-// adverts it did not reach.
-#include "main_window/ProgramProcessFixture.h"
+// adverts it did not reach, and the advert it cut short gets one line saying so.
+#include "main_window/ProgramProcessRecordFixture.h"
 
 #include "breaks/BreaksState.h"
 #include "breaks/SplitEngine.h"
@@ -74,14 +74,22 @@ TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
     // The first advert plays and the second is cued on another player.
     ASSERT_TRUE(PumpUntil(
         [&] { return Breaks::State().BreakRunning && split->Break().CuedPlayer > 0; }, kStartMs));
+    const std::string reference = split->Break().Advert(1).Reference;
     ShutDownHere();
     EXPECT_EQ(TestSupport::Occurrences(ErrorLines(), "[Code:ADC1]"), 0u) << ErrorLines();
     EXPECT_EQ(told.Count("passed over"), 0u) << ::testing::PrintToString(told.Told());
-    // What played is reconciled: the first advert alone.
+    // The first advert, cut short, has one line saying how much of it aired, and no
+    // reconciliation line: that line means an advert aired whole.
+    const std::string cut =
+        "[Code:ADC2] Cart " + std::to_string(firstCart) + " (" + reference + ") of the ";
+    EXPECT_EQ(TestSupport::Occurrences(ErrorLines(), cut), 1u) << ErrorLines();
+    EXPECT_NE(ErrorLines().find("was cut short because the program stopped during the break: it "
+                                "went on air at "),
+              std::string::npos)
+        << ErrorLines();
+    EXPECT_EQ(told.Count(cut), 1u);
     const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
-    const std::vector<LogBreak> played = SplitBreaks(rec);
-    ASSERT_EQ(played.size(), 1u) << rec;
-    EXPECT_EQ(played[0].carts, std::vector<int32_t>{firstCart}) << rec;
+    EXPECT_TRUE(SplitBreaks(rec).empty()) << rec;
 }
 
 TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
@@ -107,14 +115,21 @@ TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
     const std::string errors = Files("/app/source", "*.ERR") + Files("/app/dest", "*.ERR");
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1]"), 0u) << errors;
     EXPECT_EQ(TestSupport::Occurrences(first.errors, "passed over"), 0u) << first.errors;
-    // The break's first advert alone played, and is reconciled.
+    // The break's first advert alone went on air: cut short, it has one line, said on standard
+    // error too, and no reconciliation line.
     const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
-    const std::vector<LogBreak> played = SplitBreaks(rec);
-    ASSERT_EQ(played.size(), 1u) << rec;
+    EXPECT_TRUE(SplitBreaks(rec).empty()) << rec;
     const auto in = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
-        return b.reference == played[0].reference;
+        return errors.find("[Code:ADC2] Cart " + std::to_string(b.carts.front()) + " (" +
+                           b.reference + ") of the " + ClockText(b.times.front())) !=
+               std::string::npos;
     });
-    ASSERT_NE(in, log.end()) << rec;
+    ASSERT_NE(in, log.end()) << errors;
     ASSERT_GE(in->carts.size(), 2u);
-    EXPECT_EQ(played[0].carts, std::vector<int32_t>{in->carts.front()}) << rec;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC2]"), 1u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, " was cut short because the program stopped during "
+                                               "the break: it went on air at "),
+              1u)
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(first.errors, "[Code:ADC2]"), 1u) << first.errors;
 }

@@ -70,7 +70,7 @@ bool WholeReconciliation(const std::string& line, const LogIndex& log) {
 // An error line of a break or an advert lost, whole.
 bool WholeError(const std::string& line) {
     static const std::regex whole(
-        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \(D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} did not play because the program stopped during the break|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because its audio could not be played))");
+        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \(D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} (did not play because the program stopped during the break|was cut short because the program stopped during the break: it went on air at \d\d:\d\d:\d\d and aired for (part|\d+\.\d s) of (its \d+\.\d s|it))|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because (its audio could not be played|its cart is not in the audiowall|its cart has no length in the audiowall)))");
     return std::regex_match(line, whole);
 }
 
@@ -94,7 +94,8 @@ bool WholeRecord(const std::string& line, const LogIndex& log, const std::string
         logged.emplace_back(cart, b->reference);
     const std::string& how = fields[1];
     if (how == "ended") return adverts.empty();
-    if (how == "advert played" || how == "advert passed over")
+    if (how == "advert played" || how == "advert passed over" || how == "advert on air" ||
+        how == "advert cut short")
         return adverts.size() == 1 &&
                std::find(logged.begin(), logged.end(), adverts[0]) != logged.end() &&
                fields[3] == std::to_string(adverts[0].first);
