@@ -24,6 +24,7 @@ constexpr char kTab = '\t';
 // A break of the same adverts this close to a done one whose time is gone is that break,
 // moved by a re-sent log.
 constexpr int32_t kMovedBreakSeconds = 900;
+const std::string kPassedWhileDown = "passed while down";
 const std::string kAdvert = "advert ";
 const std::string kOnAir = kAdvert + "on air";
 const std::string kEnded = "ended";
@@ -144,6 +145,7 @@ void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
     // The earlier form noted no adverts one by one: what its breaks played is not known.
     if (earlier) done.ended = true;
     const std::string& how = fields[1];
+    if (how != kPassedWhileDown || earlier) done.forClock = true;
     if (how == kEnded) {
         done.ended = true;
     } else if (how == kOnAir) {
@@ -249,18 +251,44 @@ void MarkEnded(int16_t Split, int32_t LogDate, float Time) {
     Record(Split, LogDate, Time, kEnded, {});
 }
 
-bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
-            const LogBreaks& Log) {
-    const std::string path = DoneFile(Split, LogDate);
-    if (path.empty() || Time < 0) return false;
-    const Breaks::DoneDay& day = Day(path, LogDate);
-    const int32_t time = WholeSeconds(Time);
-    if (day.breaks.count(time)) return true;
+namespace {
+
+// The break at time is done (for the clock alone when forClock), at its time or moved.
+bool Done(int16_t split, int32_t logDate, float time, const AdvertKeys& adverts,
+          const LogBreaks& log, bool forClock) {
+    const std::string path = DoneFile(split, logDate);
+    if (path.empty() || time < 0) return false;
+    const Breaks::DoneDay& day = Day(path, logDate);
+    const int32_t whole = WholeSeconds(time);
+    auto counts = [&](const Breaks::DoneBreak& done) { return done.forClock || !forClock; };
+    if (const auto at = day.breaks.find(whole); at != day.breaks.end() && counts(at->second))
+        return true;
     for (const auto& [doneTime, done] : day.breaks) {
-        if (SameAdverts(done.adverts, Adverts) && MovedIn(day, doneTime, done.adverts, Log) == time)
+        if (counts(done) && SameAdverts(done.adverts, adverts) &&
+            MovedIn(day, doneTime, done.adverts, log) == whole)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
+            const LogBreaks& Log) {
+    return Done(Split, LogDate, Time, Adverts, Log, true);
+}
+
+bool IsRecorded(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
+                const LogBreaks& Log) {
+    return Done(Split, LogDate, Time, Adverts, Log, false);
+}
+
+bool OnlyPassedWhileDown(int16_t Split, int32_t LogDate, float Time) {
+    const std::string path = DoneFile(Split, LogDate);
+    if (path.empty() || Time < 0) return false;
+    const Breaks::DoneDay& day = Day(path, LogDate);
+    const auto at = day.breaks.find(WholeSeconds(Time));
+    return at != day.breaks.end() && !at->second.forClock;
 }
 
 int32_t MovedTo(int16_t Split, int32_t LogDate, int32_t Time, const AdvertKeys& Adverts,

@@ -1,12 +1,12 @@
 #pragma once
-// The breaks of each day's log that are done: a break is done once any of its adverts started,
-// it was dumped, or its time passed while the program was not running. The record lives in a
-// small file per log beside the working logs, each line naming its log day and ending with an
-// end field (a line a power cut left short is known and not read), written at once to disk, so that
-// a restart (after a crash too), a reload, a new delivery or a clock set back never lets the clock
-// play a done break again. The record also notes each advert of a started break that was reconciled
-// or passed over, and the end of a break stopped on purpose, so that a break cut short by a crash
-// is known at the next start.
+// The breaks of each day's log that are done: a break is done once any of its adverts started
+// or it was dumped; one whose time passed while the program was not running is recorded too. The
+// record lives in a small file per log beside the working logs, each line naming its log day and
+// ending with an end field (a line a power cut left short is known and not read), written at once
+// to disk, so that a restart (after a crash too), a reload, a new delivery or a clock set back
+// never lets the clock play a done break again. The record also notes each advert of a started
+// break that was reconciled or passed over, and the end of a break stopped on purpose, so that a
+// break cut short by a crash is known at the next start.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -41,11 +41,18 @@ void MarkAdvert(int16_t Split, int32_t LogDate, float Time, int32_t Cart,
 // adverts cut short were told: what it did not play is not a crash's.
 void MarkEnded(int16_t Split, int32_t LogDate, float Time);
 
-// The break is done: a break of that time was, or it is the break of Log (the day's log as it
-// is now) that a done break was moved to (MovedTo). The same adverts are the same carts and
-// references, or the same carts where Log's break carries no references.
+// The break is done for the clock: a break of that time was, or it is the break of Log (the
+// day's log as it is now) that a done break was moved to (MovedTo). The same adverts are the
+// same carts and references, or the same carts where Log's break carries no references. A break
+// only recorded as passed while the program was down was never aired, and is not done: the
+// clock that said so at a start may have run ahead.
 bool IsDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
             const LogBreaks& Log);
+// The same, any line of the record counting: the break was done or told.
+bool IsRecorded(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,
+                const LogBreaks& Log);
+// The record of the break at Time holds only its passing while the program was down.
+bool OnlyPassedWhileDown(int16_t Split, int32_t LogDate, float Time);
 
 // The time of the break of Log that the break at Time with Adverts was moved to by a re-sent
 // log: its time is gone from Log, and that break is the nearest of Log less than a quarter of

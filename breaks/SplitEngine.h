@@ -59,10 +59,11 @@ public:
     // has not come); when the day has none left, the next day's first.
     void CueFirstBreakToPlay(bool UpdateDisplay);
     // At start-up, for the clock's day and the day before: each advert of a break the record
-    // shows started but cut short (a crash, a kill, a power cut) that did not play, and each
-    // break not done whose time passed while the program was stopped (since it last recorded a
-    // break, on either day), gets its line in the error file and is recorded, so a later start
-    // says it no more; no network word.
+    // shows started but cut short (a crash, a kill, a power cut) that did not play whole, and
+    // each break not done whose time passed while the program was stopped (since it last
+    // recorded a break, on either day) beyond the late-dump limit, gets its line in the error
+    // file and is recorded, so a later start says it no more; no network word. Each break of
+    // the clock's day it plays late, within the limit, gets its line too.
     void TellWhatWasLostWhileDown();
     // The rule every path of the clock asks: the break at FilePos of the day's log open under
     // FileNumber may be cued by the clock, as it is not done (none of its adverts started and
@@ -246,6 +247,8 @@ private:
                                     const std::string& reference, double since, float aired,
                                     float length);
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
+    // The breaks of the day that the start plays late, within the late-dump limit.
+    size_t TellBreaksPlayedLate(int32_t day);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.

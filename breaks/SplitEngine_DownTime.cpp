@@ -38,6 +38,7 @@ void SplitEngine::TellWhatWasLostWhileDown() {
         adverts += TellCutShortBreaks(day);
         if (last >= 0) breaks += TellBreaksPassedWhileDown(day, last);
     }
+    const size_t late = TellBreaksPlayedLate(today);
     // Once for all, where the operator looks; each has its line in the error file.
     if (adverts > 0)
         GeneralFunctions::TellProblem(std::to_string(adverts) +
@@ -47,6 +48,33 @@ void SplitEngine::TellWhatWasLostWhileDown() {
         GeneralFunctions::TellProblem(std::to_string(breaks) +
                                       " advert breaks were passed over because their time passed "
                                       "while the program was stopped: each is in the error file");
+    if (late > 0)
+        GeneralFunctions::TellProblem(std::to_string(late) +
+                                      " advert breaks whose time passed while the program was "
+                                      "stopped are played late, within the late limit: each is in "
+                                      "the error file");
+}
+
+size_t SplitEngine::TellBreaksPlayedLate(int32_t day) {
+    // Played by the clock from the start on, one after another: each break it may still cue
+    // whose second has gone.
+    if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return 0;
+    BreaksDone::LogBreaks log;
+    ReadDayLog(day, 0.0f, [&](int16_t number) {
+        log = ReadLogBreaks(number);
+        return 0.0f;
+    });
+    const float cueFrom = ClockCueFrom(day);
+    size_t told = 0;
+    for (const BreaksDone::LogBreak& b : log) {
+        if (b.time < cueFrom || SecondsLate(day, b.time) < 1.0 || !ClockMayCueIn(log, day, b.time))
+            continue;
+        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT4] Playing " + BreakName(day, b.time) +
+                                                " late because its time passed while the program "
+                                                "was stopped");
+        ++told;
+    }
+    return told;
 }
 
 size_t SplitEngine::TellCutShortBreaks(int32_t day) {
@@ -116,7 +144,9 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     const float cueFrom = ClockCueFrom(day);
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
-        if (b.time <= after || b.time >= cueFrom || !ClockMayCueIn(log, day, b.time)) continue;
+        if (b.time <= after || b.time >= cueFrom ||
+            BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
+            continue;
         ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT3] Passed over " + BreakName(day, b.time) +
                                                 " because its time passed while the program was "
                                                 "stopped");

@@ -5,6 +5,7 @@
 #include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Common.h"
+#include "breaks/ZEL_Specific.h"
 #include "carts/HardwareLines.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
@@ -187,6 +188,17 @@ void SplitEngine::MarkCuedBreakDone(const std::string& How) {
     const BreaksDone::AdvertKeys keys = BreakAdvertKeys(kSplit, LogNumber(), split.CuedBreakPos);
     // Once a time: a break named again and played again is already known done.
     if (BreaksDone::IsDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, {})) return;
+    if (How == "played" &&
+        BreaksDone::OnlyPassedWhileDown(kSplit, split.CuedBreakDate, split.CuedBreakTime)) {
+        // Its passing was told by a start on a clock that ran ahead: said again as it plays.
+        const std::string line = "[Code:ADT5] Played " +
+                                 GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
+                                 " advert break of " + VB::ShortDate(split.CuedBreakDate) +
+                                 " after all: it was told passed over while the program was "
+                                 "stopped by a start on a clock that was ahead";
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line);
+    }
     BreaksDone::MarkDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, How);
 }
 

@@ -43,6 +43,9 @@ struct DoneBreak {
     std::vector<std::pair<int32_t, std::string>> adverts;
     bool started = false;
     bool ended = false;
+    // Done for the clock: anything but a line of its passing while the program was down, which
+    // a clock running ahead at a start may have written of a break still to come.
+    bool forClock = false;
     std::vector<std::pair<int32_t, std::string>> dealt;
     std::vector<std::pair<std::pair<int32_t, std::string>, double>> onAir;
 };

@@ -20,6 +20,10 @@ constexpr double At(int hours, int minutes, int seconds = 0) {
     return hours * 3600.0 + minutes * 60.0 + seconds;
 }
 
+std::string ClockText(double seconds) {
+    return GeneralFunctions::FormatDuration(seconds, 2);
+}
+
 using PlayedCarts = std::vector<int32_t>;
 
 class BreaksRecord : public ClockCue {
@@ -454,4 +458,75 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
               1u)
         << ErrorFileText();
     EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|B2\r\n"), 0u);
+}
+
+TEST_F(BreaksRecord, AStartOnAClockAheadPassesNoBreakForGoodAndTheTrueClockPlaysEachOnItsSecond) {
+    std::vector<Spots> log;
+    for (int minute = 0; minute <= 10; ++minute)
+        log.push_back({"10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00",
+                       {{1 + minute % 9, "M" + std::to_string(minute)}}});
+    Deliver(kDec7, LogOf(log));
+    StartAt(kDec7, At(9, 59, 50));
+    TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
+    ASSERT_EQ(Played(), PlayedCarts{1});
+    // Started on a clock ten minutes ahead, then again later with a wider late limit, then on
+    // the true clock: the breaks those clocks said passed while the program was stopped are each
+    // told once, and play on their second.
+    StartAt(kDec7, At(10, 10, 45));
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 5u) << ErrorFileText();
+    General().DropLateAdBreaks = 10;
+    StartAt(kDec7, At(10, 20));
+    General().DropLateAdBreaks = 5;
+    for (int minute = 1; minute <= 10; ++minute)
+        EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over " + ClockText(At(10, minute))), 1u)
+            << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 10u);
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(10, 0, 50));
+    EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 1)}));
+    TicksFrom(kDec7, At(10, 0, 50), At(10, 6, 40));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 2, 3, 4, 5, 6, 7}));
+    for (int minute = 1; minute <= 6; ++minute) {
+        const std::string time = ClockText(At(10, minute)), at = "07/12/2026 " + time;
+        EXPECT_NE(Record(kDec7).find(at + "\tplayed\t" + at + "\t"), std::string::npos)
+            << Record(kDec7);
+        const std::string said = "[Code:ADT5] Played " + time +
+                                 " advert break of 07/12/2026 after all: it was told passed over "
+                                 "while the program was stopped by a start on a clock that was "
+                                 "ahead";
+        EXPECT_EQ(ErrorLines(at + " " + said), 1u) << ErrorFileText();
+        EXPECT_EQ(told.Count(said), 1u);
+    }
+    EXPECT_EQ(ErrorLines("[Code:ADT5]"), 6u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 10u);
+    EXPECT_EQ(ErrorLines("[Code:ADT1]"), 0u);
+}
+
+TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSaid) {
+    Deliver(kDec7, Log({{"10:00:00", 1},
+                        {"10:01:00", 2},
+                        {"10:02:00", 3},
+                        {"10:03:00", 4},
+                        {"10:04:00", 5},
+                        {"10:10:00", 6}}));
+    StartAt(kDec7, At(9, 59, 50));
+    TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
+    // Down for three and a half minutes: the three breaks whose second went play late, back to
+    // back, each said; the one due half a second before the start was not missed, and follows.
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(10, 4) + 0.5);
+    for (const char* time : {"10:01:00", "10:02:00", "10:03:00"})
+        EXPECT_EQ(ErrorLines(std::string("[Code:ADT4] Playing ") + time +
+                             " advert break of 07/12/2026 late because its time passed while the "
+                             "program was stopped"),
+                  1u)
+            << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT4]"), 3u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 0u);
+    EXPECT_EQ(told.Count("3 advert breaks whose time passed while the program was stopped are "
+                         "played late"),
+              1u);
+    TicksFrom(kDec7, At(10, 4, 1), At(10, 7));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Sent("AD_PLAY"), 5u);
 }

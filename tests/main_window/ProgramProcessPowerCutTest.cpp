@@ -67,10 +67,10 @@ bool WholeReconciliation(const std::string& line, const LogIndex& log) {
            !seconds.empty() && seconds.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// An error line of a break or an advert lost, whole.
+// An error line of a break or an advert lost or played late, whole.
 bool WholeError(const std::string& line) {
     static const std::regex whole(
-        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \(D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} (did not play because the program stopped during the break|was cut short because the program stopped during the break: it went on air at \d\d:\d\d:\d\d and aired for (part|\d+\.\d s) of (its \d+\.\d s|it))|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because (its audio could not be played|its cart is not in the audiowall|its cart has no length in the audiowall)))");
+        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \(D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} (did not play because the program stopped during the break|was cut short because the program stopped during the break: it went on air at \d\d:\d\d:\d\d and aired for (part|\d+\.\d s) of (its \d+\.\d s|it))|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT4\] Playing \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} late because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because (its audio could not be played|its cart is not in the audiowall|its cart has no length in the audiowall)))");
     return std::regex_match(line, whole);
 }
 
