@@ -61,18 +61,36 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     ASSERT_TRUE(WaitUntil([&] { return Whole(late) && Whole(next); }, next.times.front() + 30))
         << Reconciliation() << Trace();
 
-    // Each advert of the cut break that did not play has its line; each break passed its own.
+    // Each advert of the cut break that did not play whole has its line: the one on air when
+    // the power went that it was cut short, the others that they did not play. Each break
+    // passed has its own, and the late one that it plays late.
     const std::string errors = ErrorText();
     const std::string date = DayText(day);
-    for (size_t i = played; i < cut.carts.size(); ++i)
+    for (size_t i = played; i < cut.carts.size(); ++i) {
+        const std::string lost = "[Code:ADC2] Cart " + std::to_string(cut.carts[i]) + " (" +
+                                 cut.reference + ") of the " + ClockText(cut.times.front()) +
+                                 " advert break of " + date;
         EXPECT_EQ(TestSupport::Occurrences(
-                      errors, "[Code:ADC2] Cart " + std::to_string(cut.carts[i]) + " (" +
-                                  cut.reference + ") of the " + ClockText(cut.times.front()) +
-                                  " advert break of " + date +
-                                  " did not play because the program stopped during the break\r\n"),
+                      errors, lost + (i == played ? " was cut short because the program stopped "
+                                                    "during the break: it went on air at "
+                                                  : " did not play because the program stopped "
+                                                    "during the break\r\n")),
                   1u)
             << errors;
+    }
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC2]"), cut.carts.size() - played) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADT4] Playing " +
+                                                   ClockText(late.times.front()) +
+                                                   " advert break of " + date +
+                                                   " late because its time passed while the "
+                                                   "program was stopped\r\n"),
+              1u)
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADT4]"), 1u) << errors;
+    EXPECT_NE(first.errors.find("1 advert breaks whose time passed while the program was stopped "
+                                "are played late"),
+              std::string::npos)
+        << first.errors;
     for (size_t b = 1; b <= 4; ++b)
         EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADT3] Passed over " +
                                                        ClockText(log[b].times.front()) +

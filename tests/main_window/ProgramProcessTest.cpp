@@ -350,7 +350,13 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     ::kill(static_cast<pid_t>(slave.program.processId()), SIGTERM);
     ASSERT_TRUE(slave.program.waitForFinished(kStartMs));
     const std::string slaveBefore = Reconciliation(slave);
-    EXPECT_FALSE(LinesOf(slaveBefore, b3.reference).lines.empty()) << dump();
+    // Its first advert, cut short as it closed, has a line saying so and no reconciliation line.
+    EXPECT_TRUE(LinesOf(slaveBefore, b3.reference).lines.empty()) << dump();
+    EXPECT_EQ(TestSupport::Occurrences(Files(slave, "/app/dest", "*.ERR"),
+                                       "[Code:ADC2] Cart " + std::to_string(b3.carts.front()) +
+                                           " (" + b3.reference + ") of the "),
+              1u)
+        << Files(slave, "/app/dest", "*.ERR");
     Start(slave);
     const size_t back = traced(master, "MSGOUT:NewSlave:AD_CUE ", p3);
     ASSERT_NE(back, std::string::npos) << dump();
