@@ -267,7 +267,6 @@ int Readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_
 int Opened(const char* path, int fd, fuse_file_info* fi) {
     if (fd < 0) return -errno;
     fi->fh = reinterpret_cast<uint64_t>(new Handle{fd, path});
-    fi->direct_io = 1;
     return 0;
 }
 
@@ -408,7 +407,7 @@ void* Init(fuse_conn_info*, fuse_config* cfg) {
     cfg->attr_timeout = 0;
     cfg->entry_timeout = 0;
     cfg->negative_timeout = 0;
-    cfg->direct_io = 1;
+    cfg->direct_io = 1;   // no page cache: every read and write reaches the share
     cfg->hard_remove = 1; // an open file unlinked goes at once, no hidden leftovers
     return nullptr;
 }
