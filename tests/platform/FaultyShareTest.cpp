@@ -178,6 +178,8 @@ TEST_F(FaultyShareTest, FailGivesItsErrorToEveryCallOrOnlyToMatchingNames) {
     share_->Set("fail 107", "*.log");
     EXPECT_EQ(StatError(In("A.LOG")), ENOTCONN);
     EXPECT_EQ(ReadAt(In("notes.txt"), 0, 4).bytes, "0123");
+    EXPECT_EQ(::rename(In("notes.txt").c_str(), In("B.LOG").c_str()), -1); // onto a name held
+    EXPECT_EQ(errno, ENOTCONN);
     share_->Set("fail 5");
     EXPECT_EQ(StatError(In("notes.txt")), EIO);
     EXPECT_EQ(::opendir(folder_.c_str()), nullptr);
