@@ -158,16 +158,15 @@ bool Ended() {
     return fuse_interrupted() || fuse_session_exited(fuse_get_session(fuse_get_context()->fuse));
 }
 
-// Waits as the fault says for an operation of kind on the file or folder named name (or other,
-// the second name of a rename or link), then gives the error the operation must return, 0 to
-// carry on. Never waits past an interrupt.
-int Gate(Kind kind, const std::string& name, const std::string& other = {}) {
+// Waits as the fault says for an operation of kind on the file or folder named name, then
+// gives the error the operation must return, 0 to carry on. Never waits past an interrupt.
+// (A rename or link onto a name the fault covers fails at the kernel's lookup of that name.)
+int Gate(Kind kind, const std::string& name) {
     ++seen[kind];
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const Fault fault = Current();
-        if (!fault.Covers(BaseName(name)) && (other.empty() || !fault.Covers(BaseName(other))))
-            return 0;
+        if (!fault.Covers(BaseName(name))) return 0;
         bool wait = false;
         switch (fault.mode) {
         case Mode::Hang:
@@ -230,9 +229,9 @@ struct Busy {
     ~Busy() { --busy; }
 };
 
-#define GATE(kind, ...)                                                                            \
+#define GATE(kind, name)                                                                           \
     const Busy underWay;                                                                           \
-    if (const int refused = Gate(kind, __VA_ARGS__)) return refused
+    if (const int refused = Gate(kind, name)) return refused
 
 int Getattr(const char* path, struct stat* st, fuse_file_info* fi) {
     GATE(kGetattr, NameOf(path, fi));
@@ -324,7 +323,7 @@ int Truncate(const char* path, off_t size, fuse_file_info* fi) {
 }
 
 int Rename(const char* from, const char* to, unsigned int flags) {
-    GATE(kRename, from, to);
+    GATE(kRename, from);
     return Result(
         ::renameat2(AT_FDCWD, Backing(from).c_str(), AT_FDCWD, Backing(to).c_str(), flags));
 }
@@ -368,7 +367,7 @@ int Statfs(const char* path, struct statvfs* st) {
 }
 
 int Link(const char* from, const char* to) {
-    GATE(kLink, from, to);
+    GATE(kLink, to);
     return Result(::link(Backing(from).c_str(), Backing(to).c_str()));
 }
 
