@@ -6,7 +6,8 @@
 //   | syncfail ERRNO | synchang
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
-// line each. Nothing is cached by the kernel: every call reaches the share.
+// line each, and "busy N", those under way. Nothing is cached by the kernel: every call reaches
+// the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 #include <fuse_lowlevel.h>

@@ -5,7 +5,6 @@
 //   share.Set("hang"); share.Set("slow 2000"); share.Set("readfail 16384", "*.LOG");
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -41,8 +40,9 @@ public:
     FaultyShare& operator=(const FaultyShare&) = delete;
 
     // Puts folder (made when missing) on the share at its own path with its contents, mode and
-    // owner; returns once the share answers. False, with the folder as it was, when the share
-    // did not come up (Error says why).
+    // owner; returns once the share is mounted. False, with the folder as it was, when the share
+    // did not come up (Error says why). Call it from the test's own thread: the share program
+    // ends with the thread that started it.
     bool Over(const std::string& folder) {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -61,7 +61,7 @@ public:
             ::chown(folder_.c_str(), was.st_uid, was.st_gid) != 0)
             return Failed("cannot make the mount point " + folder_);
         Set("ok");
-        daemon_ = Spawn({VNTZEL_FAULTYSHARE_PATH, backing_, folder_, control_});
+        daemon_ = Spawn({kProgram, backing_, folder_, control_});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!Mounted()) {
             if (daemon_ > 0 && Reaped(daemon_)) daemon_ = 0;
@@ -130,15 +130,15 @@ public:
 
 private:
 #ifdef VNTZEL_FAULTYSHARE
-    static constexpr const char* VNTZEL_FAULTYSHARE_PATH = VNTZEL_FAULTYSHARE;
+    static constexpr const char* kProgram = VNTZEL_FAULTYSHARE;
 #else
-    static constexpr const char* VNTZEL_FAULTYSHARE_PATH = "";
+    static constexpr const char* kProgram = "";
 #endif
 
     // Empty when a share mounts, works and goes here, else why not.
     static const std::string& Probe() {
         static const std::string why = []() -> std::string {
-            if (!*VNTZEL_FAULTYSHARE_PATH || ::access(VNTZEL_FAULTYSHARE_PATH, X_OK) != 0)
+            if (!*kProgram || ::access(kProgram, X_OK) != 0)
                 return "the share program was not built";
             if (::access("/dev/fuse", R_OK | W_OK) != 0)
                 return std::string("/dev/fuse: ") + std::strerror(errno);
@@ -189,7 +189,8 @@ private:
         return false;
     }
 
-    // Starts argv with its output in the control folder's log; killed if this test process ends.
+    // Starts argv with its output in the control folder's log; killed when the calling thread
+    // ends, so that a test that dies leaves no share program behind.
     pid_t Spawn(const std::vector<std::string>& argv) const {
         std::vector<char*> args;
         for (const std::string& arg : argv)
