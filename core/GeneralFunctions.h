@@ -133,6 +133,9 @@ bool AppendTimedLine(const std::string& fileName, bool withTime, const std::stri
 // window's status bar). Repeats are the caller's to hold back.
 void TellProblem(const std::string& text);
 using ProblemTeller = std::function<void(const std::string& text)>;
+// File work that does not answer for seconds (a hung or crawling share) is told as a problem,
+// once, and again when it answers: the program installs it as the file work's slow teller.
+void TellSlowFileWork(const std::string& what, double seconds, bool ended);
 // Adds a teller; the id removes it again.
 int AddProblemTeller(ProblemTeller teller);
 void RemoveProblemTeller(int id);

@@ -86,6 +86,15 @@ void TellProblem(const std::string& text) {
     TellTellers(text);
 }
 
+void TellSlowFileWork(const std::string& what, double seconds, bool ended) {
+    const std::string took = std::to_string(static_cast<int64_t>(seconds)) + " s";
+    if (ended)
+        TellProblem(what + " answers again, after " + took + " slow");
+    else
+        TellProblem(what + " has not ended after " + took +
+                    ": the disk or share does not answer; nothing on air waits for it");
+}
+
 int AddProblemTeller(ProblemTeller teller) {
     ProblemTellers& all = Tellers();
     const int id = all.nextId++;

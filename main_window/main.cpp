@@ -5,6 +5,7 @@
 #include "main_window/CommandLine.h"
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
+#include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Text1252.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
         "VNTZEL started: command line \"" + MainWindow::CommandLine().CommandLineText +
             "\", Windows folder " + GeneralFunctions::GetWindowsFolder(),
         -1, GeneralFunctions::dkReset);
+    Platform::FileWork::SetSlowTeller([](const Platform::FileWork::SlowNotice& notice) {
+        GeneralFunctions::TellSlowFileWork(notice.what, notice.seconds, notice.ended);
+    });
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
 

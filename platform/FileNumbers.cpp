@@ -1,5 +1,6 @@
 #include "platform/FileNumbers.h"
 
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 
 #include <array>
@@ -13,6 +14,7 @@ constexpr int kHighest = 511;
 
 struct OpenFiles {
     std::array<std::FILE*, kHighest + 1> files{};
+    std::array<FileImages::Bytes, kHighest + 1> images{}; // what a file read from memory reads
     ~OpenFiles() {
         for (std::FILE*& f : files)
             if (f) std::fclose(f), f = nullptr;
@@ -30,6 +32,18 @@ std::FILE* FileOf(int16_t number) {
     return Table().files[static_cast<size_t>(number)];
 }
 
+// A file with an image is read from memory: the disk is not touched.
+int OpenImage(int16_t number, const FileImages::Bytes& bytes) {
+    // An empty image reads as an empty file (a memory stream needs a byte).
+    std::FILE* f = bytes->empty()
+                       ? std::fopen("/dev/null", "rb")
+                       : ::fmemopen(const_cast<char*>(bytes->data()), bytes->size(), "rb");
+    if (!f) return ErrorNumberOfErrno(errno);
+    Table().files[static_cast<size_t>(number)] = f;
+    Table().images[static_cast<size_t>(number)] = bytes;
+    return errNone;
+}
+
 } // namespace
 
 int16_t FreeFile() {
@@ -41,6 +55,10 @@ int16_t FreeFile() {
 int Open(int16_t number, const std::string& path, OpenMode mode) {
     if (number < 1 || number > kHighest) return errBadFileNameOrNumber;
     if (FileOf(number)) return errFileAlreadyOpen;
+    if (mode == OpenMode::Input) {
+        const FileImages::Image image = FileImages::Find(path);
+        if (image.state == FileImages::State::Ready) return OpenImage(number, image.bytes);
+    }
     std::string host = ResolveExisting(path);
     std::FILE* f = nullptr;
     switch (mode) {
@@ -68,6 +86,7 @@ void Close(int16_t number) {
     if (!f) return;
     std::fclose(f);
     Table().files[static_cast<size_t>(number)] = nullptr;
+    Table().images[static_cast<size_t>(number)].reset();
 }
 
 void CloseAll() {

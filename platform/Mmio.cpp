@@ -1,5 +1,6 @@
 // Buffered RIFF file I/O on stdio.
 #include "platform/Mmio.h"
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@ namespace Platform::Mmio {
 
 struct MmioFile {
     std::FILE* file = nullptr;
+    FileImages::Bytes image; // read from memory: the file's image
     std::vector<char> buffer;
     bool writing = false; // last access was a write (stdio needs a seek between directions)
     bool writable = false;
@@ -52,6 +54,15 @@ bool WriteLong(MmioFile* f, uint32_t value) {
     return mmioWrite(f, b, 4) == 4;
 }
 
+HMMIO OpenImage(const FileImages::Bytes& bytes, MMIOINFO* info) {
+    auto f = std::make_unique<MmioFile>();
+    f->image = bytes;
+    f->file = bytes->empty() ? std::fopen("/dev/null", "rb")
+                             : ::fmemopen(const_cast<char*>(bytes->data()), bytes->size(), "rb");
+    if (info) info->wErrorRet = f->file ? 0 : MMIOERR_CANNOTOPEN;
+    return f->file ? f.release() : nullptr;
+}
+
 } // namespace
 
 HMMIO mmioOpen(const std::string& path, MMIOINFO* info, uint32_t flags) {
@@ -60,6 +71,14 @@ HMMIO mmioOpen(const std::string& path, MMIOINFO* info, uint32_t flags) {
         return nullptr;
     };
     uint32_t access = flags & 0x3;
+    // A file read whole into memory is read there: the disk is not touched.
+    if (!(flags & MMIO_CREATE) && access == MMIO_READ) {
+        const FileImages::Image image = FileImages::Find(path);
+        if (image.state == FileImages::State::Ready) {
+            if (info) info->wErrorRet = 0;
+            return flags & MMIO_EXIST ? nullptr : OpenImage(image.bytes, info);
+        }
+    }
     const char* mode = flags & MMIO_CREATE ? "w+b" : access != MMIO_READ ? "r+b" : "rb";
     std::string actual = flags & MMIO_CREATE ? HostPath(path) : ResolveExisting(path);
     if (flags & MMIO_EXIST) {

@@ -7,7 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   libasound2-dev libmpg123-dev libtwolame-dev libmp3lame-dev libsoxr-dev libcomedi-dev
-  socat xvfb xauth poppler-utils
+  socat xvfb xauth poppler-utils fuse3 libfuse3-dev
   sox twolame lame espeak-ng ffmpeg faketime
 )
 

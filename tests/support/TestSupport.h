@@ -2,6 +2,7 @@
 // Shared test helpers: scripted message boxes, a scratch folder, the clock, small files.
 #include "core/GeneralFunctions.h"
 #include "platform/Clock.h"
+#include "platform/FileWork.h"
 #include "platform/MessageBox.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,15 @@
 #include <vector>
 
 namespace TestSupport {
+
+// The file work posted so far has run and its answers have come back (what the event loop would
+// do soon after): files written off the event loop are on disk, images read. False when some of
+// it still runs after timeoutMs (a hung share).
+inline bool FinishFileWork(int timeoutMs = 10000) {
+    const bool idle = Platform::FileWork::WaitIdle(timeoutMs);
+    Platform::FileWork::DeliverAnswers();
+    return idle;
+}
 
 // Answers every box with the scripted answers in order (then the default button) and keeps
 // what was shown. Removes its hook when it goes out of scope.

@@ -1,0 +1,250 @@
+#include "platform/FileImages.h"
+
+#include "platform/FileWork.h"
+#include "platform/WholeFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace Platform::FileImages {
+namespace {
+
+// A file still changing after this many reads is not read whole.
+constexpr int kReadsOfAChangingFile = 3;
+
+struct Entry {
+    Image image;
+    uint64_t used = 0;       // when last found
+    uint64_t generation = 0; // of the read or put that made the image; a stale read is dropped
+};
+
+struct Store {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<std::string, Entry> entries;
+    uint64_t clock = 0;
+    uint64_t generations = 0;
+    size_t diskBytes = 0; // of images read from disk
+    std::map<int, Listener> listeners;
+    int nextListener = 1;
+};
+
+Store& TheStore() {
+    // Never destroyed: a worker may still end its read after the program's end.
+    static Store* store = new Store;
+    return *store;
+}
+
+std::string LaneOf(const std::string& key) {
+    return "read:" + std::filesystem::path(key).parent_path().string();
+}
+
+// The same file contents as far as a look can tell: size and modification time. Identity and
+// change time are left out: a share may give a new inode at each look.
+bool SameContents(const FileFingerprint& a, const FileFingerprint& b) {
+    return a.size == b.size && a.modified == b.modified;
+}
+
+struct ReadResult {
+    bool read = false;      // bytes hold the file
+    bool unchanged = false; // the file is as known: nothing read
+    std::string bytes;
+    FileFingerprint print;
+    int error = 0;
+};
+
+// On the worker: every byte of the file, checked against what the file system says of it before
+// and after the read.
+ReadResult ReadFile(const std::string& key, const FileFingerprint& known) {
+    ReadResult result;
+    const std::string path = ResolveExisting(key);
+    for (int read = 0; read < kReadsOfAChangingFile; ++read) {
+        FileFingerprint before, after;
+        if (!FileFingerprintOf(path, before)) return result.error = errno, result;
+        if (known.size >= 0 && SameContents(known, before)) {
+            result.unchanged = true;
+            result.print = before;
+            return result;
+        }
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes)) return result.error = errno ? errno : EIO, result;
+        if (!FileFingerprintOf(path, after)) return result.error = errno, result;
+        if (SameContents(before, after) && static_cast<int64_t>(bytes.size()) == after.size) {
+            result.read = true;
+            result.bytes = std::move(bytes);
+            result.print = after;
+            return result;
+        }
+    }
+    // It changed at every read, or the share gave fewer bytes than it said the file has.
+    result.error = EIO;
+    return result;
+}
+
+size_t DiskSize(const Image& image) {
+    return image.state == State::Ready && !image.put && image.bytes ? image.bytes->size() : 0;
+}
+
+// Under the lock: images read from disk are dropped, least recently found first, past the most.
+void DropOldest(Store& store, const std::string& keep) {
+    while (store.diskBytes > kMostBytes) {
+        auto oldest = store.entries.end();
+        for (auto at = store.entries.begin(); at != store.entries.end(); ++at) {
+            if (at->first == keep || DiskSize(at->second.image) == 0 || at->second.image.reading)
+                continue;
+            if (oldest == store.entries.end() || at->second.used < oldest->second.used) oldest = at;
+        }
+        if (oldest == store.entries.end()) return;
+        store.diskBytes -= DiskSize(oldest->second.image);
+        store.entries.erase(oldest);
+    }
+}
+
+// Under the lock: the image of key becomes image.
+void Replace(Store& store, Entry& entry, const std::string& key, Image image) {
+    store.diskBytes -= DiskSize(entry.image);
+    entry.image = std::move(image);
+    store.diskBytes += DiskSize(entry.image);
+    DropOldest(store, key);
+}
+
+// On the worker: the read's result goes in, unless the image was put or dropped since.
+void TakeRead(const std::string& key, uint64_t generation, ReadResult result) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const auto at = store.entries.find(key);
+    if (at == store.entries.end() || at->second.generation != generation) return;
+    Entry& entry = at->second;
+    Image image = entry.image;
+    image.reading = false;
+    if (result.unchanged) {
+        image.print = result.print;
+    } else if (result.read) {
+        image = {State::Ready,
+                 std::make_shared<const std::string>(std::move(result.bytes)),
+                 0,
+                 result.print,
+                 false,
+                 false};
+    } else {
+        image = {State::Failed, nullptr, result.error, {}, false, false};
+    }
+    Replace(store, entry, key, std::move(image));
+    store.ended.notify_all();
+}
+
+void TellListeners(const std::string& key) {
+    std::vector<Listener> listeners;
+    {
+        Store& store = TheStore();
+        std::lock_guard lock(store.mutex);
+        for (const auto& [id, listener] : store.listeners)
+            listeners.push_back(listener);
+    }
+    const Image image = Find(key);
+    if (image.state != State::Ready && image.state != State::Failed) return;
+    for (const Listener& listener : listeners)
+        listener(key, image);
+}
+
+} // namespace
+
+std::string KeyOf(const std::string& path) {
+    try {
+        return std::filesystem::path(HostPath(path)).lexically_normal().string();
+    } catch (const std::exception&) {
+        return HostPath(path);
+    }
+}
+
+void Request(const std::string& path, Again again) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    uint64_t generation = 0;
+    FileFingerprint known; // size -1: read whatever the file is
+    {
+        std::lock_guard lock(store.mutex);
+        Entry& entry = store.entries[key];
+        Image& image = entry.image;
+        const bool stale = again == Again::IfChanged && image.state == State::Ready && !image.put;
+        if (image.reading || !(image.state == State::None || image.state == State::Failed || stale))
+            return;
+        if (stale) known = image.print;
+        if (image.state == State::None) image.state = State::Reading;
+        image.reading = true;
+        generation = entry.generation = ++store.generations;
+    }
+    FileWork::Post(
+        LaneOf(key), "Reading " + key,
+        [key, known, generation] { TakeRead(key, generation, ReadFile(key, known)); },
+        [key] { TellListeners(key); });
+}
+
+Image Find(const std::string& path) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const auto at = store.entries.find(key);
+    if (at == store.entries.end()) return {};
+    at->second.used = ++store.clock;
+    return at->second.image;
+}
+
+void Put(const std::string& path, std::string bytes) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    FileFingerprint print;
+    print.size = -1;
+    std::lock_guard lock(store.mutex);
+    Entry& entry = store.entries[key];
+    entry.generation = ++store.generations;
+    entry.used = ++store.clock;
+    Replace(store, entry, key, {State::Ready, std::move(shared), 0, print, true, false});
+    store.ended.notify_all();
+}
+
+void Forget(const std::string& path) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const auto at = store.entries.find(key);
+    if (at == store.entries.end()) return;
+    store.diskBytes -= DiskSize(at->second.image);
+    store.entries.erase(at);
+    store.ended.notify_all();
+}
+
+bool WaitFor(const std::string& path, int milliseconds) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    std::unique_lock lock(store.mutex);
+    return store.ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        const auto at = store.entries.find(key);
+        return at == store.entries.end() || !at->second.image.reading;
+    });
+}
+
+int Listen(Listener listener) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const int id = store.nextListener++;
+    store.listeners[id] = std::move(listener);
+    return id;
+}
+
+void Unlisten(int id) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.listeners.erase(id);
+}
+
+} // namespace Platform::FileImages

@@ -1,0 +1,58 @@
+#pragma once
+// Whole-file images, read off the event loop: the files the on-air thread reads (working logs,
+// the cart list, cart audio) are read by a worker into memory, and the event loop reads the
+// image. Files the program writes itself are put here as it writes them, so what it reads back
+// never waits for the disk either.
+#include "platform/Files.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Platform::FileImages {
+
+using Bytes = std::shared_ptr<const std::string>;
+
+enum class State { None, Reading, Ready, Failed };
+
+struct Image {
+    State state = State::None;
+    Bytes bytes;           // Ready: every byte of the file as last read or put
+    int error = 0;         // Failed: the errno of the failed look, open or read
+    FileFingerprint print; // the file's when it was read; size -1 for bytes put
+    bool put = false;      // the bytes are the program's own, put here as it wrote them
+    bool reading = false;  // a read of the file is running (over a Ready or Failed image too)
+};
+
+// Whether a Ready image is read again.
+enum class Again {
+    No,        // kept as it is
+    IfChanged, // read again when the file's fingerprint differs (never over bytes put)
+};
+
+// Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
+// there is no image, the last read failed, or again says so. A read error is a failure, never an
+// end of file: a file that changes while it is read is read again, and its image is whole.
+void Request(const std::string& path, Again again = Again::No);
+// The image of path as it is now.
+Image Find(const std::string& path);
+// Bytes the program wrote (or is about to write) to path: its image from now on.
+void Put(const std::string& path, std::string bytes);
+// The image of path is dropped (a read still running is dropped when it ends).
+void Forget(const std::string& path);
+// Waits at most milliseconds for the running read of path to end (start-up, tests); true when
+// none runs.
+bool WaitFor(const std::string& path, int milliseconds);
+
+// Called on the event loop each time a read ends (Ready or Failed). Returns an id for Unlisten.
+using Listener = std::function<void(const std::string& path, const Image& image)>;
+int Listen(Listener listener);
+void Unlisten(int id);
+
+// Images read from disk are dropped, least recently found first, past this many bytes in all.
+constexpr size_t kMostBytes = size_t{768} << 20;
+
+// The key images are kept under: the path as a host path, lexically normal.
+std::string KeyOf(const std::string& path);
+
+} // namespace Platform::FileImages

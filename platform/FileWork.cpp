@@ -1,0 +1,300 @@
+#include "platform/FileWork.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Platform::FileWork {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// A worker with nothing to do ends after this; the pool never has more workers than kMostWorkers
+// (lanes past it wait for a worker to come free).
+constexpr auto kIdleEnd = std::chrono::seconds(20);
+constexpr int kMostWorkers = 64;
+constexpr auto kWatchEvery = std::chrono::milliseconds(250);
+
+struct Work {
+    std::string what;
+    std::function<void()> job;
+    std::function<void()> done;
+};
+
+struct Lane {
+    std::deque<Work> queue;
+    bool running = false;
+};
+
+struct Running {
+    std::string lane;
+    std::string what;
+    Steady::time_point start;
+};
+
+// An answer for the event loop: a job's done, or a slow-work notice.
+struct Answer {
+    std::function<void()> done;
+    std::optional<SlowNotice> notice;
+};
+
+void RunQuietly(const std::function<void()>& call) noexcept {
+    try {
+        if (call) call();
+    } catch (...) {
+        // A job or an answer that fails costs itself alone.
+    }
+}
+
+double SecondsSince(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+class Pool {
+public:
+    static Pool& Instance() {
+        // Never destroyed: a worker held by a hung share must not hold up the program's end.
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    void Post(const std::string& lane, Work work) {
+        std::unique_lock lock(mutex_);
+        WatchApplication();
+        Lane& queue = lanes_[lane];
+        queue.queue.push_back(std::move(work));
+        ++pending_;
+        if (!queue.running && queue.queue.size() == 1) ready_.push_back(lane);
+        // Each lane ready to run has a worker of its own, up to the most.
+        if (ready_.size() > static_cast<size_t>(idleWorkers_) && workers_ < kMostWorkers)
+            StartWorker();
+        wake_.notify_one();
+    }
+
+    size_t Pending(const std::string& lane) {
+        std::lock_guard lock(mutex_);
+        const auto at = lanes_.find(lane);
+        return at == lanes_.end() ? 0 : at->second.queue.size() + (at->second.running ? 1 : 0);
+    }
+
+    size_t PendingAll() {
+        std::lock_guard lock(mutex_);
+        return pending_;
+    }
+
+    bool WaitIdle(int milliseconds) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [this] { return pending_ == 0; });
+    }
+
+    void Deliver() {
+        std::vector<Answer> answers;
+        SlowTeller teller;
+        {
+            std::lock_guard lock(mutex_);
+            posted_ = false;
+            answers = std::exchange(answers_, {});
+            teller = teller_;
+        }
+        for (const Answer& answer : answers) {
+            if (answer.notice)
+                RunQuietly([&] {
+                    if (teller) teller(*answer.notice);
+                });
+            else
+                RunQuietly(answer.done);
+        }
+    }
+
+    void SetTeller(SlowTeller teller) {
+        std::lock_guard lock(mutex_);
+        teller_ = std::move(teller);
+    }
+
+    void SetSlowSeconds(double seconds) {
+        std::lock_guard lock(mutex_);
+        slowSeconds_ = seconds;
+    }
+
+    void SetHook(JobHook hook) {
+        std::lock_guard lock(mutex_);
+        hook_ = std::move(hook);
+    }
+
+    bool HasEventLoop() const { return QCoreApplication::instance() != nullptr; }
+
+private:
+    // Under the lock.
+    void WatchApplication() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == app_) return;
+        app_ = app;
+        if (app_) qAddPostRoutine([] { Instance().ApplicationGone(); });
+    }
+
+    void ApplicationGone() {
+        std::lock_guard lock(mutex_);
+        app_ = nullptr;
+        posted_ = false;
+    }
+
+    // Under the lock.
+    void StartWorker() {
+        try {
+            std::thread([this] { RunWorker(); }).detach();
+            ++workers_;
+            ++idleWorkers_;
+            if (!watching_) {
+                std::thread([this] { Watch(); }).detach();
+                watching_ = true;
+            }
+        } catch (const std::exception&) {
+            // No thread now: the work waits for a worker that is there.
+        }
+    }
+
+    // Under the lock: the answers reach the event loop in one delivery.
+    void Give(Answer answer) {
+        answers_.push_back(std::move(answer));
+        if (posted_ || !app_) return;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            app_, [] { Instance().Deliver(); }, Qt::QueuedConnection);
+    }
+
+    void RunWorker() {
+        std::unique_lock lock(mutex_);
+        const uint64_t id = nextWorker_++;
+        for (;;) {
+            if (!wake_.wait_for(lock, kIdleEnd, [this] { return !ready_.empty(); })) {
+                --workers_;
+                --idleWorkers_;
+                return;
+            }
+            --idleWorkers_;
+            const std::string lane = std::move(ready_.front());
+            ready_.pop_front();
+            Lane& queue = lanes_[lane];
+            Work work = std::move(queue.queue.front());
+            queue.queue.pop_front();
+            queue.running = true;
+            running_[id] = {lane, work.what, Steady::now()};
+            watch_.notify_all();
+            const JobHook hook = hook_;
+            lock.unlock();
+            RunQuietly([&] {
+                if (hook) hook(lane, work.what);
+            });
+            RunQuietly(work.job);
+            lock.lock();
+            Finished(id, lane, std::move(work.done));
+            ++idleWorkers_;
+        }
+    }
+
+    // Under the lock: the job of worker id in lane has run.
+    void Finished(uint64_t id, const std::string& lane, std::function<void()> done) {
+        const Running ran = std::move(running_[id]);
+        running_.erase(id);
+        const auto slow = slowLanes_.find(lane);
+        if (slow != slowLanes_.end() && SecondsSince(ran.start) < slowSeconds_) {
+            Give({{}, SlowNotice{lane, ran.what, SecondsSince(slow->second), true}});
+            slowLanes_.erase(slow);
+        }
+        if (done) Give({std::move(done), std::nullopt});
+        Lane& queue = lanes_[lane];
+        queue.running = false;
+        if (!queue.queue.empty())
+            ready_.push_back(lane);
+        else
+            lanes_.erase(lane);
+        if (--pending_ == 0) idle_.notify_all();
+    }
+
+    // A lane becomes slow when a job of it runs past the threshold: told once.
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (running_.empty()) watch_.wait(lock, [this] { return !running_.empty(); });
+            watch_.wait_for(lock, kWatchEvery);
+            for (const auto& [id, job] : running_) {
+                if (SecondsSince(job.start) < slowSeconds_ || slowLanes_.count(job.lane)) continue;
+                slowLanes_[job.lane] = job.start;
+                Give({{}, SlowNotice{job.lane, job.what, SecondsSince(job.start), false}});
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_, watch_;
+    std::map<std::string, Lane> lanes_;
+    std::deque<std::string> ready_; // lanes with work and no job running, in turn
+    std::map<uint64_t, Running> running_;
+    std::map<std::string, Steady::time_point> slowLanes_; // since when each slow lane is
+    std::vector<Answer> answers_;
+    size_t pending_ = 0;
+    int workers_ = 0, idleWorkers_ = 0;
+    uint64_t nextWorker_ = 1;
+    bool watching_ = false, posted_ = false;
+    double slowSeconds_ = kSlowSeconds;
+    QCoreApplication* app_ = nullptr;
+    SlowTeller teller_;
+    JobHook hook_;
+};
+
+} // namespace
+
+void Post(const std::string& lane, const std::string& what, std::function<void()> job,
+          std::function<void()> done) {
+    Pool& pool = Pool::Instance();
+    if (pool.HasEventLoop()) {
+        try {
+            pool.Post(lane, {what, std::move(job), std::move(done)});
+            return;
+        } catch (const std::exception&) {
+            // Out of memory: the work runs here.
+        }
+    }
+    RunQuietly(job);
+    RunQuietly(done);
+}
+
+size_t Pending(const std::string& lane) {
+    return Pool::Instance().Pending(lane);
+}
+
+size_t PendingAll() {
+    return Pool::Instance().PendingAll();
+}
+
+void SetSlowTeller(SlowTeller teller) {
+    Pool::Instance().SetTeller(std::move(teller));
+}
+
+void SetSlowSeconds(double seconds) {
+    Pool::Instance().SetSlowSeconds(seconds);
+}
+
+bool WaitIdle(int milliseconds) {
+    return Pool::Instance().WaitIdle(milliseconds);
+}
+
+void DeliverAnswers() {
+    Pool::Instance().Deliver();
+}
+
+void SetJobHook(JobHook hook) {
+    Pool::Instance().SetHook(std::move(hook));
+}
+
+} // namespace Platform::FileWork
