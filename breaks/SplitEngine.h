@@ -207,8 +207,9 @@ private:
     // The player plays the advert of the cued break: the record notes it on air, and its eject
     // that it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
-    // The advert the player holds was stopped by the program closing before its segue point.
-    bool CutShortByStop(int16_t player, const SplitPlayerInfo& info) const;
+    // Why the advert the player held did not air whole: stopped by the program closing before
+    // its segue point, or its audio could not be read; empty when it aired whole.
+    std::string CutShortBecause(int16_t player, const SplitPlayerInfo& info) const;
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;
     bool NextAdvertNeedsCue(const SplitPlayerInfo& info, int16_t advert) const;
@@ -240,12 +241,13 @@ private:
     size_t TellCutShortBreaks(int32_t day);
     // The adverts of the day's break at time (whole seconds), as the day's log has them now.
     std::vector<AdvertEntry> DayBreakAdverts(int32_t day, int32_t time);
-    // The error line of an advert of the day's break at time that the program's stop cut
-    // short: when it went on air (date serial) and for how long of its length (seconds; below 0
-    // when not known).
+    // The error line of an advert of the day's break at time cut short (because: why): when it
+    // went on air (date serial) and for how long of its length (seconds; below 0 when not
+    // known).
     static std::string CutShortLine(int32_t day, int32_t time, int32_t cart,
                                     const std::string& reference, double since, float aired,
-                                    float length);
+                                    float length, const std::string& because);
+    static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The breaks of the day that the start plays late, within the late-dump limit.
     size_t TellBreaksPlayedLate(int32_t day);

@@ -282,21 +282,24 @@ void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
                            advert.Reference, "on air");
 }
 
-bool SplitEngine::CutShortByStop(int16_t player, const SplitPlayerInfo& info) const {
+std::string SplitEngine::CutShortBecause(int16_t player, const SplitPlayerInfo& info) const {
+    if (info.ReadFailed) return "its audio could not be read";
     const auto at = onAir_.find(player);
-    return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue;
+    return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue
+               ? kStoppedDuringBreak
+               : "";
 }
 
 void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const auto at = onAir_.find(player);
     if (at == onAir_.end()) return;
-    const bool cut = CutShortByStop(player, info);
+    const std::string because = CutShortBecause(player, info);
     const OnAirAdvert advert = at->second;
     onAir_.erase(at);
-    if (cut) {
-        const std::string line =
-            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
-                         advert.reference, advert.since, info.LastSecondsPlayed, advert.length);
+    if (!because.empty()) {
+        const std::string line = CutShortLine(
+            advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
+            advert.reference, advert.since, info.LastSecondsPlayed, advert.length, because);
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
@@ -467,7 +470,7 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
         // A reconciliation line says the advert aired whole.
         if (!VB::Trim(info.PlaySource).empty() && info.LastSecondsPlayed > 0 &&
             MainSettings::Settings().LoggingAllowed && !info.LogInhibited &&
-            !CutShortByStop(PlayerNumber, info))
+            CutShortBecause(PlayerNumber, info).empty())
             ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
                                               players_->GetCartDescription(info.CartNumber),
                                               info.LastSecondsPlayed, info.PlaySource);

@@ -31,6 +31,7 @@ struct SplitPlayerInfo {
     // The seconds played remembered by the last eject: closing the audio has zeroed
     // SecondsPlayed before the eject's notices go out.
     float LastSecondsPlayed = 0.0f;
+    bool ReadFailed = false; // a read of the last ejected cart's audio failed
     bool Fading = false;
     bool LogInhibited = false;
     GeneralFunctions::TimeStamp PlayStarted;

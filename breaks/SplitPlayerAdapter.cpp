@@ -64,6 +64,7 @@ SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
     info.SecondsToExtro = rec.SecondsToExtro;
     info.Extro = rec.Cart.Extro;
     info.LastSecondsPlayed = rec.LastSecondsPlayed;
+    info.ReadFailed = rec.LastReadFailed;
     info.Fading = rec.Fading;
     info.LogInhibited = rec.LogInhibited;
     info.PlayStarted = rec.PlayStarted;

@@ -232,6 +232,7 @@ bool EjectPlayer(int16_t PlayerNumber) {
     RestoreDuckedPlayers(PlayerNumber);
     rec->LastCartNumber = rec->CartNumber;
     rec->LastSecondsPlayed = rec->SecondsPlayed;
+    rec->LastReadFailed = rec->Player->ReadFailed();
     if (rec->Player->CloseAudio() != 0) return false;
     SetPlayerVolume(PlayerNumber, MainSettings::Settings().Audio.GeneralVolume);
     UnlinkPlayer(PlayerNumber, true);
