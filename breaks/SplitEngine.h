@@ -199,6 +199,11 @@ private:
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
     bool AdvertAudioMissing(int16_t advert);
+    // A file read into memory: the adverts still to play learn whether their audio is there,
+    // and the cued break's first advert is cued once it is.
+    void OnFileRead();
+    // Cues the cued break's first playable advert on an empty player; true when cued.
+    bool CueFirstAdvert();
     // The first advert of the cued break that can be played, 0 when none.
     int16_t FirstPlayableAdvert() const;
     // The advert counts in the break's time: it can be played, its audio is not known missing
@@ -369,6 +374,8 @@ private:
     bool cueNamed_ = false;        // the cued break was named, not cued by the clock
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
+    int fileListener_ = 0;         // FileImages listener id
+    bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
     struct OnAirAdvert {
         int32_t date = 0;
         float time = -1.0f; // the break's

@@ -9,6 +9,7 @@
 #include "carts/HardwareLines.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
+#include "platform/FileImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,9 +91,12 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     Breaks::State().checkForNewLogFile = [this](bool skipReCue) {
         return CheckForNewLogFile(skipReCue);
     };
+    fileListener_ =
+        Platform::FileImages::Listen([this](const std::string&, const auto&) { OnFileRead(); });
 }
 
 SplitEngine::~SplitEngine() {
+    Platform::FileImages::Unlisten(fileListener_);
     Breaks::State().checkForNewLogFile = nullptr;
 }
 
@@ -318,6 +322,37 @@ void SplitEngine::ReCueCurrentBreak(bool NotifyNetwork) {
     LoadCurrentBreak(true, true);
 }
 
+bool SplitEngine::CueFirstAdvert() {
+    AdBreak& b = Break();
+    // The first advert that can be played is cued; lines before it are passed over as the
+    // break starts.
+    const int16_t first = FirstPlayableAdvert();
+    if (!players_ || first <= 0) return false;
+    const int16_t player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
+    int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
+    if (player <= 0 || !players_->CuePlayer(player, b.Advert(first).CartNumber, volume))
+        return false;
+    players_->ShowPlayerControls(player, false);
+    b.PlayingPlayer = player;
+    b.CurrentAdvert = first;
+    players_->SetPlayerDescription(player, b.Advert(first).Title);
+    return true;
+}
+
+void SplitEngine::OnFileRead() {
+    AdBreak& b = Break();
+    if (!players_ || b.AdvertCount < 1) return;
+    const bool running = Breaks::State().BreakRunning;
+    for (int16_t i = running ? static_cast<int16_t>(b.CurrentAdvert + 1) : 1; i <= b.AdvertCount;
+         ++i) {
+        AdvertEntry& entry = b.Advert(i);
+        entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
+    }
+    if (!firstCueWanted_ || running || b.PlayingPlayer != 0 || stopping_) return;
+    firstCueWanted_ = !CueFirstAdvert();
+    if (!firstCueWanted_) RefreshDisplay();
+}
+
 void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     Trace(std::string("LoadCurrentBreak:UpdateLogDisplay:") + YesNo(UpdateLogDisplay) +
           ":CueAudio:" + YesNo(CueAudio));
@@ -326,6 +361,7 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     AdBreak& b = Break();
     b.AdvertCount = 0;
     b.NearEndSent = 0;
+    firstCueWanted_ = false;
     if (split.CuedBreakPos > 0) {
         for (AdvertEntry& advert :
              BreakAdverts::ReadAt(kSplit, LogNumber(), split.CuedBreakPos, true))
@@ -339,21 +375,10 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
         ClearAdvertBreak(true, UpdateLogDisplay);
     } else {
         SetDumpEnabled(true);
-        // The first advert that can be played is cued; lines before it are passed over as the
-        // break starts.
-        const int16_t first = FirstPlayableAdvert();
-        int16_t player = 0;
-        if (CueAudio && players_ && first > 0)
-            player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
-        int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
-        if (!CueAudio) {
+        if (!CueAudio)
             b.CurrentAdvert = 1;
-        } else if (player > 0 && players_->CuePlayer(player, b.Advert(first).CartNumber, volume)) {
-            players_->ShowPlayerControls(player, false);
-            b.PlayingPlayer = player;
-            b.CurrentAdvert = first;
-            players_->SetPlayerDescription(player, b.Advert(first).Title);
-        }
+        else
+            firstCueWanted_ = !CueFirstAdvert();
     }
     if (UpdateLogDisplay) RefreshDisplay();
     SetPreviousEnabled(split.CuedBreakPos >= 2);

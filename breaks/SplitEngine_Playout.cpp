@@ -134,6 +134,7 @@ void SplitEngine::StartCuedBreak() {
         return;
     }
     MarkCuedBreakDone("played");
+    firstCueWanted_ = false;
     const AdvertEntry first = b.Advert(start);
     PutOnAir(player, first);
     players_->ShowPlayerControls(player, false);

@@ -60,6 +60,10 @@ public:
     virtual std::string GetCartDescription(int32_t CartNumber) = 0;
     // The cart's audio file is not there to be played.
     virtual bool CartAudioMissing(int32_t CartNumber) = 0;
+    // The cart's audio is at hand for a player (read into memory); asked for when not.
+    virtual bool CartAudioReady(int32_t) { return true; }
+    // As CartAudioMissing, from what is known now, without asking for anything.
+    virtual bool CartAudioKnownMissing(int32_t CartNumber) { return CartAudioMissing(CartNumber); }
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;

@@ -114,7 +114,7 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     CartRecord cart;
     if (Vantor_Cart_Routines::ReadCart(cart, CartNumber) != 0) return false;
     std::string audioFile = Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false);
-    if (GeneralFunctions::SafeFileLen(audioFile) <= 0 || cart.PlayLength <= 0) return false;
+    if (GeneralFunctions::HeldFileLen(audioFile) <= 0 || cart.PlayLength <= 0) return false;
     if (rec->Status != Empty && !EjectPlayer(PlayerNumber)) return false;
     TidyDescriptions(cart);
     if (rec->Status != Empty) return false;

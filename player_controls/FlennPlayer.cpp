@@ -92,7 +92,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     Debug([&] { return "Start Function OpenAudio(" + fName + ")"; });
     CloseAudio();
     if (!FlennStreamPlay1.AudioEngineLoaded()) LoadAudioEngine();
-    if (GeneralFunctions::SafeFileLen(fName) <= 0)
+    if (GeneralFunctions::HeldFileLen(fName) <= 0)
         return OpenFailure(-1, "The file: " + fName + " did not exist", false, vbInformation);
     MultimediaAPI::WaveFormatInfo info;
     int32_t dataLength = 0;
@@ -159,7 +159,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
                            "The audio information could not be found in the wave file", true,
                            vbInformation);
     // A data chunk claiming more than the file holds is cut to what is there.
-    const double fileLen = GeneralFunctions::SafeFileLen(fName);
+    const double fileLen = GeneralFunctions::HeldFileLen(fName);
     const double held = std::max(0.0, fileLen - ckData_.dwDataOffset);
     if (ckData_.cksize > held) ckData_.cksize = static_cast<uint32_t>(held);
     totalBlocks_ = RoundToLong(double(ckData_.cksize) / fileFormat_.BlockAlign);
