@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -376,6 +377,9 @@ private:
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
     int fileListener_ = 0;         // FileImages listener id
     bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
+    // The near-end word waits at most this long for looks at files that may be back.
+    static constexpr std::chrono::milliseconds kNearEndHold{1000};
+    std::optional<std::chrono::steady_clock::time_point> nearEndLookSince_;
     struct OnAirAdvert {
         int32_t date = 0;
         float time = -1.0f; // the break's

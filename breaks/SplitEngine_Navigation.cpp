@@ -361,6 +361,7 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     AdBreak& b = Break();
     b.AdvertCount = 0;
     b.NearEndSent = 0;
+    nearEndLookSince_.reset();
     firstCueWanted_ = false;
     if (split.CuedBreakPos > 0) {
         for (AdvertEntry& advert :

@@ -8,6 +8,7 @@
 #include "core/SettingsReader.h"
 #include "platform/VB.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -374,12 +375,24 @@ void SplitEngine::UpdateBreakTimeInformation() {
                         : 0.0f;
         b.Remaining = RemainingOnAir();
         if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
-            // Each advert still to play is asked again for the word: a file gone since the
-            // break's load is not counted, one back is.
-            for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i)
-                AdvertAudioMissing(i);
+            // Each advert still to play is looked at once more for the word, which waits a
+            // little for those looks: a file gone since the break's load is not counted, one
+            // back is.
+            const auto now = std::chrono::steady_clock::now();
+            const bool first = !nearEndLookSince_;
+            if (first) nearEndLookSince_ = now;
+            bool looking = false;
+            for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i) {
+                AdvertEntry& entry = b.Advert(i);
+                if (first) AdvertAudioMissing(i);
+                if (!entry.Playable() || !players_) continue;
+                entry.AudioMissing = players_->CartAudioKnownMissing(entry.CartNumber);
+                looking = looking ||
+                          (entry.AudioMissing && players_->CartAudioBeingRead(entry.CartNumber));
+            }
             b.Remaining = RemainingOnAir();
-            if (b.Remaining < kNearEndWarning) SendNearEndOnce(b.Remaining);
+            const bool held = looking && now - *nearEndLookSince_ < kNearEndHold;
+            if (b.Remaining < kNearEndWarning && !held) SendNearEndOnce(b.Remaining);
         }
     } else {
         b.Elapsed = 0.0f;

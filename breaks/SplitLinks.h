@@ -64,6 +64,8 @@ public:
     virtual bool CartAudioReady(int32_t) { return true; }
     // As CartAudioMissing, from what is known now, without asking for anything.
     virtual bool CartAudioKnownMissing(int32_t CartNumber) { return CartAudioMissing(CartNumber); }
+    // A look at the cart's audio file runs: whether it is missing may change.
+    virtual bool CartAudioBeingRead(int32_t) { return false; }
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;

@@ -22,7 +22,7 @@ bool IsPlayer(int16_t n) {
 bool AudioInMemory(int16_t player, int32_t cart) {
     if (IsPlayer(player) && Record(player).CartNumber == cart && Record(player).Status != Empty)
         return true;
-    if (Vantor_Cart_Routines::CartAudioState(cart) == Platform::FileImages::State::Ready)
+    if (Vantor_Cart_Routines::CartAudioImage(cart).state == Platform::FileImages::State::Ready)
         return true;
     Vantor_Cart_Routines::RequestCartAudio(cart);
     return false;
@@ -104,11 +104,13 @@ bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
 
 bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
     using Platform::FileImages::State;
-    const State state = Vantor_Cart_Routines::CartAudioState(CartNumber);
-    return state == State::Failed ||
-           (state == State::Ready &&
-            GeneralFunctions::HeldFileLen(
-                Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false)) <= 0);
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
+    return image.state == State::Failed ||
+           (image.state == State::Ready && image.bytes && image.bytes->empty());
+}
+
+bool SplitPlayerAdapter::CartAudioBeingRead(int32_t CartNumber) {
+    return Vantor_Cart_Routines::CartAudioImage(CartNumber).reading;
 }
 
 bool SplitPlayerAdapter::CartAudioReady(int32_t CartNumber) {

@@ -25,9 +25,9 @@ std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
 // Asks for the cart's notes and audio file to be read into memory by a worker (the audio read
 // again when it changed); a player then loads the cart without a look at the disk.
 void RequestCartAudio(int32_t cartNumber);
-// Where the cart's audio file stands in memory: Ready to play, Failed to read (missing,
-// unreadable), or not read yet.
-Platform::FileImages::State CartAudioState(int32_t cartNumber);
+// The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
+// not read yet; reading while a read runs.
+Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.
 int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet);

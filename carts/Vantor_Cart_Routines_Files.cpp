@@ -122,10 +122,11 @@ void RequestCartAudio(int32_t cartNumber) {
                                   Platform::FileImages::Again::IfChangedKeeping);
 }
 
-Platform::FileImages::State CartAudioState(int32_t cartNumber) {
+Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
     const std::string audio = GetCartAudioFileName(cartNumber, false, false);
-    if (audio.empty()) return Platform::FileImages::State::Failed;
-    return Platform::FileImages::Find(audio).state;
+    if (audio.empty())
+        return {Platform::FileImages::State::Failed, nullptr, ENOENT, {}, false, false};
+    return Platform::FileImages::Find(audio);
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
