@@ -56,7 +56,8 @@ std::optional<std::string> ReadKept(const std::string& working) {
 // On the worker.
 Look LookAt(const Ask& ask) {
     Look look;
-    look.source = ask.source;
+    // Its looks are kept under the name it has on disk, whatever its case.
+    look.source = Platform::ResolveExisting(ask.source);
     Platform::FileFingerprint working;
     if (Platform::FileFingerprintOf(ask.working, working)) look.workingSize = working.size;
     if (ask.wantKept) look.kept = ReadKept(ask.working);
@@ -125,8 +126,8 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
     Platform::FileWork::Post(
         LaneOf(ask.source), "Looking at the log " + ask.source,
         [ask, look] { *look = LookAt(ask); },
-        [look, done = std::move(done)] {
-            Running().erase(look->source);
+        [source = ask.source, look, done = std::move(done)] {
+            Running().erase(source);
             if (done) done(*look);
         });
     return true;

@@ -1,6 +1,7 @@
 #include "BreaksFixture.h"
 
 #include "breaks/ZEL_Common.h"
+#include "platform/FileImages.h"
 #include "platform/FileNumbers.h"
 #include "platform/Files.h"
 
@@ -204,6 +205,7 @@ protected:
     void Restart() {
         engine.reset();
         Platform::FileNumbers::CloseAll();
+        Platform::FileImages::Forget(DestLog(kDec7));
         engine = std::make_unique<SplitEngine>(&sender, &players);
         ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));
     }
@@ -280,13 +282,23 @@ TEST_F(Intake, ARestartTakesOnlyASourceThatChangedWhileItWasDown) {
     EXPECT_EQ(Copies(4), 1);
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
     EXPECT_EQ(Cues(), 1u);
-    // Without a kept fingerprint a source whose text differs is new.
+    // Without a kept digest (an upgrade) the working log stands, edited as it is, whatever the
+    // source's attributes do; the first delivery that differs from the source then is taken.
     ASSERT_TRUE(fs::remove(KeptPrint()));
     engine.reset();
-    TestSupport::WriteBytes(DestLog(kDec7), DayLog("A"));
+    TestSupport::WriteBytes(DestLog(kDec7), DayLog("E"));
+    Platform::FileImages::Forget(DestLog(kDec7));
     Restart();
+    ASSERT_EQ(::chmod(SourceLog(kDec7).c_str(), 0600), 0);
+    EXPECT_EQ(Copies(3), 0);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("E"));
+    EXPECT_TRUE(fs::exists(KeptPrint()));
+    engine.reset();
+    Restart();
+    EXPECT_EQ(Copies(2), 0);
+    TestSupport::WriteBytes(SourceLog(kDec7), DayLog("C"));
     EXPECT_EQ(Copies(3), 1);
-    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("C"));
 }
 
 TEST_F(Intake, TwoSourcesLookedAtInTurnSettleEachOnItsOwnLooks) {
