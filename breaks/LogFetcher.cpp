@@ -142,7 +142,7 @@ void Sizes(const std::vector<std::string>& paths,
         LaneOf(paths.front()),
         "Looking for the logs of the coming days in " + FolderOf(paths.front()),
         [paths, sizes, folderError] {
-            *folderError = FolderError(paths.back());
+            *folderError = FolderError(paths.front());
             for (const std::string& path : paths)
                 sizes->push_back(static_cast<int64_t>(GeneralFunctions::SafeFileLen(path)));
         },
