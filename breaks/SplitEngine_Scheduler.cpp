@@ -178,10 +178,13 @@ bool SplitEngine::CheckForFutureLogFiles() {
     LogFetcher::Sizes(
         paths, [self, dates, folder](const std::vector<int64_t>& sizes, int folderError) {
             if (!self) return;
-            LogFetcher::Look look;
-            look.source = Platform::JoinPath(folder, "*");
-            look.error = look.folderError = folderError;
-            self->SourceFolderLooked(look);
+            // Its return is said by the next look at a log: a look for names reads no log.
+            if (folderError != 0) {
+                LogFetcher::Look look;
+                look.source = Platform::JoinPath(folder, "*");
+                look.error = look.folderError = folderError;
+                self->SourceFolderLooked(look);
+            }
             std::string missing;
             for (size_t i = 0; i < dates.size(); ++i)
                 if (sizes[2 * i] < 0 && sizes[2 * i + 1] < 0)
