@@ -486,3 +486,53 @@ TEST_F(Intake, AWriterReopeningTheLogEveryFewMillisecondsEndsNothing) {
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
     EXPECT_EQ(Cues(), 1u);
 }
+
+TEST_F(Intake, LooksThatComeLateStillTellALogThatNeverSettles) {
+    TestSupport::ToldProblems told;
+    Taken(DayLog("A"));
+    // Written on at every look; the looks come an interval and a half apart.
+    std::string text = DayLog("B");
+    for (int look = 0; look < 6; ++look) {
+        text += "\r\n";
+        TestSupport::WriteBytes(SourceLog(kDec7), text);
+        EXPECT_FALSE(engine->CheckForNewLogFile(false));
+        SteadyClockOn(3.0);
+    }
+    EXPECT_EQ(told.Count(SourceLog(kDec7) + " is still changing after"), 1u);
+}
+
+TEST_F(Intake, ALinkedSourceIsTakenByItsTargetAndItsAttributesAloneAreNoNews) {
+    const std::string target = dir.Path() + "/traffic/day.log";
+    fs::create_directories(fs::path(target).parent_path());
+    TestSupport::WriteBytes(target, DayLog("A"));
+    fs::create_symlink(target, SourceLog(kDec7));
+    Taken(DayLog("A"));
+    // Changed behind the link: taken.
+    TestSupport::WriteBytes(target, DayLog("B"));
+    EXPECT_EQ(Copies(3), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+    EXPECT_EQ(Cues(), 1u);
+    // The same text under a new identity, mode and change time: never copied or cued again.
+    const std::string copy = target + ".new";
+    TestSupport::WriteBytes(copy, DayLog("B"));
+    fs::rename(copy, target);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    EXPECT_EQ(Copies(3), 0);
+    EXPECT_EQ(Cues(), 1u);
+}
+
+TEST_F(Intake, ANextDaysLogToldAsNotSettlingLeavesTheStatusOnceSettled) {
+    Taken(DayLog("A"));
+    engine->CheckForFutureLogFiles();
+    const std::string future = engine->StatusText();
+    std::string text = DayLog("N");
+    for (int look = 0; look < 5; ++look) {
+        text += "\r\n";
+        TestSupport::WriteBytes(SourceLog(kDec7 + 1), text);
+        engine->WatchNextDaysSource();
+        SteadyClockOn(2.0);
+    }
+    ASSERT_EQ(engine->StatusText(), "Log still being written : " + SourceLog(kDec7 + 1));
+    engine->WatchNextDaysSource();
+    EXPECT_EQ(engine->StatusText(), future);
+}
