@@ -91,12 +91,19 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     Breaks::State().checkForNewLogFile = [this](bool skipReCue) {
         return CheckForNewLogFile(skipReCue);
     };
-    fileListener_ =
-        Platform::FileImages::Listen([this](const std::string&, const auto&) { OnFileRead(); });
+    LogFetcher::SetSlowListener([this](const std::string& what, double seconds, bool ended) {
+        SlowLogWork(what, seconds, ended);
+    });
+    imagesListener_ = Platform::FileImages::Listen(
+        [this](const std::string& key, const Platform::FileImages::Image& image) {
+            WorkingLogRead(key, image);
+            OnFileRead();
+        });
 }
 
 SplitEngine::~SplitEngine() {
-    Platform::FileImages::Unlisten(fileListener_);
+    Platform::FileImages::Unlisten(imagesListener_);
+    LogFetcher::SetSlowListener({});
     Breaks::State().checkForNewLogFile = nullptr;
 }
 
@@ -136,8 +143,7 @@ int16_t SplitEngine::LogNumber() {
 
 bool SplitEngine::NextDayLogPending() const {
     const ZEL_Common::SplitRecord& split = *Breaks::Split(1);
-    return pendingNextDay_ != 0 && split.CuedBreakPos == 0 &&
-           pendingNextDay_ == split.LoadedLogDate + 1;
+    return pendingNextDay_ != 0 && split.CuedBreakPos == 0 && pendingNextDay_ > split.LoadedLogDate;
 }
 
 float SplitEngine::GetAdBreakTime(int32_t FilePos) {
@@ -427,6 +433,12 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
                        ? NextClockBreakFilePos(ClockCueFrom(split.LoadedLogDate))
                        : BreakAfterCued();
     }
+    // A day's log that could not be read is not the end of that day: it is read again, and
+    // the split moves to the next day's log only when the clock's day does.
+    if (position == 0 && !LogOpen() && split.WorkingLogDate >= Platform::Clock::Today() &&
+        ZEL_Common::WorkingLogState(kSplit, split.WorkingLogPath) ==
+            ZEL_Common::LogState::Unreadable)
+        return;
     if (position == 0) position = OpenNextDayLog(false);
     if (position != 0) SetCurrentBreakPos(position, NotifyNetwork, true, ForceCueAudio);
     cueNamed_ = false;
@@ -453,18 +465,36 @@ int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
     const int32_t today = Platform::Clock::Today();
     int32_t nextDay =
         split.LoadedLogDate != 0 ? std::max(split.LoadedLogDate + 1, fromClock ? today : 0) : today;
+    // A day the clock has passed whose log never came: the clock's day is the next.
+    const bool passed = nextDay < today;
+    if (passed) nextDay = today;
     if (!ZEL_Common::OpenLogForDate(kSplit, nextDay)) {
         // The break just passed must not stay cued; the next cue tries this day again.
         MarkNothingCued();
         pendingNextDay_ = split.LoadedLogDate != 0 ? nextDay : 0;
+        TellMissingDay(nextDay);
         return 0;
     }
     pendingNextDay_ = 0;
     const int32_t position =
-        NextClockBreakFilePos(noLogLoaded || fromClock ? ClockCueFrom(nextDay) : 0.0f);
+        NextClockBreakFilePos(noLogLoaded || fromClock || passed ? ClockCueFrom(nextDay) : 0.0f);
     // Positions of the old day's log mean nothing in the new one.
     if (position == 0) MarkNothingCued();
     return position;
+}
+
+void SplitEngine::TellMissingDay(int32_t LogDate) {
+    // Said once the clock has reached the day, once for the day.
+    if (LogDate > Platform::Clock::Today() || missingDayTold_ == LogDate) return;
+    if (ZEL_Common::WorkingLogState(kSplit,
+                                    ZEL_Common::GetDestinationLogPath(kSplit, LogDate, false)) !=
+        ZEL_Common::LogState::Missing)
+        return;
+    missingDayTold_ = LogDate;
+    const std::string text =
+        "No log for " + VB::ShortDate(LogDate) + ": its breaks play once its log comes in";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL7] " + text);
+    GeneralFunctions::TellProblem(text);
 }
 
 float SplitEngine::ClockCueFrom(int32_t LogDate) {
@@ -560,10 +590,14 @@ float SplitEngine::ReadDayLog(int32_t LogDate, float none,
 }
 
 int16_t SplitEngine::OpenDayLog(int32_t LogDate) {
+    // Read from memory: each copy is read off the event loop, asked for when it is not there.
     std::string path = ZEL_Common::GetDestinationLogPath(kSplit, LogDate, false);
-    if (GeneralFunctions::SafeFileLen(path) <= 0)
+    if (ZEL_Common::WorkingLogState(kSplit, path) != ZEL_Common::LogState::Readable) {
         path = ZEL_Common::GetSourceLogPath(kSplit, LogDate, false);
-    if (GeneralFunctions::SafeFileLen(path) <= 0) return 0;
+        Platform::FileImages::Request(path, Platform::FileImages::Again::IfChanged);
+        const Platform::FileImages::Image image = Platform::FileImages::Find(path);
+        if (image.state != Platform::FileImages::State::Ready || image.bytes->empty()) return 0;
+    }
     const int16_t number = Platform::FileNumbers::FreeFile();
     if (number == 0 ||
         Platform::FileNumbers::Open(number, path, Platform::FileNumbers::OpenMode::Input) != 0)

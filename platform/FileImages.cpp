@@ -157,6 +157,11 @@ void TellListeners(const std::string& key) {
 
 } // namespace
 
+WholeRead ReadChecked(const std::string& path) {
+    ReadResult result = ReadFile(KeyOf(path), FileFingerprint{});
+    return {result.read, std::move(result.bytes), result.print, result.error};
+}
+
 std::string KeyOf(const std::string& path) {
     try {
         return std::filesystem::path(HostPath(path)).lexically_normal().string();

@@ -55,6 +55,17 @@ using Listener = std::function<void(const std::string& path, const Image& image)
 int Listen(Listener listener);
 void Unlisten(int id);
 
+// On this thread (a worker): every byte of the file at path, checked against what the file
+// system says of it before and after the read (size and modification time). A read error, a
+// short read or a file that keeps changing is a failure (errno in error), never an end of file.
+struct WholeRead {
+    bool read = false;
+    std::string bytes;
+    FileFingerprint print;
+    int error = 0;
+};
+WholeRead ReadChecked(const std::string& path);
+
 // Images read from disk are dropped, least recently found first, past this many bytes in all.
 constexpr size_t kMostBytes = size_t{768} << 20;
 

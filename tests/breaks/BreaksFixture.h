@@ -14,6 +14,7 @@
 #include "core/MainSettings.h"
 #include "main_window/ProgramContext.h"
 #include "platform/FileNumbers.h"
+#include "platform/FileWork.h"
 #include "platform/VB.h"
 
 #include <algorithm>
@@ -227,6 +228,8 @@ protected:
     static constexpr int32_t kDec7 = 46363; // 7 December 2026
 
     void SetUp() override {
+        // The file work of logs runs here, at once: each look ends before the call returns.
+        Platform::FileWork::SetRunHere(true);
         std::filesystem::create_directories(SourceDir());
         std::filesystem::create_directories(DestDir());
         TestSupport::UseTestSplit(*Breaks::Split(1), SourceDir(), DestDir());
@@ -246,6 +249,7 @@ protected:
         players.listener = nullptr;
         engine.reset();
         Platform::FileNumbers::CloseAll();
+        Platform::FileWork::SetRunHere(false);
     }
 
     static int OpenFileCount() {

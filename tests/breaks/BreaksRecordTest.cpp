@@ -213,14 +213,14 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
     engine->PlayBreak(false);
     players.Run(31);
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
-    // Named once it is done, then the log sent again: the clock cues.
+    // Named once it is done, then the log sent again with a change: the clock cues.
     engine->SetCurrentAdBreakTime(kDec7, At(10, 33), false, false);
     TakeRedelivery(kDec7, Log({{"10:00:00", 1},
                                {"10:10:00", 7},
                                {"10:15:00", 2},
                                {"10:33:00", 3, "R3"},
                                {"10:45:00", 4},
-                               {"11:00:00", 5}}));
+                               {"11:00:00", 5, "R5"}}));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     // Named again, then gone from the log: the clock cues.
     engine->SetCurrentAdBreakTime(kDec7, At(11, 0), false, false);
