@@ -330,6 +330,10 @@ TEST_F(PlayersTest,
     const std::string wav = Vantor_Cart_Routines::GetCartAudioFileName(81, true, false);
     std::filesystem::remove(wav);
     std::filesystem::remove(Vantor_Cart_Routines::GetCartAudioFileName(82, true, false));
+    // A look again that fails keeps what is in memory.
+    EXPECT_FALSE(adapter.CartAudioMissing(81));
+    TestSupport::FinishFileWork();
+    EXPECT_FALSE(adapter.CartAudioMissing(81));
     int16_t volume = volume_;
     ASSERT_TRUE(adapter.PlayPlayer(1, 81, volume));
     Run(900);
