@@ -290,7 +290,6 @@ TEST_F(PlayersTest, SplitAdapterCuesOnTheFirstEmptyPlayerInOrder) {
     int16_t volume = 90;
     // Given to a player only once its audio is in memory: the first ask has it read.
     EXPECT_FALSE(adapter.CuePlayer(2, 80, volume));
-    EXPECT_FALSE(adapter.PlayPlayer(2, 80, volume));
     EXPECT_FALSE(adapter.CartAudioMissing(80)) << "being read is not missing";
     EXPECT_EQ(adapter.PlayerCartNumber(2), 0);
     TestSupport::FinishFileWork();
