@@ -102,7 +102,8 @@ protected:
     // The day's log sent again with a line of another chain added (a new delivery).
     std::string Redelivered(const std::string& tag, size_t atLeast = 0) const {
         std::string text = TestSupport::ReadBytes(Source());
-        while (text.size() < atLeast + 100)
+        const size_t size = std::max(text.size() + 1, atLeast);
+        while (text.size() < size)
             text +=
                 "23:59:59|XX  |       1|" + tag + std::string(30 - tag.size(), ' ') + "|   1|\r\n";
         return text;
