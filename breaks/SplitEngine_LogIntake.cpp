@@ -102,6 +102,7 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
 }
 
 void SplitEngine::LogArrived(int32_t date) {
+    if (openDayWanted_ == date && !Breaks::State().BreakRunning) return OpenDay(date);
     if (pendingNextDay_ == date && !Breaks::State().BreakRunning) return RetryNextDayLog();
     if (!LogOpen() && date == Platform::Clock::Today()) CueFirstBreakToPlay(true);
 }
