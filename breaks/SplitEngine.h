@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -202,6 +203,11 @@ private:
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
     bool AdvertAudioMissing(int16_t advert);
+    // A file read into memory: the adverts still to play learn whether their audio is there,
+    // and the cued break's first advert is cued once it is.
+    void OnFileRead();
+    // Cues the cued break's first playable advert on an empty player; true when cued.
+    bool CueFirstAdvert();
     // The first advert of the cued break that can be played, 0 when none.
     int16_t FirstPlayableAdvert() const;
     // The advert counts in the break's time: it can be played, its audio is not known missing
@@ -210,8 +216,9 @@ private:
     // The player plays the advert of the cued break: the record notes it on air, and its eject
     // that it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
-    // The advert the player holds was stopped by the program closing before its segue point.
-    bool CutShortByStop(int16_t player, const SplitPlayerInfo& info) const;
+    // Why the advert the player held did not air whole: stopped by the program closing before
+    // its segue point, or its audio could not be read; empty when it aired whole.
+    std::string CutShortBecause(int16_t player, const SplitPlayerInfo& info) const;
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;
     bool NextAdvertNeedsCue(const SplitPlayerInfo& info, int16_t advert) const;
@@ -245,12 +252,13 @@ private:
     BreaksDone::LogBreaks DayLogBreaks(int32_t day);
     // The adverts of the day's break at time (whole seconds), as the day's log has them now.
     std::vector<AdvertEntry> DayBreakAdverts(int32_t day, int32_t time);
-    // The error line of an advert of the day's break at time that the program's stop cut
-    // short: when it went on air (date serial) and for how long of its length (seconds; below 0
-    // when not known).
+    // The error line of an advert of the day's break at time cut short (because: why): when it
+    // went on air (date serial) and for how long of its length (seconds; below 0 when not
+    // known).
     static std::string CutShortLine(int32_t day, int32_t time, int32_t cart,
                                     const std::string& reference, double since, float aired,
-                                    float length);
+                                    float length, const std::string& because);
+    static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The breaks of the day that the start plays late, within the late-dump limit.
     size_t TellBreaksPlayedLate(int32_t day);
@@ -400,6 +408,10 @@ private:
     bool cueNamed_ = false;        // the cued break was named, not cued by the clock
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
+    bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
+    // The near-end word waits at most this long for looks at files that may be back.
+    static constexpr std::chrono::milliseconds kNearEndHold{1000};
+    std::optional<std::chrono::steady_clock::time_point> nearEndLookSince_;
     struct OnAirAdvert {
         int32_t date = 0;
         float time = -1.0f; // the break's

@@ -97,6 +97,7 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     imagesListener_ = Platform::FileImages::Listen(
         [this](const std::string& key, const Platform::FileImages::Image& image) {
             WorkingLogRead(key, image);
+            OnFileRead();
         });
 }
 
@@ -327,6 +328,37 @@ void SplitEngine::ReCueCurrentBreak(bool NotifyNetwork) {
     LoadCurrentBreak(true, true);
 }
 
+bool SplitEngine::CueFirstAdvert() {
+    AdBreak& b = Break();
+    // The first advert that can be played is cued; lines before it are passed over as the
+    // break starts.
+    const int16_t first = FirstPlayableAdvert();
+    if (!players_ || first <= 0) return false;
+    const int16_t player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
+    int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
+    if (player <= 0 || !players_->CuePlayer(player, b.Advert(first).CartNumber, volume))
+        return false;
+    players_->ShowPlayerControls(player, false);
+    b.PlayingPlayer = player;
+    b.CurrentAdvert = first;
+    players_->SetPlayerDescription(player, b.Advert(first).Title);
+    return true;
+}
+
+void SplitEngine::OnFileRead() {
+    AdBreak& b = Break();
+    if (!players_ || b.AdvertCount < 1) return;
+    const bool running = Breaks::State().BreakRunning;
+    for (int16_t i = running ? static_cast<int16_t>(b.CurrentAdvert + 1) : 1; i <= b.AdvertCount;
+         ++i) {
+        AdvertEntry& entry = b.Advert(i);
+        entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
+    }
+    if (!firstCueWanted_ || running || b.PlayingPlayer != 0 || stopping_) return;
+    firstCueWanted_ = !CueFirstAdvert();
+    if (!firstCueWanted_) RefreshDisplay();
+}
+
 void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     Trace(std::string("LoadCurrentBreak:UpdateLogDisplay:") + YesNo(UpdateLogDisplay) +
           ":CueAudio:" + YesNo(CueAudio));
@@ -335,6 +367,8 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     AdBreak& b = Break();
     b.AdvertCount = 0;
     b.NearEndSent = 0;
+    nearEndLookSince_.reset();
+    firstCueWanted_ = false;
     if (split.CuedBreakPos > 0) {
         for (AdvertEntry& advert :
              BreakAdverts::ReadAt(kSplit, LogNumber(), split.CuedBreakPos, true))
@@ -348,21 +382,10 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
         ClearAdvertBreak(true, UpdateLogDisplay);
     } else {
         SetDumpEnabled(true);
-        // The first advert that can be played is cued; lines before it are passed over as the
-        // break starts.
-        const int16_t first = FirstPlayableAdvert();
-        int16_t player = 0;
-        if (CueAudio && players_ && first > 0)
-            player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
-        int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
-        if (!CueAudio) {
+        if (!CueAudio)
             b.CurrentAdvert = 1;
-        } else if (player > 0 && players_->CuePlayer(player, b.Advert(first).CartNumber, volume)) {
-            players_->ShowPlayerControls(player, false);
-            b.PlayingPlayer = player;
-            b.CurrentAdvert = first;
-            players_->SetPlayerDescription(player, b.Advert(first).Title);
-        }
+        else
+            firstCueWanted_ = !CueFirstAdvert();
     }
     if (UpdateLogDisplay) RefreshDisplay();
     SetPreviousEnabled(split.CuedBreakPos >= 2);

@@ -530,3 +530,24 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSai
     EXPECT_EQ(Played(), (PlayedCarts{1, 2, 3, 4, 5}));
     EXPECT_EQ(Sent("AD_PLAY"), 5u);
 }
+
+TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBreakGoesOn) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}}}));
+    MainSettings::Settings().LoggingAllowed = true;
+    const std::string rec = ZEL_Specific::ReconcileFile(1);
+    players.readFailsAt[2] = 5.0f;
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(9, 59, 50));
+    TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
+    const PlayedCarts played = Played();
+    EXPECT_EQ(std::count(played.begin(), played.end(), 3), 1) << "the break went on";
+    const std::string cut = "[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
+                            "was cut short because its audio could not be read: it went on air at "
+                            "10:00:28 and aired for 5.0 s of its 30.0 s";
+    EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
+    EXPECT_EQ(told.Count(cut), 1u);
+    const std::string recText = TestSupport::ReadBytes(rec);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A1\r\n"), 1u) << recText;
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);
+}
