@@ -2,17 +2,16 @@
 
 #include "breaks/AdvertLog_FN.h"
 #include "breaks/BreaksState.h"
+#include "breaks/LogFetcher.h"
 #include "breaks/ZEL_Common.h"
+#include "breaks/ZEL_Specific.h"
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
 #include "platform/FileImages.h"
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
-#include "platform/WholeFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ZEL_Common {
@@ -20,7 +19,6 @@ namespace ZEL_Common {
 namespace {
 
 CartChooser chooser;
-FileRenamer renamer;
 
 // A line of the file with its own line end, so that untouched bytes are copied exactly.
 struct RawLine {
@@ -53,13 +51,6 @@ bool OfSplit(int16_t Split, const RawLine& line) {
     return ZEL_Common::LineMatchesSplit(Split, VB::Trim(line.text));
 }
 
-bool Rename(const std::string& from, const std::string& to, std::string& error) {
-    if (renamer) return renamer(from, to, error);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = std::strerror(errno);
-    return false;
-}
-
 void Problem(const std::string& text, const std::string& description) {
     Platform::MsgBox(text + "\nThe error was : " + description, Platform::vbInformation);
 }
@@ -71,74 +62,54 @@ bool MayEdit(int16_t Split, int32_t FilePos) {
            !state.LogCopyInProgress;
 }
 
-// Traces where the working log as it was before the edit was left.
-void TraceKeptAside(const std::string& text, const std::string& description,
-                    const std::string& old) {
-    GeneralFunctions::WriteDebugLine("ReplaceWorkingLog: " + text + " (" + description +
-                                         "); the old Log file was left as " + old,
-                                     -1);
+// The end of an edit's write, on the event loop: a failure is said once until a write works,
+// and the edit, kept in memory, is written again at the next look of the log or edit.
+void EditWritten(int16_t Split, const std::string& working, int error) {
+    GeneralFunctions::FailureEpisode& episode = Breaks::State().editWrites;
+    if (error == 0) {
+        if (episode.Worked())
+            GeneralFunctions::TellProblem("The edited Log file " + working + " was written again");
+        return;
+    }
+    if (!episode.Failed()) return;
+    const std::string cause = GeneralFunctions::CauseText(error);
+    const std::string problem = "There was a problem writing the edited Log file " + working;
+    ZEL_Specific::WriteErrorLog(Split, "[Code:E" +
+                                           std::to_string(Platform::ErrorNumberOfErrno(error)) +
+                                           "]" + problem + ": " + cause);
+    GeneralFunctions::TellProblem(problem + ": " + cause);
+    Problem(problem + "; it is kept and written again.", cause);
 }
 
-// Puts the edited bytes in place of the working log: temporary file, old log renamed away,
-// new one renamed in, log reopened; the two texts report a failed rename of each. The old log
-// is removed only once the new one is in place on disk; until then it is kept whole.
-bool ReplaceWorkingLog(int16_t Split, const std::string& bytes, const char* oldRenameProblem,
-                       const char* newRenameProblem) {
+// The edited bytes become the working log: at once in memory, where the split reads it, and
+// whole on disk on the log's store lane, after any delivery or edit made before; the log is
+// reopened.
+bool ReplaceWorkingLog(int16_t Split, const std::string& bytes) {
     SplitRecord& split = *Breaks::Split(Split);
     bool& copying = Breaks::State().LogCopyInProgress;
     const std::string working = split.WorkingLogPath;
-    const std::string temp =
-        GeneralFunctions::MakeTempFileName(split.LogDestinationDirectory, "TMP");
-    if (temp.empty() || !Platform::ReplaceWholeFile(temp, bytes)) {
-        Problem("There was a problem opening a temporary file.",
-                temp.empty() ? "no temporary name" : std::strerror(errno));
-        std::remove(temp.c_str());
-        return false;
-    }
     copying = true;
     CloseLogFile(Split);
-    const std::string old =
-        GeneralFunctions::MakeTempFileName(split.LogDestinationDirectory, "TMP");
-    std::string error;
-    if (old.empty() || !Rename(working, old, error)) {
-        Problem(oldRenameProblem, old.empty() ? "no temporary name" : error);
-        std::remove(temp.c_str());
-        OpenLogFile(Split, working);
-        copying = false;
-        return false;
-    }
-    const bool replaced = Rename(temp, working, error);
-    // The split reads the edited log from memory.
-    if (replaced) Platform::FileImages::Put(working, bytes);
-    if (replaced) {
-        if (Platform::FlushFolderOf(working))
-            std::remove(old.c_str());
-        else
-            TraceKeptAside("The folder of the edited Log file could not be flushed to disk",
-                           std::strerror(errno), old);
-    } else {
-        std::remove(temp.c_str());
-        std::string back;
-        if (Rename(old, working, back)) {
-            Problem(newRenameProblem, error);
-        } else {
-            const std::string description = error + "; putting the old Log file back: " + back;
-            TraceKeptAside(newRenameProblem, description, old);
-            Problem(newRenameProblem, description + "\nThe old Log file was left as : " + old);
-        }
-    }
+    LogFetcher::Store(working, std::make_shared<const std::string>(bytes), "",
+                      [Split, working](int error) { EditWritten(Split, working, error); });
     OpenLogFile(Split, working);
     copying = false;
-    return replaced;
+    return true;
+}
+
+// The working log as the split reads it: its image.
+bool WorkingBytes(int16_t Split, std::string& bytes) {
+    const Platform::FileImages::Image image =
+        Platform::FileImages::Find(Breaks::Split(Split)->WorkingLogPath);
+    if (image.state != Platform::FileImages::State::Ready || !image.bytes) return false;
+    bytes = *image.bytes;
+    return true;
 }
 
 } // namespace
 
 void SetCartChooser(CartChooser c) {
     chooser = std::move(c);
-}
-void SetFileRenamer(FileRenamer r) {
-    renamer = std::move(r);
 }
 
 bool InsertAdvertIntoLogFile(int16_t Split, int32_t FilePos, int32_t CartNumber) {
@@ -149,7 +120,7 @@ bool InsertAdvertIntoLogFile(int16_t Split, int32_t FilePos, int32_t CartNumber)
         rec.TotalLength <= 0)
         return false;
     std::string bytes;
-    if (!Platform::ReadWholeFile(Breaks::Split(Split)->WorkingLogPath, bytes)) return false;
+    if (!WorkingBytes(Split, bytes)) return false;
     const std::vector<RawLine> lines = SplitLines(bytes);
     if (lines.empty()) return false;
     // The new line goes in before line k: the log's first line when FilePos is 1, else the
@@ -180,15 +151,13 @@ bool InsertAdvertIntoLogFile(int16_t Split, int32_t FilePos, int32_t CartNumber)
                                    AdvertLog_FN::GetLineChainCode(model.text), CartNumber,
                                    description, "", rec.PlayLength, shortForm) +
         ending + bytes.substr(at);
-    return ReplaceWorkingLog(
-        Split, out, "There was a problem renaming the old Log file whilst inserting an advert",
-        "There was a problem renaming the new edited Log file whilst inserting an advert");
+    return ReplaceWorkingLog(Split, out);
 }
 
 bool RemoveAdvertFromLogFile(int16_t Split, int32_t FilePos) {
     if (!MayEdit(Split, FilePos)) return false;
     std::string bytes;
-    if (!Platform::ReadWholeFile(Breaks::Split(Split)->WorkingLogPath, bytes)) return false;
+    if (!WorkingBytes(Split, bytes)) return false;
     const std::vector<RawLine> lines = SplitLines(bytes);
     size_t removed = 0;
     while (removed < lines.size() && lines[removed].start < FilePos)
@@ -199,9 +168,7 @@ bool RemoveAdvertFromLogFile(int16_t Split, int32_t FilePos) {
     const bool emptyBefore = removed > 0 && lines[removed - 1].Empty();
     if (rest < lines.size() && lines[rest].Empty() && emptyBefore) ++rest;
     if (rest < lines.size()) out += bytes.substr(static_cast<size_t>(lines[rest].start - 1));
-    return ReplaceWorkingLog(
-        Split, out, "There was a problem renaming the old Log file whilst removing an advert",
-        "There was a problem renaming the new edited Log file whilst removing an advert");
+    return ReplaceWorkingLog(Split, out);
 }
 
 } // namespace ZEL_Common

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -24,6 +25,21 @@ std::set<std::string>& Running() {
 std::atomic<int>& StoresLeft() {
     static std::atomic<int> left{0};
     return left;
+}
+
+// The last store made of each working log, and whether its write failed; by image key.
+struct Stored {
+    uint64_t number = 0;
+    bool failed = false;
+    std::string working;
+    Platform::FileImages::Bytes text;
+    std::string digest;
+    std::function<void(int error)> done;
+};
+
+std::map<std::string, Stored>& LastStores() {
+    static std::map<std::string, Stored> stores; // on the event loop
+    return stores;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -120,8 +136,22 @@ std::string KeptPath(const std::string& working) {
     return Platform::JoinPath(FolderOf(working), GeneralFunctions::GetFileTitle(working) + ".SRC");
 }
 
+namespace {
+
+// A store that failed is written again before its log is looked at.
+void StoreAgain(const std::string& working) {
+    if (working.empty()) return;
+    const auto found = LastStores().find(Platform::FileImages::KeyOf(working));
+    if (found == LastStores().end() || !found->second.failed) return;
+    const Stored last = found->second;
+    Store(last.working, last.text, last.digest, last.done);
+}
+
+} // namespace
+
 bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
     if (!Running().insert(ask.source).second) return false;
+    StoreAgain(ask.working);
     auto look = std::make_shared<Look>();
     Platform::FileWork::Post(
         LaneOf(ask.source), "Looking at the log " + ask.source,
@@ -154,6 +184,9 @@ void Sizes(const std::vector<std::string>& paths,
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
            const std::string& digest, std::function<void(int error)> done) {
     Platform::FileImages::Put(working, *text);
+    const std::string key = Platform::FileImages::KeyOf(working);
+    Stored& last = LastStores()[key];
+    last = Stored{last.number + 1, false, working, text, digest, done};
     auto error = std::make_shared<int>(0);
     ++StoresLeft();
     Platform::FileWork::Post(
@@ -161,11 +194,18 @@ void Store(const std::string& working, const Platform::FileImages::Bytes& text,
         [working, text, digest, error] {
             if (!Platform::ReplaceWholeFile(working, *text))
                 *error = errno ? errno : EIO;
-            else // Without it a restart keeps the working log as it is until a new delivery.
+            else if (!digest.empty()) // Without it a restart keeps the working log as it is
+                                      // until a new delivery.
                 Platform::ReplaceWholeFile(KeptPath(working), digest + "\r\n");
             --StoresLeft();
         },
-        [error, done = std::move(done)] {
+        [key, number = last.number, error, done = std::move(done)] {
+            const auto found = LastStores().find(key);
+            if (found != LastStores().end() && found->second.number == number) {
+                Stored& stored = found->second;
+                stored.failed = *error != 0;
+                if (!stored.failed) stored.text.reset(), stored.done = nullptr; // nothing to keep
+            }
             if (done) done(*error);
         });
 }

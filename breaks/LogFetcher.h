@@ -41,8 +41,11 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
 
-// The working log becomes text, whole or not at all, and the digest is kept beside it; the
-// bytes are its image from now on. done gets 0 or the errno of the failed write.
+// The working log becomes text, whole or not at all, and the digest is kept beside it (an
+// empty digest leaves the kept one as it is: an edit of the same delivery); the bytes are its
+// image from now on. Stores of a folder are written in the order made. done gets 0 or the errno
+// of the failed write. A failed store that no later one replaced is kept and written again, with
+// the same done, at the next look of its log.
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
            const std::string& digest, std::function<void(int error)> done);
 // Only the digest is kept beside the working log (the source seen first over a working log

@@ -392,6 +392,7 @@ private:
     bool nextDayLogOpened_ = false;
     int32_t pendingNextDay_ = 0; // the day whose log is to be tried again, 0 = none
     int32_t missingDayTold_ = 0; // the day last said to have no log
+    int32_t openDayWanted_ = 0;  // the day "AD_OPENDAY" asked for before its log was in
     int imagesListener_ = 0;
     bool logArriving_ = false;
     std::string slowLogWork_; // shown on the status panel while a log lane is slow

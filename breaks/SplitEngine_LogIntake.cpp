@@ -84,14 +84,13 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
 }
 
 bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) {
-    Breaks::BreaksState& state = Breaks::State();
-    state.LogCopyInProgress = true;
+    // Taken now: the next look finds no news while the disk takes it, and a break, a reload or
+    // a cue never waits for that write.
     copied_[intake.working] = look.digest;
     auto stored = std::make_shared<bool>(true);
     QPointer<SplitEngine> self(this);
     // The working log is read from memory at once; the disk takes it on a lane of its own.
     LogFetcher::Store(intake.working, look.text, look.digest, [self, intake, stored](int error) {
-        Breaks::State().LogCopyInProgress = false;
         if (!self) return;
         *stored = error == 0;
         if (error == 0) return self->CopyWorked(intake.source);
@@ -103,6 +102,7 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
 }
 
 void SplitEngine::LogArrived(int32_t date) {
+    if (openDayWanted_ == date && !Breaks::State().BreakRunning) return OpenDay(date);
     if (pendingNextDay_ == date && !Breaks::State().BreakRunning) return RetryNextDayLog();
     if (!LogOpen() && date == Platform::Clock::Today()) CueFirstBreakToPlay(true);
 }

@@ -514,8 +514,11 @@ void SplitEngine::OpenDay(int32_t LogDate) {
     // A day without a log leaves the open log and its cue as they were.
     if (!ZEL_Common::OpenLogForDate(kSplit, LogDate)) {
         Trace("AD_OPENDAY:No log for " + VB::ShortDate(LogDate));
+        // Opened when the look at its delivered log takes it.
+        openDayWanted_ = LogDate;
         return;
     }
+    openDayWanted_ = 0;
     SetCurrentBreakPos(NextClockBreakFilePos(0.0f), false, true, false);
     cueNamed_ = false;
 }

@@ -3,6 +3,7 @@
 // split window's run-time state of the open log and the cued break.
 #include "breaks/BreakRecord.h"
 #include "breaks/CartTiming.h"
+#include "core/FailureEpisode.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 
@@ -60,9 +61,10 @@ struct DoneDay {
 struct BreaksState {
     // Split n lives in entry n - 1.
     std::array<ZEL_Common::SplitRecord, ZEL_Common::kSplitCount> SplitRecord;
-    ::AdBreak AdBreak;              // split 1's cued break
-    bool BreakRunning = false;      // split 1: a break is playing
-    bool LogCopyInProgress = false; // split 1: the working log is being rewritten
+    ::AdBreak AdBreak;                           // split 1's cued break
+    bool BreakRunning = false;                   // split 1: a break is playing
+    bool LogCopyInProgress = false;              // split 1: the working log is being rewritten
+    GeneralFunctions::FailureEpisode editWrites; // the writes of the operator's edits of the log
     // Play length and segue point of a cart; the cart store unless a reader is installed.
     BreakCarts::CartReader cartReader;
     // The split window's new-log check (fetches the source copy); set by the split engine.

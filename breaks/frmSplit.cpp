@@ -241,7 +241,7 @@ static int LogUpdateMs(int16_t seconds) {
                                                              std::numeric_limits<int>::max())));
 }
 
-// How long the start-up waits for the day's working log to be read.
+// How long the start-up waits for a working log to be read.
 constexpr int kStartReadMs = 5000;
 
 void frmSplit::Form_Load() {
@@ -251,10 +251,13 @@ void frmSplit::Form_Load() {
     ZEL_Common::SplitRecord& split = engine_.Split();
     const int32_t today = Platform::Clock::Today();
     split.CuedBreakDate = split.LoadedLogDate = today;
-    // Nothing is on air yet: the day's working log is given a few seconds to be read.
-    const std::string working = ZEL_Common::GetDestinationLogPath(kSplit, today, false);
-    Platform::FileImages::Request(working);
-    Platform::FileImages::WaitFor(working, kStartReadMs);
+    // Nothing is on air yet: the working logs of the day and the day before (what was lost while
+    // the program was stopped) are given a few seconds to be read.
+    for (const int32_t day : {today - 1, today})
+        Platform::FileImages::Request(ZEL_Common::GetDestinationLogPath(kSplit, day, false));
+    for (const int32_t day : {today - 1, today})
+        Platform::FileImages::WaitFor(ZEL_Common::GetDestinationLogPath(kSplit, day, false),
+                                      kStartReadMs);
     ZEL_Common::OpenLogForDate(kSplit, today);
     split.CuedBreakTime = -1;
     engine_.CheckForNewLogFile(false);

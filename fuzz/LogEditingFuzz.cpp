@@ -7,6 +7,7 @@
 #include "breaks/ZEL_Common.h"
 #include "fuzz/FuzzApplication.h"
 #include "main_window/ProgramContext.h"
+#include "platform/FileImages.h"
 #include "platform/FileNumbers.h"
 #include "platform/WholeFile.h"
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = split.LogDestinationDirectory + "/FUZZ.LOG";
     Platform::ReplaceWholeFile(path,
                                std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
+    Platform::FileImages::Forget(path); // read anew, not the last run's edit
     if (!ZEL_Common::OpenLogFile(1, path)) return 0;
     const int32_t position = (data[0] | (data[1] << 8)) % static_cast<int32_t>(size + 4);
     SplitEngine engine;

@@ -81,6 +81,13 @@ bash scripts/demo-station.sh --break-every 60 --breaks $((slow_seconds / 60 + 2)
   --first-break-in 45 --cart-seconds 3 "$station" >/dev/null
 LD_PRELOAD=$slowsync python3 benchmarks/process_soak.py "$station" "$slow_seconds" 25700 slowsync_
 
+# The program with its log source folder on a share that answers, then on one that hangs (FUSE):
+# the latest break start and the slowest "HELP" answer while it holds.
+cmake --build build -j "$(nproc)" --target test_main_window
+VNTZEL_SHARE_BENCH=1 QT_QPA_PLATFORM=offscreen ./build/test_main_window \
+  --gtest_filter='ProgramProcessShare.ASourceShareThatAnswers*:ProgramProcessShare.ASourceShareThatHangs*' |
+  grep '^share_' || echo "share_benchmark skipped (no FUSE share here)"
+
 # The program itself, tracing, flooded on each TCP door for TRACE_FLOOD_SECONDS (default 60): how
 # many MB each flood adds to the trace.
 station=$PWD/build/bench-station-40

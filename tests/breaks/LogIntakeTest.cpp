@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -535,4 +536,31 @@ TEST_F(Intake, ANextDaysLogToldAsNotSettlingLeavesTheStatusOnceSettled) {
     ASSERT_EQ(engine->StatusText(), "Log still being written : " + SourceLog(kDec7 + 1));
     engine->WatchNextDaysSource();
     EXPECT_EQ(engine->StatusText(), future);
+}
+
+TEST_F(Intake, ALookAtASourceThatHangsHoldsNothingAndTakesTheLogOnceItAnswers) {
+    Taken(DayLog("A"));
+    // The share holds every look (as a hung one does) until it is let go, ten seconds at most.
+    Platform::FileWork::SetRunHere(false);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    Platform::FileWork::SetJobHook([answered](const std::string& lane, const std::string&) {
+        if (lane.rfind("fetch:", 0) == 0) answered.wait_for(std::chrono::seconds(10));
+    });
+    Redeliver(kDec7, DayLog("B"));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    engine->CheckForFutureLogFiles();
+    engine->WatchNextDaysSource();
+    EXPECT_FALSE(engine->CheckForNewLogFile(false)); // one look at a time
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
+    answer.set_value();
+    EXPECT_TRUE(TestSupport::FinishFileWork());
+    Platform::FileWork::SetJobHook({});
+    Platform::FileWork::SetRunHere(true);
+    // The look that hung counts: an interval after it the delivery is taken.
+    LetSourcesSettle();
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
 }

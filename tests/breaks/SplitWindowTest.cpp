@@ -4,19 +4,51 @@
 #include "support/BreakRig.h"
 
 #include "breaks/LogEditing.h"
+#include "breaks/LogFetcher.h"
 #include "breaks/ZEL_Common.h"
 #include "breaks/frmSplit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 using BreakRig::Advert;
 using BreakRig::Rig;
 
 namespace {
+
+// The store lanes held, as a share that hangs holds them, until let go (ten seconds at most).
+class HeldStores {
+public:
+    HeldStores() {
+        Platform::FileWork::SetRunHere(false);
+        Platform::FileWork::SetJobHook([held = held_](const std::string& lane, const std::string&) {
+            if (lane.rfind("store:", 0) == 0) held.wait_for(std::chrono::seconds(10));
+        });
+    }
+    ~HeldStores() {
+        Release();
+        Platform::FileWork::SetJobHook({});
+        Platform::FileWork::SetRunHere(true);
+    }
+    HeldStores(const HeldStores&) = delete;
+    HeldStores& operator=(const HeldStores&) = delete;
+    // Lets the writes run, in order, and delivers their answers.
+    void Release() {
+        if (!released_) let_.set_value();
+        released_ = true;
+        EXPECT_TRUE(TestSupport::FinishFileWork());
+    }
+
+private:
+    std::promise<void> let_;
+    std::shared_future<void> held_ = let_.get_future().share();
+    bool released_ = false;
+};
 
 class SplitWindow : public ::testing::Test {
 protected:
@@ -35,7 +67,6 @@ protected:
         window->show();
         window->Form_Load();
     }
-    void TearDown() override { ZEL_Common::SetFileRenamer({}); }
 
     static std::string Line(float time, const std::string& chain, int32_t cart,
                             bool shortForm = false) {
@@ -229,42 +260,37 @@ TEST_F(SplitWindow, EditsTheWorkingLogOnItsRows) {
               "You cannot edit the log while a new log is being copied onto the system");
     EXPECT_EQ(TestSupport::ReadBytes(LogPath()), removed);
 
-    // A failed rename of the old log: the log stays open and no temporary file is left.
-    ZEL_Common::SetFileRenamer([](const std::string&, const std::string&, std::string& error) {
-        error = "refused";
-        return false;
-    });
-    EXPECT_FALSE(ZEL_Common::RemoveAdvertFromLogFile(1, second));
-    EXPECT_NE(Breaks::Split(1)->LogFileNumber, 0);
-    EXPECT_FALSE(Breaks::State().LogCopyInProgress);
-    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), removed);
-    for (const auto& entry :
-         std::filesystem::directory_iterator(Breaks::Split(1)->LogDestinationDirectory))
-        EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
-    ZEL_Common::SetFileRenamer({});
-
-    // The new log refused and the old one refused back: the old one stays whole where the box
-    // says it was left.
-    const std::string working = Breaks::Split(1)->WorkingLogPath;
-    ZEL_Common::SetFileRenamer(
-        [&](const std::string& from, const std::string& to, std::string& error) {
-            if (from == working) return std::rename(from.c_str(), to.c_str()) == 0;
-            error = "refused";
-            return false;
-        });
-    EXPECT_FALSE(ZEL_Common::RemoveAdvertFromLogFile(1, second));
-    ZEL_Common::SetFileRenamer({});
-    ASSERT_EQ(boxes.Count(), 4u);
+    // A write that fails (the log's name taken by a folder) is said once with its cause; each
+    // edit is kept in memory and the last is written at the next look of the log.
+    TestSupport::ToldProblems told;
+    std::filesystem::remove(LogPath());
+    std::filesystem::create_directory(LogPath());
+    EXPECT_TRUE(ZEL_Common::RemoveAdvertFromLogFile(1, second));
+    TestSupport::FinishFileWork();
+    EXPECT_TRUE(ZEL_Common::InsertAdvertIntoLogFile(1, second, 801));
+    TestSupport::FinishFileWork();
+    ASSERT_EQ(boxes.Count(), 3u);
     const std::string said = boxes.Shown().back().prompt;
-    const std::string leftAs = "left as : ";
-    ASSERT_NE(said.find(leftAs), std::string::npos) << said;
-    EXPECT_EQ(TestSupport::ReadBytes(said.substr(said.find(leftAs) + leftAs.size())), removed);
+    EXPECT_NE(said.find("writing the edited Log file " + LogPath()), std::string::npos) << said;
+    EXPECT_NE(said.find(GeneralFunctions::CauseText(EISDIR)), std::string::npos) << said;
+    EXPECT_EQ(told.Count("writing the edited Log file"), 1u);
+    const Platform::FileImages::Bytes kept = Platform::FileImages::Find(LogPath()).bytes;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(AdvertLog_FN::GetLineCartNumber(kept->substr(second - 1, lineLength)), 801);
+    EXPECT_EQ(kept->size(), removed.size());
+    std::filesystem::remove(LogPath());
+    rig.Engine().CheckForNewLogFile(false);
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), *kept);
+    EXPECT_EQ(told.Count("was written again"), 1u);
+    EXPECT_EQ(boxes.Count(), 3u);
 
     // A short-form log with bare line feeds: the insertion is short and keeps the line ends.
     std::string shortLog = Line(36000, "NE", 801, true) + Line(36000, "NE", 802, true);
     for (size_t at; (at = shortLog.find("\r\n")) != std::string::npos;)
         shortLog.erase(at, 1);
     TestSupport::WriteBytes(LogPath(), shortLog);
+    Platform::FileImages::Forget(LogPath()); // not the program's own bytes
     ZEL_Common::OpenLogFile(1, LogPath());
     const int32_t secondShort = static_cast<int32_t>(shortLog.find('\n')) + 2;
     EXPECT_TRUE(ZEL_Common::InsertAdvertIntoLogFile(1, secondShort, 901));
@@ -274,6 +300,64 @@ TEST_F(SplitWindow, EditsTheWorkingLogOnItsRows) {
                                                        static_cast<size_t>(secondShort - 1));
     EXPECT_TRUE(AdvertLog_FN::IsShortLogLine(newLine)) << newLine;
     EXPECT_EQ(shortEdited.find('\r'), std::string::npos);
+}
+
+TEST_F(SplitWindow, AnEditReturnsAtOnceWhileTheLogsShareHangsAndTheFileEndsWholeWithIt) {
+    const std::string original = TestSupport::ReadBytes(LogPath());
+    const size_t lineLength = Line(0, "NE", 1).size();
+    const int32_t second = window->Log().DropOnRow(2);
+    HeldStores held;
+    const auto asked = std::chrono::steady_clock::now();
+    window->InsertAdvert(second, 901);
+    window->InsertAdvert(1, 802);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), original) << "the disk has it yet";
+    // The split has both edits from memory.
+    const Platform::FileImages::Bytes edited = Platform::FileImages::Find(LogPath()).bytes;
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(edited->size(), original.size() + 2 * lineLength);
+    EXPECT_EQ(AdvertLog_FN::GetLineCartNumber(edited->substr(0, lineLength)), 802);
+    EXPECT_EQ(AdvertLog_FN::GetLineCartNumber(edited->substr(second - 1 + lineLength, lineLength)),
+              901);
+    EXPECT_EQ(rig.Engine().Break().AdvertCount, 4) << "the cued break was reloaded";
+    held.Release();
+    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), *edited);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Breaks::Split(1)->LogDestinationDirectory))
+        EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
+}
+
+TEST_F(SplitWindow, AnEditAndADeliveryAreWrittenInTheOrderMade) {
+    const std::string original = TestSupport::ReadBytes(LogPath());
+    const int32_t second = window->Log().DropOnRow(2);
+    const std::string extra = Line(43200, "NE", 801) + "\r\n";
+    auto deliver = [&](const std::string& text) {
+        LogFetcher::Store(LogPath(), std::make_shared<const std::string>(text),
+                          LogFetcher::DigestOf(text), {});
+    };
+    {
+        // A delivery's write still pending, then an edit of it: the edit is written last.
+        HeldStores held;
+        deliver(original + extra);
+        window->InsertAdvert(second, 901);
+        held.Release();
+        const std::string text = TestSupport::ReadBytes(LogPath());
+        EXPECT_EQ(text, *Platform::FileImages::Find(LogPath()).bytes);
+        EXPECT_EQ(AdvertLog_FN::GetLineCartNumber(text.substr(second - 1, extra.size() - 2)), 901);
+        EXPECT_EQ(text.substr(text.size() - extra.size()), extra);
+        // The edit keeps the delivery's digest beside the log.
+        EXPECT_EQ(TestSupport::ReadBytes(LogFetcher::KeptPath(LogPath())),
+                  LogFetcher::DigestOf(original + extra) + "\r\n");
+    }
+    {
+        // An edit's write still pending, then a delivery: the delivery is written last.
+        HeldStores held;
+        window->RemoveAdvert(second);
+        deliver(original);
+        held.Release();
+        EXPECT_EQ(TestSupport::ReadBytes(LogPath()), original);
+        EXPECT_EQ(*Platform::FileImages::Find(LogPath()).bytes, original);
+    }
 }
 
 TEST_F(SplitWindow, KeepsTheLogUpdateTimerRunningAndTheRowTableBounded) {

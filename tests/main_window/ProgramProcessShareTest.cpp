@@ -6,6 +6,8 @@
 #include "support/FaultyShare.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -84,9 +86,14 @@ protected:
     }
 
     // Breaks played while the fault held, each on its second; "HELP" answered within seconds.
-    void PlaysOnThrough(double seconds) {
+    void PlaysOnThrough(double seconds, const char* bench = nullptr) {
         const size_t before = late.size();
-        EXPECT_LT(AskHelpFor(seconds), 4000) << "the port waited for the share";
+        const double help = AskHelpFor(seconds);
+        EXPECT_LT(help, 4000) << "the port waited for the share";
+        // The benchmark's figures (scripts/benchmark.sh), when it asks.
+        if (bench && std::getenv("VNTZEL_SHARE_BENCH") && late.size() > before)
+            std::printf("share_%s_break_start_late_max_ms %.0f\nshare_%s_help_answer_max_ms %.0f\n",
+                        bench, *std::max_element(late.begin() + before, late.end()), bench, help);
         ASSERT_GT(late.size(), before) << "no break played" << slave.Raw() << Trace();
         for (size_t i = before; i < late.size(); ++i) {
             EXPECT_GE(late[i], -5) << "before its second";
@@ -102,7 +109,8 @@ protected:
     // The day's log sent again with a line of another chain added (a new delivery).
     std::string Redelivered(const std::string& tag, size_t atLeast = 0) const {
         std::string text = TestSupport::ReadBytes(Source());
-        while (text.size() < atLeast + 100)
+        const size_t size = std::max(text.size() + 1, atLeast);
+        while (text.size() < size)
             text +=
                 "23:59:59|XX  |       1|" + tag + std::string(30 - tag.size(), ' ') + "|   1|\r\n";
         return text;
@@ -121,10 +129,17 @@ protected:
 
 } // namespace
 
+TEST_F(ProgramProcessShare, ASourceShareThatAnswersPlaysOnItsSecondAndSaysNothing) {
+    StartOnShare();
+    PlaysOnThrough(21, "plain");
+    EXPECT_EQ(Said("does not answer"), 0u) << first.errors;
+    EXPECT_EQ(Said("cannot be read"), 0u) << first.errors;
+}
+
 TEST_F(ProgramProcessShare, ASourceShareThatHangsHoldsNoBreakAndIsSaidWithItsEnd) {
     StartOnShare();
     share.Set("hang");
-    PlaysOnThrough(21);
+    PlaysOnThrough(21, "hung");
     share.Set("ok");
     EXPECT_TRUE(Told(first, "answers again")) << first.errors;
     // Said once, at any trace level, with its end.
