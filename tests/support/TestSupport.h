@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,10 +83,31 @@ private:
 // VNTZEL_PORT_OFFSET for a test that opens the program's fixed ports (6900 to 6969 and a few
 // above): every port stays below 32768, out of the kernel's range for outgoing connections, so
 // no connection of another test can hold it by chance. Each band (0 to 3) is a range of its
-// own, so tests of different bands never share a port; the process id spreads one band's runs.
+// own; within it a test process holds a slot of 100 ports by a lock on a file of its own for as
+// long as it lives, so two tests running side by side never share a port.
 inline int ProgramPortOffset(int band) {
-    constexpr int kBandWidth = 6000, kBandsFrom = 1000;
-    return kBandsFrom + band * kBandWidth + static_cast<int>(getpid() % (kBandWidth - 100));
+    constexpr int kBandWidth = 6000, kBandsFrom = 1000, kSlotWidth = 100;
+    constexpr int kSlots = kBandWidth / kSlotWidth;
+    static int held[4] = {-1, -1, -1, -1};
+    const int b = std::clamp(band, 0, 3);
+    if (held[b] < 0) {
+        const std::string folder = "/tmp/vntzel-test-ports";
+        ::mkdir(folder.c_str(), 0777);
+        const int first = static_cast<int>(getpid() % kSlots);
+        for (int i = 0; i < kSlots && held[b] < 0; ++i) {
+            const int slot = (first + i) % kSlots;
+            const std::string name =
+                folder + "/band" + std::to_string(b) + "-slot" + std::to_string(slot);
+            const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                held[b] = slot; // held till the process ends
+            else
+                ::close(fd);
+        }
+        if (held[b] < 0) held[b] = first;
+    }
+    return kBandsFrom + b * kBandWidth + held[b] * kSlotWidth;
 }
 
 // Freezes the clock at a moment for the test's lifetime.
