@@ -6,7 +6,7 @@
 
 #include "core/GeneralFunctions.h"
 #include "core/KeptLines.h"
-#include "platform/DiskSyncs.h"
+#include "platform/AppendFile.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -77,7 +77,7 @@ public:
     }
     ~Syncs() {
         Hold(false);
-        Platform::FinishSyncs();
+        TestSupport::FinishFileWork();
         Platform::SetSyncHook({});
     }
     void Hold(bool held) {
@@ -95,7 +95,7 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return made_.size() >= n; });
     }
     std::vector<Sync> Made() {
-        Platform::FinishSyncs();
+        TestSupport::FinishFileWork();
         std::lock_guard lock(mutex_);
         return std::exchange(made_, {});
     }
