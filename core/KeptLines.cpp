@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace KeptLines {
 namespace {
@@ -25,17 +27,29 @@ namespace {
 constexpr int kRetryMs = 1000;
 
 // A file's lines not yet in it: the first `writing` are with its writer.
+struct Line {
+    uint64_t number;   // of the file's lines, from 1
+    std::string bytes; // with its CR LF
+};
+
 struct File {
-    std::deque<std::string> lines; // each with its CR LF
+    std::deque<Line> lines;
     size_t writing = 0;
     bool refusing = false; // a write failed, and none worked since
     size_t written = 0;    // lines written since it refused
     size_t lost = 0;       // lines not kept, over the limit, since it refused
 };
 
+// A file's lines as numbered and as written (up to; read on its writer lane).
+struct Numbers {
+    uint64_t next = 1;
+    std::shared_ptr<std::atomic<uint64_t>> written = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
 struct Store {
     std::map<std::string, File> files;
-    size_t bytes = 0; // of every line not yet written
+    std::map<std::string, Numbers> numbers; // by file
+    size_t bytes = 0;                       // of every line not yet written
     QPointer<QTimer> retries;
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
 };
@@ -96,7 +110,7 @@ void Written(const std::string& fileName, bool ok, int error) {
         return;
     }
     for (size_t i = 0; i < sent; ++i) {
-        store.bytes -= file.lines.front().size();
+        store.bytes -= file.lines.front().bytes.size();
         file.lines.pop_front();
     }
     if (file.refusing) file.written += sent;
@@ -115,31 +129,34 @@ void Written(const std::string& fileName, bool ok, int error) {
 void Send(const std::string& fileName, File& file) {
     if (file.writing > 0 || file.lines.empty()) return;
     std::string bytes;
-    for (const std::string& line : file.lines)
-        bytes += line;
+    for (const Line& line : file.lines)
+        bytes += line.bytes;
     file.writing = file.lines.size();
     Kept().unsynced[fileName]; // its syncs are waited for at the end
     auto result = std::make_shared<std::pair<bool, int>>(false, 0);
     Platform::FileWork::Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
-        [fileName, bytes = std::move(bytes), result] {
+        [fileName, bytes = std::move(bytes), result, last = file.lines.back().number,
+         written = Kept().numbers[fileName].written] {
             result->first = Platform::AppendWhole(
                 Platform::ResolveExisting(fileName), bytes,
                 [fileName](int error) { Synced(fileName, error); },
                 std::chrono::milliseconds(kLockWaitMs));
             result->second = result->first ? 0 : errno;
+            if (result->first) written->store(last);
         },
         [fileName, result] { Written(fileName, result->first, result->second); });
 }
 
 // Keeps line behind the file's lines, or counts it lost past the limit (told at the first).
+// A file with no line waiting takes its line whatever is kept for others.
 void Keep(Store& store, const std::string& fileName, File& file, std::string line) {
-    if (store.bytes + line.size() > kLimitBytes) {
+    if (!file.lines.empty() && store.bytes + line.size() > kLimitBytes) {
         if (file.lost++ == 0) GeneralFunctions::TellProblem("Lines for " + fileName + OverLimit());
         return;
     }
     store.bytes += line.size();
-    file.lines.push_back(std::move(line));
+    file.lines.push_back({store.numbers[fileName].next++, std::move(line)});
 }
 
 // Sends every file's lines; a file may be gone once sent.
@@ -168,6 +185,41 @@ void Append(const std::string& fileName, const std::string& line) {
     } catch (const std::exception&) {
         // Out of memory: the line is lost, the program runs on.
     }
+}
+
+std::shared_future<FileText> Read(const std::string& fileName, TextReader done) {
+    auto answer = std::make_shared<std::promise<FileText>>();
+    std::shared_future<FileText> future = answer->get_future().share();
+    try {
+        Store& store = Kept();
+        const auto at = store.files.find(fileName);
+        std::vector<Line> waiting;
+        if (at != store.files.end())
+            waiting.assign(at->second.lines.begin(), at->second.lines.end());
+        Platform::FileWork::Post(
+            Platform::AppendLane(fileName), "Reading " + fileName,
+            [fileName, answer, waiting = std::move(waiting),
+             written = store.numbers[fileName].written] {
+                FileText read;
+                try {
+                    if (!Platform::ReadWholeFile(Platform::ResolveExisting(fileName), read.text) &&
+                        errno != ENOENT)
+                        read.error = errno;
+                    const uint64_t in = written->load();
+                    for (const Line& line : waiting)
+                        if (line.number > in) read.text += line.bytes;
+                } catch (const std::exception&) {
+                    read = {ENOMEM, {}};
+                }
+                answer->set_value(std::move(read));
+            },
+            [future, done = std::move(done)] {
+                if (done) done(future.get());
+            });
+    } catch (const std::exception&) {
+        answer->set_value({ENOMEM, {}});
+    }
+    return future;
 }
 
 size_t Count() {

@@ -5,6 +5,8 @@
 // its lock, until it takes lines again. Each failure and return is told once
 // (GeneralFunctions::TellProblem).
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <string>
 
 namespace KeptLines {
@@ -27,6 +29,19 @@ constexpr int kEndWaitMs = 3000;
 // its own for a power cut, and a failed sync is told. Lines a file refuses are tried again about
 // each second while the event loop runs. Never throws.
 void Append(const std::string& fileName, const std::string& line);
+
+// How a read of a file with its lines went: the file's bytes, then its lines asked to be
+// appended before the read and not yet in it; error 0, or the errno of a failed read (a missing
+// file reads as empty).
+struct FileText {
+    int error = 0;
+    std::string text;
+};
+using TextReader = std::function<void(const FileText& read)>;
+// Reads fileName on its writer lane, in order with its lines; done, when given, runs on the
+// event loop with the answer, which the future holds too as soon as it is read (a caller may
+// wait a bounded time for it). Never throws.
+std::shared_future<FileText> Read(const std::string& fileName, TextReader done = {});
 
 // Lines waiting or kept in all.
 size_t Count();

@@ -29,7 +29,7 @@ using PlayedCarts = std::vector<int32_t>;
 class BreaksRecord : public ClockCue {
 protected:
     std::string Record(int32_t day) const {
-        return TestSupport::ReadBytes(BreaksDone::DoneFile(1, day));
+        return TestSupport::WrittenBytes(BreaksDone::DoneFile(1, day));
     }
     size_t ErrorLines(const std::string& part) const {
         return TestSupport::Occurrences(ErrorFileText(), part);
@@ -439,8 +439,8 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
                             "on air at 10:00:28 and aired for 1.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A1\r\n"), 1u);
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|A1\r\n"), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|A2\r\n"), 0u);
     // The next start tells the advert not reached, and the cut one no more.
     StartAt(kDec7, At(10, 5));
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 "), 1u) << ErrorFileText();
@@ -457,7 +457,7 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
                          "air at 10:15:28 and aired for part of its 30.0 s\r\n"),
               1u)
         << ErrorFileText();
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|B2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|B2\r\n"), 0u);
 }
 
 TEST_F(BreaksRecord, AStartOnAClockAheadPassesNoBreakForGoodAndTheTrueClockPlaysEachOnItsSecond) {
