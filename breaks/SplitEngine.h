@@ -238,6 +238,8 @@ private:
     bool ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time);
     // The adverts told; the breaks told, the program last running at last (date serial).
     size_t TellCutShortBreaks(int32_t day);
+    // Every break of the day's log as it is now.
+    BreaksDone::LogBreaks DayLogBreaks(int32_t day);
     // The adverts of the day's break at time (whole seconds), as the day's log has them now.
     std::vector<AdvertEntry> DayBreakAdverts(int32_t day, int32_t time);
     // The error line of an advert of the day's break at time that the program's stop cut

@@ -59,11 +59,7 @@ size_t SplitEngine::TellBreaksPlayedLate(int32_t day) {
     // Played by the clock from the start on, one after another: each break it may still cue
     // whose second has gone.
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return 0;
-    BreaksDone::LogBreaks log;
-    ReadDayLog(day, 0.0f, [&](int16_t number) {
-        log = ReadLogBreaks(number);
-        return 0.0f;
-    });
+    const BreaksDone::LogBreaks log = DayLogBreaks(day);
     const float cueFrom = ClockCueFrom(day);
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
@@ -108,6 +104,15 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
     return told;
 }
 
+BreaksDone::LogBreaks SplitEngine::DayLogBreaks(int32_t day) {
+    BreaksDone::LogBreaks log;
+    ReadDayLog(day, 0.0f, [&](int16_t number) {
+        log = ReadLogBreaks(number);
+        return 0.0f;
+    });
+    return log;
+}
+
 std::vector<AdvertEntry> SplitEngine::DayBreakAdverts(int32_t day, int32_t time) {
     std::vector<AdvertEntry> adverts;
     ReadDayLog(day, 0.0f, [&](int16_t number) {
@@ -136,11 +141,7 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     // longer cues, passed while it was stopped.
     const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
     const double after = (last - day) * 86400.0 - drop;
-    BreaksDone::LogBreaks log;
-    ReadDayLog(day, 0.0f, [&](int16_t number) {
-        log = ReadLogBreaks(number);
-        return 0.0f;
-    });
+    const BreaksDone::LogBreaks log = DayLogBreaks(day);
     const float cueFrom = ClockCueFrom(day);
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
