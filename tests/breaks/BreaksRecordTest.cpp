@@ -3,6 +3,7 @@
 // break is known by its adverts while repeated spots each play, a re-sent log keeps the cue it
 // was given, and breaks and adverts lost while the program was down each get one line.
 #include "ClockCueFixture.h"
+#include "support/WaveTestSupport.h"
 
 #include "breaks/BreaksDone.h"
 #include "platform/Clock.h"
@@ -529,4 +530,24 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSai
     TicksFrom(kDec7, At(10, 4, 1), At(10, 7));
     EXPECT_EQ(Played(), (PlayedCarts{1, 2, 3, 4, 5}));
     EXPECT_EQ(Sent("AD_PLAY"), 5u);
+}
+
+// A record of breaks done that cannot be read (a failing disk) at a start: the breaks that could
+// have been done before it are taken as done, so that none plays twice; the later ones play on
+// their second; that is told once, and the record is read again once it can be.
+TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}}}, {"10:02:00", {{2, "B1"}}}}));
+    const std::string record = BreaksDone::DoneFile(1, kDec7);
+    std::filesystem::create_directories(record); // a read fails
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(10, 0, 30)); // the 10:00 break would play late
+    TicksFrom(kDec7, At(10, 0, 30), At(10, 3));
+    EXPECT_EQ(Played(), PlayedCarts{2});
+    const std::string doubt = "The record of breaks done " + record +
+                              " cannot be read (Is a directory): the day's breaks before "
+                              "07/12/2026 10:00:30 count as done, later breaks play";
+    EXPECT_EQ(told.Count(doubt), 1u) << told.Count("The record of breaks done");
+    std::filesystem::remove(record);
+    EXPECT_TRUE(TestSupport::PumpUntil(
+        [&] { return told.Count("is read: every break is known again") == 1; }, 30000));
 }
