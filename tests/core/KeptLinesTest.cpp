@@ -140,6 +140,16 @@ bool OthersMayLock(const std::string& path) {
     return free;
 }
 
+// Files of this process open on path.
+size_t OpenOn(const std::string& path) {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == path) ++count;
+    }
+    return count;
+}
+
 // A power cut left a cut line in the .REC and the .DONE: each new line goes on a line of its
 // own, the cut one stays. Each line is written, its lock let go, then synced off the main thread;
 // while a file's sync is held, its later lines share one sync; a new file's folder entry is
@@ -167,6 +177,7 @@ TEST_F(Kept, LinesGoOnLinesOfTheirOwnAndOnDiskOffTheMainThread) {
         KeptLines::Append(rec, line);
         ASSERT_TRUE(TestSupport::PumpUntil([&] { return KeptLines::Count() == 0; }, 10000));
     }
+    EXPECT_LE(OpenOn(rec), 2u) << "one syncing, one waiting";
     syncs.Hold(false);
     EXPECT_EQ(syncs.Made(),
               (std::vector<Sync>{
