@@ -360,9 +360,10 @@ TEST_F(BreakPlayout, ReconcileLinesRoundHalfToEvenAndGoToTheDayOfTheWriting) {
     ZEL_Specific::WriteReconcileEntry(1, started, 42, std::string(40, 'T'), 29.5f, "A");
     ZEL_Specific::WriteReconcileEntry(1, started, 42, "Short", 30.5f, "B");
     std::string expectedTitle(30, 'T');
-    EXPECT_EQ(TestSupport::WrittenBytes(SourceDir() + "/" + LogName(kDec7 + 1).substr(0, 7) + "REC"),
-              "23:59:50|NE  |      42|" + expectedTitle + "|  30|A\r\n" +
-                  "23:59:50|NE  |      42|Short                         |  30|B\r\n");
+    EXPECT_EQ(
+        TestSupport::WrittenBytes(SourceDir() + "/" + LogName(kDec7 + 1).substr(0, 7) + "REC"),
+        "23:59:50|NE  |      42|" + expectedTitle + "|  30|A\r\n" +
+            "23:59:50|NE  |      42|Short                         |  30|B\r\n");
     EXPECT_FALSE(std::filesystem::exists(ZEL_Common::GetSourceLogPath(1, kDec7, true)));
 }
 

@@ -176,7 +176,8 @@ TEST_F(LogFiles, LinesKeptPastMidnightGoToTheirOwnDaysFilesWithTheirOwnTimes) {
     EXPECT_EQ(KeptLines::Count(), 0u);
     EXPECT_EQ(TestSupport::WrittenBytes(rec),
               recBefore + "23:59:50|NE  |      42|Kept                          |   8|A\r\n");
-    EXPECT_EQ(TestSupport::WrittenBytes(err), errBefore + "07/12/2026 23:59:58 [Code:ADT1] kept\r\n");
+    EXPECT_EQ(TestSupport::WrittenBytes(err),
+              errBefore + "07/12/2026 23:59:58 [Code:ADT1] kept\r\n");
     EXPECT_EQ(TestSupport::WrittenBytes(ZEL_Specific::ReconcileFile(1)),
               "00:00:01|NE  |      43|New day                       |   2|B\r\n");
     EXPECT_EQ(TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1)),

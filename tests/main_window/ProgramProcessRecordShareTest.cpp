@@ -229,8 +229,9 @@ TEST_F(RecordShare, SigtermWhileASyncHangsSaysTheLinesLostAndEndsWhenItAnswers) 
     SigtermWhile("synchang");
 }
 
-// A sync of the record files that never returns (preloaded): the lines are in the files all the same, each file is
-// open at most twice however many lines follow, it is said, and SIGTERM ends the program.
+// A sync of the record files that never returns (preloaded): the lines are in the files all the
+// same, each file is open at most twice however many lines follow, it is said, and SIGTERM ends the
+// program.
 TEST_F(RecordShare, ASyncThatNeverReturnsLeaksNoFileAndSigtermEnds) {
     syncMs = "3600000";
     StartOnShare(false);
