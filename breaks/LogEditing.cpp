@@ -5,6 +5,7 @@
 #include "breaks/ZEL_Common.h"
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileImages.h"
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
 #include "platform/WholeFile.h"
@@ -107,6 +108,8 @@ bool ReplaceWorkingLog(int16_t Split, const std::string& bytes, const char* oldR
         return false;
     }
     const bool replaced = Rename(temp, working, error);
+    // The split reads the edited log from memory.
+    if (replaced) Platform::FileImages::Put(working, bytes);
     if (replaced) {
         if (Platform::FlushFolderOf(working))
             std::remove(old.c_str());

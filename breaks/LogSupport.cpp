@@ -60,4 +60,19 @@ bool FileModifiedStamp(const std::string& path, GeneralFunctions::TimeStamp& sta
     return true;
 }
 
+GeneralFunctions::TimeStamp StampOf(const Platform::FileFingerprint& print) {
+    GeneralFunctions::TimeStamp stamp;
+    if (print.size < 0) {
+        const Platform::Clock::Moment now = Platform::Clock::Now();
+        stamp.Day = now.day;
+        stamp.Seconds = static_cast<float>(static_cast<int64_t>(now.seconds));
+        return stamp;
+    }
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(print.modified / 1000000);
+    stamp.Day =
+        Platform::Clock::SerialOfDate(when.date().year(), when.date().month(), when.date().day());
+    stamp.Seconds = static_cast<float>(when.time().msecsSinceStartOfDay() / 1000);
+    return stamp;
+}
+
 } // namespace LogSupport

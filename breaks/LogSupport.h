@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the advert-log code that the shared helpers do not offer.
 #include "core/GeneralFunctions.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <string>
@@ -15,5 +16,8 @@ std::string SingleText(float value);
 // (the run-time error number in errorNumber).
 bool FileModifiedStamp(const std::string& path, GeneralFunctions::TimeStamp& stamp,
                        int& errorNumber);
+
+// The local date-time of a file's modification time; of the clock for bytes the program put.
+GeneralFunctions::TimeStamp StampOf(const Platform::FileFingerprint& print);
 
 } // namespace LogSupport

@@ -172,6 +172,17 @@ void SplitCartGroupQueue::CueEntry(int16_t entry) {
     q.CuedPlayer = players_->FindPlayer(kEmpty, -1, -1, 0);
     if (q.CuedPlayer < 1) return; // waits for a free player
     const Breaks::CartQueueItem item = q.Entry(entry);
+    if (!players_->CartAudioReady(item.CartNumber) &&
+        !players_->CartAudioMissing(item.CartNumber)) {
+        // Its audio is being read: the item waits, for a while.
+        const auto now = std::chrono::steady_clock::now();
+        if (!audioWaitSince_) audioWaitSince_ = now;
+        if (now - *audioWaitSince_ < kAudioWait) {
+            q.CuedPlayer = 0;
+            return;
+        }
+    }
+    audioWaitSince_.reset();
     int16_t volume = Volume();
     if (players_->CuePlayer(q.CuedPlayer, item.CartNumber, volume)) {
         players_->ShowPlayerControls(q.CuedPlayer, false);
@@ -223,6 +234,7 @@ void SplitCartGroupQueue::StartFirst() {
 }
 
 void SplitCartGroupQueue::Append(int32_t CartNumber, int32_t GroupNumber) {
+    if (players_) players_->CartAudioReady(CartNumber); // its audio is read ahead
     CartListQueueRecord& q = CartListQueue();
     ++q.Count;
     q.Entry(q.Count) = {CartNumber, static_cast<int16_t>(GroupNumber)};

@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,8 @@ private:
     };
 
     static constexpr float kCueWarning = 10.0f;
+    // An item waits this long for its audio to be read before it is dropped.
+    static constexpr std::chrono::seconds kAudioWait{5};
     static constexpr int16_t kGroupActiveAction = 258;
 
     void Tick();
@@ -88,5 +92,7 @@ private:
     QTimer tmrCartList_;
     int held_ = 0;
     int16_t activeGroup_ = 0; // the group whose item has switched its outputs on
+    // Since when the item to cue has waited for its audio; none while no item waits.
+    std::optional<std::chrono::steady_clock::time_point> audioWaitSince_;
     std::vector<std::string> listCarts_;
 };

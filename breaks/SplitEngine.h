@@ -5,6 +5,7 @@
 #include "breaks/BreakRecord.h"
 #include "breaks/BreaksDone.h"
 #include "breaks/BreaksState.h"
+#include "breaks/LogFetcher.h"
 #include "breaks/SplitLinks.h"
 #include "core/FailureEpisode.h"
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,13 +110,15 @@ public:
     void EndPulseTick();
 
     // The day's log from the source directory.
-    // A source log is new when its fingerprint differs from the one it had at the last copy
-    // into the working log (kept beside it, so a restart knows it); with none kept, when its
-    // text differs from the working log's. A new one is copied once it has settled.
+    // The source log is looked at and read off the event loop (LogFetcher). It is new when its
+    // text differs from the text last taken (its digest kept beside the working log, so a
+    // restart knows it); with none kept, the working log stands and the source seen then is
+    // the one it came from. A new one is copied once it has settled. True when the look ended
+    // here (file work run here) and found nothing new or took it.
     bool CheckForNewLogFile(bool SkipReCue);
     bool CopyNewLogFile(const std::string& SourceFileName);
     // One look at a source log: true once this machine has seen it unchanged (size, file time,
-    // identity) across looks a log-update interval apart on its steady clock. Each source has
+    // text) across looks a log-update interval apart on its steady clock. Each source has
     // looks of its own; one not settled after three intervals is told once, and again when it
     // goes in.
     bool SourceSettled(const std::string& path);
@@ -199,6 +203,11 @@ private:
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
     bool AdvertAudioMissing(int16_t advert);
+    // A file read into memory: the adverts still to play learn whether their audio is there,
+    // and the cued break's first advert is cued once it is.
+    void OnFileRead();
+    // Cues the cued break's first playable advert on an empty player; true when cued.
+    bool CueFirstAdvert();
     // The first advert of the cued break that can be played, 0 when none.
     int16_t FirstPlayableAdvert() const;
     // The advert counts in the break's time: it can be played, its audio is not known missing
@@ -207,8 +216,9 @@ private:
     // The player plays the advert of the cued break: the record notes it on air, and its eject
     // that it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
-    // The advert the player holds was stopped by the program closing before its segue point.
-    bool CutShortByStop(int16_t player, const SplitPlayerInfo& info) const;
+    // Why the advert the player held did not air whole: stopped by the program closing before
+    // its segue point, or its audio could not be read; empty when it aired whole.
+    std::string CutShortBecause(int16_t player, const SplitPlayerInfo& info) const;
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;
     bool NextAdvertNeedsCue(const SplitPlayerInfo& info, int16_t advert) const;
@@ -242,12 +252,13 @@ private:
     BreaksDone::LogBreaks DayLogBreaks(int32_t day);
     // The adverts of the day's break at time (whole seconds), as the day's log has them now.
     std::vector<AdvertEntry> DayBreakAdverts(int32_t day, int32_t time);
-    // The error line of an advert of the day's break at time that the program's stop cut
-    // short: when it went on air (date serial) and for how long of its length (seconds; below 0
-    // when not known).
+    // The error line of an advert of the day's break at time cut short (because: why): when it
+    // went on air (date serial) and for how long of its length (seconds; below 0 when not
+    // known).
     static std::string CutShortLine(int32_t day, int32_t time, int32_t cart,
                                     const std::string& reference, double since, float aired,
-                                    float length);
+                                    float length, const std::string& because);
+    static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The breaks of the day that the start plays late, within the late-dump limit.
     size_t TellBreaksPlayedLate(int32_t day);
@@ -278,6 +289,12 @@ private:
     // clock may cue (from the time the clock cues from, when fromClock), 0 when the log is
     // missing or has none (then nothing stays cued).
     int32_t OpenNextDayLog(bool fromClock);
+    // A day the clock has reached with no log: said once.
+    void TellMissingDay(int32_t LogDate);
+    // A log lane's work is slow (or answers again): the error file and the status panel.
+    void SlowLogWork(const std::string& what, double seconds, bool ended);
+    // A working log's read has ended (FileImages): a day waiting for it is opened.
+    void WorkingLogRead(const std::string& key, const Platform::FileImages::Image& image);
     // How late a break at a local moment is: the seconds elapsed from its instant to now's
     // (negative before it). A time the clocks skip is past any limit once they jump over it.
     static double SecondsLate(int32_t day, double seconds);
@@ -299,8 +316,25 @@ private:
     void SetStatus(const std::string& text, int32_t colour);
     void ShowStatus();
     bool Settled(const std::string& path, const Platform::FileFingerprint& print);
-    bool SourceIsNew(const std::string& source, const Platform::FileFingerprint& print);
-    void KeepCopiedPrint(const Platform::FileFingerprint& print);
+    // What a look at a source asks for: the working log it is copied into, and its day.
+    struct Intake {
+        std::string source, working;
+        int32_t date = 0;
+        bool skipReCue = false;
+    };
+    std::string SourceOf(const std::string& workingLog);
+    // A look at the working log's source has ended: a settled new delivery is taken.
+    bool Looked(const Intake& intake, const LogFetcher::Look& look);
+    bool Take(const Intake& intake, const LogFetcher::Look& look);
+    // The copy goes in: false when its write failed at once (else said when it fails).
+    bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
+    // A day's working log has come in while another day is open (or none).
+    void LogArrived(int32_t date);
+    // A share failure of the source folder is said once, and its return.
+    void SourceFolderLooked(const LogFetcher::Look& look);
+    // A delivery is new when its text differs from the one last taken into the working log.
+    bool SourceIsNew(const std::string& working, const LogFetcher::Look& look);
+    bool Settled(const LogFetcher::Look& look);
     // The source went in: its looks end, and a source told as not settling is told taken.
     void SourceTaken(const std::string& path);
     // A copy that failed for a reason other than a delivery still being written, hostError
@@ -357,6 +391,10 @@ private:
     int32_t displayedBreakPos_ = 0;
     bool nextDayLogOpened_ = false;
     int32_t pendingNextDay_ = 0; // the day whose log is to be tried again, 0 = none
+    int32_t missingDayTold_ = 0; // the day last said to have no log
+    int imagesListener_ = 0;
+    bool logArriving_ = false;
+    std::string slowLogWork_; // shown on the status panel while a log lane is slow
     int32_t lastReloadDate_ = -1;
     float lastReloadTime_ = 0.0f;
     int32_t lastReloadHour_ = -1;
@@ -369,6 +407,10 @@ private:
     bool cueNamed_ = false;        // the cued break was named, not cued by the clock
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
+    bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
+    // The near-end word waits at most this long for looks at files that may be back.
+    static constexpr std::chrono::milliseconds kNearEndHold{1000};
+    std::optional<std::chrono::steady_clock::time_point> nearEndLookSince_;
     struct OnAirAdvert {
         int32_t date = 0;
         float time = -1.0f; // the break's
@@ -383,15 +425,23 @@ private:
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;
     std::pair<std::string, int32_t> futureStatus_{statusText_, statusColour_};
+    // What a look saw of a source: settled by size, file time and text.
+    struct SourceSeen {
+        int64_t size = -1, modified = 0;
+        std::string digest;
+        bool operator==(const SourceSeen&) const = default;
+    };
     struct SourceLooks {
-        Platform::FileFingerprint print; // at the last look
-        uint32_t since = 0;              // tick count of the first look at that print
-        uint32_t first = 0;              // tick count of the first of the looks in a row
-        uint32_t last = 0;               // tick count of the last look
-        bool told = false;               // told as not settling
+        SourceSeen seen;               // at the last look
+        uint32_t since = 0;            // tick count of the first look at that print
+        uint32_t first = 0;            // tick count of the first of the looks in a row
+        uint32_t last = 0;             // tick count of the last look
+        bool told = false;             // told as not settling (and not settled since)
+        bool settledAfterTold = false; // settled since: its taking is said
     };
     std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
-    // The source's fingerprint at the last copy, by working-log path.
-    std::map<std::string, Platform::FileFingerprint> copied_;
+    // The digest of the source text last taken, by working-log path.
+    std::map<std::string, std::string> copied_;
+    std::map<std::string, GeneralFunctions::FailureEpisode> shareFailures_; // by source folder
     GeneralFunctions::FailureEpisode copyFailures_;
 };

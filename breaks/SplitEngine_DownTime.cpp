@@ -92,7 +92,7 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
             ZEL_Specific::WriteErrorLog(
                 kSplit, lost.onAir >= 0
                             ? CutShortLine(day, cut.time, lost.cart, lost.reference, lost.onAir,
-                                           -1.0f, advert.Length)
+                                           -1.0f, advert.Length, kStoppedDuringBreak)
                             : "[Code:ADC2] Cart " + std::to_string(lost.cart) + " (" +
                                   VB::Trim(lost.reference) + ") of the " +
                                   BreakName(day, cut.time) +
@@ -126,12 +126,11 @@ std::vector<AdvertEntry> SplitEngine::DayBreakAdverts(int32_t day, int32_t time)
 
 std::string SplitEngine::CutShortLine(int32_t day, int32_t time, int32_t cart,
                                       const std::string& reference, double since, float aired,
-                                      float length) {
+                                      float length, const std::string& because) {
     const double onAir = (since - std::floor(since)) * 86400.0;
     const std::string of = length > 0 ? " of its " + SecondsText(length) + " s" : " of it";
     return "[Code:ADC2] Cart " + std::to_string(cart) + " (" + VB::Trim(reference) + ") of the " +
-           BreakName(day, time) +
-           " was cut short because the program stopped during the break: it went on air at " +
+           BreakName(day, time) + " was cut short because " + because + ": it went on air at " +
            GeneralFunctions::FormatDuration(std::floor(onAir + 1e-6), 2) + " and aired for " +
            (aired >= 0 ? SecondsText(aired) + " s" : std::string("part")) + of;
 }

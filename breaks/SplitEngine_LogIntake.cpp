@@ -8,11 +8,13 @@
 #include "platform/MessageBox.h"
 #include "platform/WholeFile.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -21,84 +23,135 @@ constexpr double kTellAfterIntervals = 3.0;
 // A timer's look may come this much before its interval is up.
 constexpr double kLookSlack = 0.25;
 
-// Beside the working log: the fingerprint its source had when it was copied.
-std::string CopiedPrintPath(const std::string& workingLog) {
-    return Platform::JoinPath(GeneralFunctions::GetDirectoryPart(workingLog, false),
-                              GeneralFunctions::GetFileTitle(workingLog) + ".SRC");
-}
-
-std::string PrintText(const Platform::FileFingerprint& print) {
-    return std::to_string(print.size) + " " + std::to_string(print.modified) + " " +
-           std::to_string(print.device) + " " + std::to_string(print.inode) + " " +
-           std::to_string(print.changed) + "\r\n";
-}
-
-std::optional<Platform::FileFingerprint> ReadCopiedPrint(const std::string& workingLog) {
-    std::string bytes;
-    if (!Platform::ReadWholeFile(Platform::ResolveExisting(CopiedPrintPath(workingLog)), bytes))
-        return std::nullopt;
-    std::istringstream in(bytes);
-    Platform::FileFingerprint print;
-    if (!(in >> print.size >> print.modified >> print.device >> print.inode >> print.changed))
-        return std::nullopt;
-    return print;
-}
-
-// The source's lines as a copy writes them: each ended by CR LF, carriage returns dropped.
-std::string CopyText(int16_t number) {
-    std::string text;
-    while (!Platform::FileNumbers::AtEnd(number))
-        text += GeneralFunctions::ReadFileLine(number) + "\r\n";
-    return text;
-}
-
-// The source's text is the working log's (both readable).
-bool SameText(const std::string& source, const std::string& workingLog) {
-    namespace Files = Platform::FileNumbers;
-    const int16_t number = Files::FreeFile();
-    if (number == 0 || Files::Open(number, source, Files::OpenMode::Input) != 0) return false;
-    const std::string text = CopyText(number);
-    Files::Close(number);
-    std::string working;
-    return Platform::ReadWholeFile(Platform::ResolveExisting(workingLog), working) &&
-           text == working;
-}
-
 double Seconds(uint32_t from, uint32_t to) {
     return static_cast<double>(to - from) / 1000.0;
 }
 
 } // namespace
 
+std::string SplitEngine::SourceOf(const std::string& workingLog) {
+    return Platform::JoinPath(Split().LogSourceDirectory,
+                              GeneralFunctions::GetFileName(workingLog));
+}
+
 bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     Breaks::BreaksState& state = Breaks::State();
     ZEL_Common::SplitRecord& split = Split();
     if (state.BreakRunning || state.LogCopyInProgress || split.WorkingLogPath.empty()) return false;
-    // Its looks are kept under the name it has on disk, whatever its case.
-    const std::string source = Platform::ResolveExisting(Platform::JoinPath(
-        split.LogSourceDirectory, GeneralFunctions::GetFileName(split.WorkingLogPath)));
-    if (GeneralFunctions::SafeFileLen(source) <= 0) return false;
-    Platform::FileFingerprint print;
-    if (!Platform::FileFingerprintOf(source, print)) {
-        ZEL_Specific::WriteErrorLog(
-            kSplit, "[Code:E" + std::to_string(Platform::ErrorNumberOfErrno(errno)) +
-                        "]Problem checking File Date/Time Stamp during CheckForNewLogFile");
-        return false;
-    }
-    if (!SourceIsNew(source, print)) return true;
+    const Intake intake{SourceOf(split.WorkingLogPath), split.WorkingLogPath, split.WorkingLogDate,
+                        SkipReCue};
+    // Looked at off the event loop: what it finds is taken when the look ends (at once where
+    // file work runs here).
+    auto taken = std::make_shared<bool>(false);
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Fetch({intake.source, intake.working, !copied_.count(intake.working)},
+                      [self, intake, taken](const LogFetcher::Look& look) {
+                          if (self) *taken = self->Looked(intake, look);
+                      });
+    return *taken;
+}
+
+bool SplitEngine::Looked(const Intake& intake, const LogFetcher::Look& look) {
+    SourceFolderLooked(look);
+    if (look.error != 0 || !look.text || look.text->empty()) return false;
+    const Breaks::BreaksState& state = Breaks::State();
+    if (state.BreakRunning || state.LogCopyInProgress) return false;
+    if (!SourceIsNew(intake.working, look)) return true;
     // A delivery still being written is left until it has stopped changing, whoever asks.
-    if (!Settled(source, print)) return false;
+    if (!Settled(look)) return false;
+    return Take(intake, look);
+}
+
+bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
+    ZEL_Common::SplitRecord& split = Split();
+    const bool current = intake.working == split.WorkingLogPath;
     // A break cued by name, as the log it was found in has it, before the copy replaces it.
-    const std::optional<CuedBreak> named = NamedCue();
-    if (!CopyNewLogFile(source)) return false;
-    KeepCopiedPrint(print);
-    SourceTaken(source);
-    if (SkipReCue) return true;
+    const std::optional<CuedBreak> named = current ? NamedCue() : std::nullopt;
+    Trace("CopyNewLogFile:SourceFileName:" + intake.source);
+    Trace("Source file length:" + std::to_string(look.text->size()));
+    if (!StoreCopy(intake, look)) return false;
+    SourceTaken(look.source);
+    if (intake.skipReCue) return true;
+    if (!current) {
+        LogArrived(intake.date);
+        return true;
+    }
     if (!ZEL_Common::OpenLogFile(kSplit, split.WorkingLogPath)) return false;
     // The copy is of the working log's day, whatever day the source file was written on.
     split.LoadedLogDate = split.WorkingLogDate;
     CueAfterLoad(named);
     return true;
+}
+
+bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) {
+    Breaks::BreaksState& state = Breaks::State();
+    state.LogCopyInProgress = true;
+    copied_[intake.working] = look.digest;
+    auto stored = std::make_shared<bool>(true);
+    QPointer<SplitEngine> self(this);
+    // The working log is read from memory at once; the disk takes it on a lane of its own.
+    LogFetcher::Store(intake.working, look.text, look.digest, [self, intake, stored](int error) {
+        Breaks::State().LogCopyInProgress = false;
+        if (!self) return;
+        *stored = error == 0;
+        if (error == 0) return self->CopyWorked(intake.source);
+        // Tried again at the next look.
+        self->copied_.erase(intake.working);
+        self->CopyFailed(error, "There was a problem opening the local log file to copy into");
+    });
+    return *stored;
+}
+
+void SplitEngine::LogArrived(int32_t date) {
+    if (pendingNextDay_ == date && !Breaks::State().BreakRunning) return RetryNextDayLog();
+    if (!LogOpen() && date == Platform::Clock::Today()) CueFirstBreakToPlay(true);
+}
+
+void SplitEngine::WorkingLogRead(const std::string& key, const Platform::FileImages::Image& image) {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (key != Platform::FileImages::KeyOf(split.WorkingLogPath) &&
+        !(pendingNextDay_ != 0 &&
+          key == Platform::FileImages::KeyOf(
+                     ZEL_Common::GetDestinationLogPath(kSplit, pendingNextDay_, false))))
+        return;
+    if (image.state == Platform::FileImages::State::Failed) {
+        // Said once; read again at the next look.
+        ZEL_Common::WorkingLogReadEnded(kSplit, key, image);
+        return;
+    }
+    if (image.state != Platform::FileImages::State::Ready || !image.bytes || image.bytes->empty())
+        return;
+    // From the event loop, once the open that asked for it (if any) has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (LogOpen() || logArriving_) return;
+            // Opening it asks for its image again: that answer is not another arrival.
+            logArriving_ = true;
+            LogArrived(pendingNextDay_ != 0 ? pendingNextDay_ : Split().WorkingLogDate);
+            logArriving_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void SplitEngine::SourceFolderLooked(const LogFetcher::Look& look) {
+    const std::string folder = GeneralFunctions::GetDirectoryPart(look.source, false);
+    GeneralFunctions::FailureEpisode& episode = shareFailures_[folder];
+    const bool failed = look.folderError != 0 || (look.error != 0 && look.error != ENOENT);
+    if (!failed) {
+        if (episode.Worked()) {
+            const std::string text = "The log source folder " + folder + " answers again";
+            ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL4] " + text);
+            GeneralFunctions::TellProblem(text);
+        }
+        return;
+    }
+    if (!episode.Failed()) return;
+    const std::string text = "The log source folder " + folder + " cannot be read (" +
+                             GeneralFunctions::CauseText(look.error) +
+                             "): the split plays from its working logs";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL3] " + text);
+    GeneralFunctions::TellProblem(text);
 }
 
 void SplitEngine::CueAfterLoad(const std::optional<CuedBreak>& named) {
@@ -143,53 +196,58 @@ bool SplitEngine::KeepCue(const CuedBreak& cued) {
     return true;
 }
 
-bool SplitEngine::SourceIsNew(const std::string& source, const Platform::FileFingerprint& print) {
-    const std::string& working = Split().WorkingLogPath;
-    if (GeneralFunctions::SafeFileLen(working) <= 0) return true;
+bool SplitEngine::SourceIsNew(const std::string& working, const LogFetcher::Look& look) {
+    if (look.workingSize <= 0) return true;
     auto known = copied_.find(working);
     if (known == copied_.end()) {
-        std::optional<Platform::FileFingerprint> kept = ReadCopiedPrint(working);
-        if (!kept) {
-            // A working log copied before fingerprints were kept: the same text is no news.
-            if (!SameText(source, working)) return true;
-            KeepCopiedPrint(print);
+        if (!look.kept) {
+            // No digest yet (an older copy, or its write failed): the working log stands, with
+            // the operator's edits, and the source seen now is the one it was taken from.
+            copied_[working] = look.digest;
+            LogFetcher::Keep(working, look.digest);
             return false;
         }
-        known = copied_.emplace(working, *kept).first;
+        known = copied_.emplace(working, *look.kept).first;
     }
-    return !(known->second == print);
-}
-
-void SplitEngine::KeepCopiedPrint(const Platform::FileFingerprint& print) {
-    const std::string& working = Split().WorkingLogPath;
-    copied_[working] = print;
-    // Without it on disk a restart compares the texts instead.
-    if (!Platform::ReplaceWholeFile(CopiedPrintPath(working), PrintText(print)))
-        Trace("CheckForNewLogFile:Cannot keep the source's fingerprint beside " + working + ": " +
-              GeneralFunctions::CauseText(errno));
+    // Whatever its attributes do, the same text is no news.
+    return known->second != look.digest;
 }
 
 bool SplitEngine::SourceSettled(const std::string& path) {
-    Platform::FileFingerprint print;
-    const std::string source = Platform::ResolveExisting(path);
-    return Platform::FileFingerprintOf(source, print) && Settled(source, print);
+    auto settled = std::make_shared<bool>(false);
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Fetch({path, "", false}, [self, settled](const LogFetcher::Look& look) {
+        if (!self) return;
+        self->SourceFolderLooked(look);
+        *settled = look.error == 0 && look.text && self->Settled(look);
+    });
+    return *settled;
 }
 
-bool SplitEngine::Settled(const std::string& path, const Platform::FileFingerprint& print) {
+bool SplitEngine::Settled(const LogFetcher::Look& look) {
+    const std::string& path = look.source;
+    const SourceSeen seen{look.print.size, look.print.modified, look.digest};
     const uint32_t tick = Platform::Clock::TickCount();
     const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
-    auto [at, first] = looks_.try_emplace(path, SourceLooks{print, tick, tick, tick, false});
+    auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, tick, false});
     SourceLooks& looks = at->second;
     // Looks far apart (none while breaks ran, or the day moved on) start a new row.
     if (Seconds(looks.last, tick) > 2 * interval) looks.first = tick;
     looks.last = tick;
-    const bool changed = first || !(looks.print == print);
-    if (changed) looks.print = print, looks.since = tick;
+    const bool changed = first || !(looks.seen == seen);
+    if (changed) looks.seen = seen, looks.since = tick;
     const bool settled = Seconds(looks.since, tick) >= interval - kLookSlack;
     // Said once for each new state of the file, not at every look.
     if (!settled && changed) Trace("CheckForNewLogFile:Source still changing:" + path);
+    if (settled && looks.told) {
+        // Settled: no longer shown as being written, and said when it goes in.
+        looks.told = false;
+        looks.settledAfterTold = true;
+        ShowStatus();
+    }
     const double unsettled = Seconds(looks.first, tick);
-    if (settled || looks.told || unsettled < kTellAfterIntervals * interval - kLookSlack)
+    if (settled || looks.told || looks.settledAfterTold ||
+        unsettled < kTellAfterIntervals * interval - kLookSlack)
         return settled;
     looks.told = true;
     const std::string text = "The new log file " + path + " is still changing after " +
@@ -205,7 +263,7 @@ bool SplitEngine::Settled(const std::string& path, const Platform::FileFingerpri
 void SplitEngine::SourceTaken(const std::string& path) {
     const auto at = looks_.find(path);
     if (at == looks_.end()) return;
-    const bool told = at->second.told;
+    const bool told = at->second.told || at->second.settledAfterTold;
     looks_.erase(at);
     if (!told) return;
     const std::string text = "The new log file " + path + " has stopped changing and was taken";
@@ -231,46 +289,18 @@ void SplitEngine::CopyWorked(const std::string& source) {
 }
 
 bool SplitEngine::CopyNewLogFile(const std::string& SourceFileName) {
-    namespace Files = Platform::FileNumbers;
-    double length = GeneralFunctions::SafeFileLen(SourceFileName);
-    Trace("CopyNewLogFile:SourceFileName:" + SourceFileName);
-    Trace("Source file length:" + std::to_string(static_cast<int64_t>(length)));
-    if (length < 1) return false;
-    Breaks::BreaksState& state = Breaks::State();
+    const Breaks::BreaksState& state = Breaks::State();
     ZEL_Common::SplitRecord& split = Split();
-    state.LogCopyInProgress = true;
-    bool copied = false;
-    int16_t source = 0;
-    // The working log stays open: the copy is put over it in one step and the caller opens
-    // the new copy, so a failed copy leaves the split as it was.
-    do {
-        Trace("Open SourceFile");
-        source = Files::FreeFile();
-        int err = source ? Files::Open(source, SourceFileName, Files::OpenMode::Input)
-                         : static_cast<int>(Platform::errTooManyFiles);
-        const int hostError = source ? errno : EMFILE;
-        if (err != 0) {
-            source = 0;
-            if (err == Platform::errPermissionDenied) {
-                Trace("Failed:Locked for Writing");
-                break;
-            }
-            CopyFailed(hostError, "There was a problem opening the log file to store locally");
-            break;
-        }
-        Trace("OK");
-        const std::string text = CopyText(source);
-        Trace("Open DestFile");
-        if (!Platform::ReplaceWholeFile(split.WorkingLogPath, text)) {
-            CopyFailed(errno, "There was a problem opening the local log file to copy into");
-            break;
-        }
-        copied = true;
-        CopyWorked(SourceFileName);
-    } while (false);
-    Trace("Close SourceFile");
-    Trace("Close DestFile");
-    if (source) Files::Close(source);
-    state.LogCopyInProgress = false;
-    return copied;
+    if (state.LogCopyInProgress || split.WorkingLogPath.empty()) return false;
+    const Intake intake{SourceFileName, split.WorkingLogPath, split.WorkingLogDate, true};
+    auto copied = std::make_shared<bool>(false);
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Fetch({SourceFileName, intake.working, false},
+                      [self, intake, copied](const LogFetcher::Look& look) {
+                          if (!self) return;
+                          self->SourceFolderLooked(look);
+                          *copied = look.error == 0 && look.text && !look.text->empty() &&
+                                    self->StoreCopy(intake, look);
+                      });
+    return *copied;
 }

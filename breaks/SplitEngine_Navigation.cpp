@@ -9,6 +9,7 @@
 #include "carts/HardwareLines.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
+#include "platform/FileImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,9 +91,19 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     Breaks::State().checkForNewLogFile = [this](bool skipReCue) {
         return CheckForNewLogFile(skipReCue);
     };
+    LogFetcher::SetSlowListener([this](const std::string& what, double seconds, bool ended) {
+        SlowLogWork(what, seconds, ended);
+    });
+    imagesListener_ = Platform::FileImages::Listen(
+        [this](const std::string& key, const Platform::FileImages::Image& image) {
+            WorkingLogRead(key, image);
+            OnFileRead();
+        });
 }
 
 SplitEngine::~SplitEngine() {
+    Platform::FileImages::Unlisten(imagesListener_);
+    LogFetcher::SetSlowListener({});
     Breaks::State().checkForNewLogFile = nullptr;
 }
 
@@ -132,8 +143,7 @@ int16_t SplitEngine::LogNumber() {
 
 bool SplitEngine::NextDayLogPending() const {
     const ZEL_Common::SplitRecord& split = *Breaks::Split(1);
-    return pendingNextDay_ != 0 && split.CuedBreakPos == 0 &&
-           pendingNextDay_ == split.LoadedLogDate + 1;
+    return pendingNextDay_ != 0 && split.CuedBreakPos == 0 && pendingNextDay_ > split.LoadedLogDate;
 }
 
 float SplitEngine::GetAdBreakTime(int32_t FilePos) {
@@ -318,6 +328,37 @@ void SplitEngine::ReCueCurrentBreak(bool NotifyNetwork) {
     LoadCurrentBreak(true, true);
 }
 
+bool SplitEngine::CueFirstAdvert() {
+    AdBreak& b = Break();
+    // The first advert that can be played is cued; lines before it are passed over as the
+    // break starts.
+    const int16_t first = FirstPlayableAdvert();
+    if (!players_ || first <= 0) return false;
+    const int16_t player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
+    int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
+    if (player <= 0 || !players_->CuePlayer(player, b.Advert(first).CartNumber, volume))
+        return false;
+    players_->ShowPlayerControls(player, false);
+    b.PlayingPlayer = player;
+    b.CurrentAdvert = first;
+    players_->SetPlayerDescription(player, b.Advert(first).Title);
+    return true;
+}
+
+void SplitEngine::OnFileRead() {
+    AdBreak& b = Break();
+    if (!players_ || b.AdvertCount < 1) return;
+    const bool running = Breaks::State().BreakRunning;
+    for (int16_t i = running ? static_cast<int16_t>(b.CurrentAdvert + 1) : 1; i <= b.AdvertCount;
+         ++i) {
+        AdvertEntry& entry = b.Advert(i);
+        entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
+    }
+    if (!firstCueWanted_ || running || b.PlayingPlayer != 0 || stopping_) return;
+    firstCueWanted_ = !CueFirstAdvert();
+    if (!firstCueWanted_) RefreshDisplay();
+}
+
 void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     Trace(std::string("LoadCurrentBreak:UpdateLogDisplay:") + YesNo(UpdateLogDisplay) +
           ":CueAudio:" + YesNo(CueAudio));
@@ -326,6 +367,8 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     AdBreak& b = Break();
     b.AdvertCount = 0;
     b.NearEndSent = 0;
+    nearEndLookSince_.reset();
+    firstCueWanted_ = false;
     if (split.CuedBreakPos > 0) {
         for (AdvertEntry& advert :
              BreakAdverts::ReadAt(kSplit, LogNumber(), split.CuedBreakPos, true))
@@ -339,21 +382,10 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
         ClearAdvertBreak(true, UpdateLogDisplay);
     } else {
         SetDumpEnabled(true);
-        // The first advert that can be played is cued; lines before it are passed over as the
-        // break starts.
-        const int16_t first = FirstPlayableAdvert();
-        int16_t player = 0;
-        if (CueAudio && players_ && first > 0)
-            player = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
-        int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
-        if (!CueAudio) {
+        if (!CueAudio)
             b.CurrentAdvert = 1;
-        } else if (player > 0 && players_->CuePlayer(player, b.Advert(first).CartNumber, volume)) {
-            players_->ShowPlayerControls(player, false);
-            b.PlayingPlayer = player;
-            b.CurrentAdvert = first;
-            players_->SetPlayerDescription(player, b.Advert(first).Title);
-        }
+        else
+            firstCueWanted_ = !CueFirstAdvert();
     }
     if (UpdateLogDisplay) RefreshDisplay();
     SetPreviousEnabled(split.CuedBreakPos >= 2);
@@ -401,6 +433,12 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
                        ? NextClockBreakFilePos(ClockCueFrom(split.LoadedLogDate))
                        : BreakAfterCued();
     }
+    // A day's log that could not be read is not the end of that day: it is read again, and
+    // the split moves to the next day's log only when the clock's day does.
+    if (position == 0 && !LogOpen() && split.WorkingLogDate >= Platform::Clock::Today() &&
+        ZEL_Common::WorkingLogState(kSplit, split.WorkingLogPath) ==
+            ZEL_Common::LogState::Unreadable)
+        return;
     if (position == 0) position = OpenNextDayLog(false);
     if (position != 0) SetCurrentBreakPos(position, NotifyNetwork, true, ForceCueAudio);
     cueNamed_ = false;
@@ -427,18 +465,36 @@ int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
     const int32_t today = Platform::Clock::Today();
     int32_t nextDay =
         split.LoadedLogDate != 0 ? std::max(split.LoadedLogDate + 1, fromClock ? today : 0) : today;
+    // A day the clock has passed whose log never came: the clock's day is the next.
+    const bool passed = nextDay < today;
+    if (passed) nextDay = today;
     if (!ZEL_Common::OpenLogForDate(kSplit, nextDay)) {
         // The break just passed must not stay cued; the next cue tries this day again.
         MarkNothingCued();
         pendingNextDay_ = split.LoadedLogDate != 0 ? nextDay : 0;
+        TellMissingDay(nextDay);
         return 0;
     }
     pendingNextDay_ = 0;
     const int32_t position =
-        NextClockBreakFilePos(noLogLoaded || fromClock ? ClockCueFrom(nextDay) : 0.0f);
+        NextClockBreakFilePos(noLogLoaded || fromClock || passed ? ClockCueFrom(nextDay) : 0.0f);
     // Positions of the old day's log mean nothing in the new one.
     if (position == 0) MarkNothingCued();
     return position;
+}
+
+void SplitEngine::TellMissingDay(int32_t LogDate) {
+    // Said once the clock has reached the day, once for the day.
+    if (LogDate > Platform::Clock::Today() || missingDayTold_ == LogDate) return;
+    if (ZEL_Common::WorkingLogState(kSplit,
+                                    ZEL_Common::GetDestinationLogPath(kSplit, LogDate, false)) !=
+        ZEL_Common::LogState::Missing)
+        return;
+    missingDayTold_ = LogDate;
+    const std::string text =
+        "No log for " + VB::ShortDate(LogDate) + ": its breaks play once its log comes in";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL7] " + text);
+    GeneralFunctions::TellProblem(text);
 }
 
 float SplitEngine::ClockCueFrom(int32_t LogDate) {
@@ -534,10 +590,14 @@ float SplitEngine::ReadDayLog(int32_t LogDate, float none,
 }
 
 int16_t SplitEngine::OpenDayLog(int32_t LogDate) {
+    // Read from memory: each copy is read off the event loop, asked for when it is not there.
     std::string path = ZEL_Common::GetDestinationLogPath(kSplit, LogDate, false);
-    if (GeneralFunctions::SafeFileLen(path) <= 0)
+    if (ZEL_Common::WorkingLogState(kSplit, path) != ZEL_Common::LogState::Readable) {
         path = ZEL_Common::GetSourceLogPath(kSplit, LogDate, false);
-    if (GeneralFunctions::SafeFileLen(path) <= 0) return 0;
+        Platform::FileImages::Request(path, Platform::FileImages::Again::IfChanged);
+        const Platform::FileImages::Image image = Platform::FileImages::Find(path);
+        if (image.state != Platform::FileImages::State::Ready || image.bytes->empty()) return 0;
+    }
     const int16_t number = Platform::FileNumbers::FreeFile();
     if (number == 0 ||
         Platform::FileNumbers::Open(number, path, Platform::FileNumbers::OpenMode::Input) != 0)

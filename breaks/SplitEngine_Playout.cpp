@@ -8,6 +8,7 @@
 #include "core/SettingsReader.h"
 #include "platform/VB.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -134,6 +135,7 @@ void SplitEngine::StartCuedBreak() {
         return;
     }
     MarkCuedBreakDone("played");
+    firstCueWanted_ = false;
     const AdvertEntry first = b.Advert(start);
     PutOnAir(player, first);
     players_->ShowPlayerControls(player, false);
@@ -282,21 +284,24 @@ void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
                            advert.Reference, "on air");
 }
 
-bool SplitEngine::CutShortByStop(int16_t player, const SplitPlayerInfo& info) const {
+std::string SplitEngine::CutShortBecause(int16_t player, const SplitPlayerInfo& info) const {
+    if (info.ReadFailed) return "its audio could not be read";
     const auto at = onAir_.find(player);
-    return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue;
+    return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue
+               ? kStoppedDuringBreak
+               : "";
 }
 
 void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const auto at = onAir_.find(player);
     if (at == onAir_.end()) return;
-    const bool cut = CutShortByStop(player, info);
+    const std::string because = CutShortBecause(player, info);
     const OnAirAdvert advert = at->second;
     onAir_.erase(at);
-    if (cut) {
-        const std::string line =
-            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
-                         advert.reference, advert.since, info.LastSecondsPlayed, advert.length);
+    if (!because.empty()) {
+        const std::string line = CutShortLine(
+            advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
+            advert.reference, advert.since, info.LastSecondsPlayed, advert.length, because);
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
@@ -370,12 +375,24 @@ void SplitEngine::UpdateBreakTimeInformation() {
                         : 0.0f;
         b.Remaining = RemainingOnAir();
         if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
-            // Each advert still to play is asked again for the word: a file gone since the
-            // break's load is not counted, one back is.
-            for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i)
-                AdvertAudioMissing(i);
+            // Each advert still to play is looked at once more for the word, which waits a
+            // little for those looks: a file gone since the break's load is not counted, one
+            // back is.
+            const auto now = std::chrono::steady_clock::now();
+            const bool first = !nearEndLookSince_;
+            if (first) nearEndLookSince_ = now;
+            bool looking = false;
+            for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i) {
+                AdvertEntry& entry = b.Advert(i);
+                if (first) AdvertAudioMissing(i);
+                if (!entry.Playable() || !players_) continue;
+                entry.AudioMissing = players_->CartAudioKnownMissing(entry.CartNumber);
+                looking = looking ||
+                          (entry.AudioMissing && players_->CartAudioBeingRead(entry.CartNumber));
+            }
             b.Remaining = RemainingOnAir();
-            if (b.Remaining < kNearEndWarning) SendNearEndOnce(b.Remaining);
+            const bool held = looking && now - *nearEndLookSince_ < kNearEndHold;
+            if (b.Remaining < kNearEndWarning && !held) SendNearEndOnce(b.Remaining);
         }
     } else {
         b.Elapsed = 0.0f;
@@ -467,7 +484,7 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
         // A reconciliation line says the advert aired whole.
         if (!VB::Trim(info.PlaySource).empty() && info.LastSecondsPlayed > 0 &&
             MainSettings::Settings().LoggingAllowed && !info.LogInhibited &&
-            !CutShortByStop(PlayerNumber, info))
+            CutShortBecause(PlayerNumber, info).empty())
             ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
                                               players_->GetCartDescription(info.CartNumber),
                                               info.LastSecondsPlayed, info.PlaySource);

@@ -1,10 +1,12 @@
 #include "breaks/SplitEngine.h"
+
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
 #include "platform/VB.h"
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -135,6 +137,9 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
 }
 
 void SplitEngine::tmrLogUpdateInterval_Timer() {
+    // The working log is read again off the event loop when it changed; a failure is said.
+    if (!Split().WorkingLogPath.empty())
+        ZEL_Common::WorkingLogState(kSplit, Split().WorkingLogPath);
     CheckForNewLogFile(false);
     RetryNextDayLog();
     WatchNextDaysSource();
@@ -143,8 +148,7 @@ void SplitEngine::tmrLogUpdateInterval_Timer() {
 
 void SplitEngine::WatchNextDaysSource() {
     const int32_t next = std::max(Split().LoadedLogDate, Platform::Clock::Today()) + 1;
-    const std::string source = ZEL_Common::GetSourceLogPath(kSplit, next, false);
-    if (GeneralFunctions::SafeFileLen(source) > 0) SourceSettled(source);
+    SourceSettled(ZEL_Common::GetSourceLogPath(kSplit, next, false));
 }
 
 void SplitEngine::RetryNextDayLog() {
@@ -164,19 +168,39 @@ bool SplitEngine::CheckForFutureLogFiles() {
         SetStatus("Not checking for Future Logs", kGreen);
         return true;
     }
-    std::string missing;
+    // Looked for off the event loop, in the source folder's lane.
+    std::vector<std::string> paths;
+    std::vector<int32_t> dates;
     for (int i = 1; i <= days; ++i) {
-        const int32_t day = now.day + i;
-        if (GeneralFunctions::SafeFileLen(ZEL_Common::GetDestinationLogPath(kSplit, day, false)) >=
-                0 ||
-            GeneralFunctions::SafeFileLen(ZEL_Common::GetSourceLogPath(kSplit, day, false)) >= 0)
-            continue;
-        missing += (missing.empty() ? "" : ", ") + VB::ShortDate(day);
+        dates.push_back(now.day + i);
+        paths.push_back(ZEL_Common::GetSourceLogPath(kSplit, now.day + i, false));
+        paths.push_back(ZEL_Common::GetDestinationLogPath(kSplit, now.day + i, false));
     }
-    if (missing.empty())
-        SetStatus("All required Future Logs are available", kGreen);
-    else
-        SetStatus("No logs for : " + missing, kRed);
+    const std::string folder = Split().LogSourceDirectory;
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Sizes(
+        paths, [self, dates, folder](const std::vector<int64_t>& sizes, int folderError) {
+            if (!self) return;
+            // Its return is said by the next look at a log: a look for names reads no log.
+            if (folderError != 0) {
+                LogFetcher::Look look;
+                look.source = Platform::JoinPath(folder, "*");
+                look.error = look.folderError = folderError;
+                self->SourceFolderLooked(look);
+            }
+            std::string missing;
+            for (size_t i = 0; i < dates.size(); ++i)
+                if (sizes[2 * i] < 0 && sizes[2 * i + 1] < 0)
+                    missing += (missing.empty() ? "" : ", ") + VB::ShortDate(dates[i]);
+            if (folderError != 0)
+                self->SetStatus("Log source folder cannot be read : " +
+                                    GeneralFunctions::CauseText(folderError),
+                                kRed);
+            else if (missing.empty())
+                self->SetStatus("All required Future Logs are available", kGreen);
+            else
+                self->SetStatus("No logs for : " + missing, kRed);
+        });
     return true;
 }
 
@@ -185,8 +209,19 @@ void SplitEngine::SetStatus(const std::string& text, int32_t colour) {
     ShowStatus();
 }
 
+void SplitEngine::SlowLogWork(const std::string& what, double seconds, bool ended) {
+    const std::string took = std::to_string(static_cast<int64_t>(seconds)) + " s";
+    const std::string text =
+        ended ? what + " answers again, after " + took + " slow"
+              : what + " has not ended after " + took + ": the split plays from its working logs";
+    ZEL_Specific::WriteErrorLog(kSplit, (ended ? "[Code:ADL9] " : "[Code:ADL8] ") + text);
+    slowLogWork_ = ended ? "" : what + " does not answer";
+    ShowStatus();
+}
+
 void SplitEngine::ShowStatus() {
     auto [text, colour] = futureStatus_;
+    if (!slowLogWork_.empty()) text = slowLogWork_, colour = kRed;
     const auto told = std::find_if(looks_.begin(), looks_.end(),
                                    [](const auto& looks) { return looks.second.told; });
     if (told != looks_.end()) text = "Log still being written : " + told->first, colour = kRed;

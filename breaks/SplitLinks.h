@@ -31,6 +31,7 @@ struct SplitPlayerInfo {
     // The seconds played remembered by the last eject: closing the audio has zeroed
     // SecondsPlayed before the eject's notices go out.
     float LastSecondsPlayed = 0.0f;
+    bool ReadFailed = false; // a read of the last ejected cart's audio failed
     bool Fading = false;
     bool LogInhibited = false;
     GeneralFunctions::TimeStamp PlayStarted;
@@ -59,6 +60,12 @@ public:
     virtual std::string GetCartDescription(int32_t CartNumber) = 0;
     // The cart's audio file is not there to be played.
     virtual bool CartAudioMissing(int32_t CartNumber) = 0;
+    // The cart's audio is at hand for a player (read into memory); asked for when not.
+    virtual bool CartAudioReady(int32_t) { return true; }
+    // As CartAudioMissing, from what is known now, without asking for anything.
+    virtual bool CartAudioKnownMissing(int32_t CartNumber) { return CartAudioMissing(CartNumber); }
+    // A look at the cart's audio file runs: whether it is missing may change.
+    virtual bool CartAudioBeingRead(int32_t) { return false; }
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;

@@ -17,6 +17,17 @@ bool IsPlayer(int16_t n) {
     return n >= 1 && n <= kMaxPlayers;
 }
 
+// A player is given an advert only once its audio is in memory: the event loop never waits on
+// the audiowall. One it holds already is its own.
+bool AudioInMemory(int16_t player, int32_t cart) {
+    if (IsPlayer(player) && Record(player).CartNumber == cart && Record(player).Status != Empty)
+        return true;
+    if (Vantor_Cart_Routines::CartAudioImage(cart).state == Platform::FileImages::State::Ready)
+        return true;
+    Vantor_Cart_Routines::RequestCartAudio(cart);
+    return false;
+}
+
 } // namespace
 
 int16_t SplitPlayerAdapter::FindPlayer(int16_t MinStatus, int16_t FirstPlayer, int16_t LastPlayer,
@@ -36,7 +47,8 @@ int16_t SplitPlayerAdapter::FindPlayer(int16_t MinStatus, int16_t FirstPlayer, i
 }
 
 bool SplitPlayerAdapter::CuePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
-    return Audio_Player_FN::CuePlayer(PlayerNumber, CartNumber, Volume);
+    return AudioInMemory(PlayerNumber, CartNumber) &&
+           Audio_Player_FN::CuePlayer(PlayerNumber, CartNumber, Volume);
 }
 
 int16_t SplitPlayerAdapter::FindPlayerWithCart(int32_t CartNumber, int32_t) {
@@ -50,7 +62,8 @@ int16_t SplitPlayerAdapter::FindPlayerWithCart(int32_t CartNumber, int32_t) {
 }
 
 bool SplitPlayerAdapter::PlayPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
-    return Audio_Player_FN::PlayPlayer(PlayerNumber, CartNumber, Volume);
+    return AudioInMemory(PlayerNumber, CartNumber) &&
+           Audio_Player_FN::PlayPlayer(PlayerNumber, CartNumber, Volume);
 }
 
 SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
@@ -64,6 +77,7 @@ SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
     info.SecondsToExtro = rec.SecondsToExtro;
     info.Extro = rec.Cart.Extro;
     info.LastSecondsPlayed = rec.LastSecondsPlayed;
+    info.ReadFailed = rec.LastReadFailed;
     info.Fading = rec.Fading;
     info.LogInhibited = rec.LogInhibited;
     info.PlayStarted = rec.PlayStarted;
@@ -82,10 +96,25 @@ std::string SplitPlayerAdapter::GetCartDescription(int32_t CartNumber) {
     return Vantor_Cart_Routines::GetCartDescription(rec, true, text);
 }
 
-// As a player's load finds it: the cart's own or linked file, with something in it.
+// Asked for in memory; missing once its read has failed (gone, unreadable), not while read.
 bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
-    return GeneralFunctions::SafeFileLen(
-               Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false)) <= 0;
+    Vantor_Cart_Routines::RequestCartAudio(CartNumber);
+    return CartAudioKnownMissing(CartNumber);
+}
+
+bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
+    using Platform::FileImages::State;
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
+    return image.state == State::Failed ||
+           (image.state == State::Ready && image.bytes && image.bytes->empty());
+}
+
+bool SplitPlayerAdapter::CartAudioBeingRead(int32_t CartNumber) {
+    return Vantor_Cart_Routines::CartAudioImage(CartNumber).reading;
+}
+
+bool SplitPlayerAdapter::CartAudioReady(int32_t CartNumber) {
+    return AudioInMemory(0, CartNumber);
 }
 
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {

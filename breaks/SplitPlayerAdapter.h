@@ -24,6 +24,9 @@ public:
     void SetPlaySource(int16_t PlayerNumber, const std::string& PlaySource) override;
     std::string GetCartDescription(int32_t CartNumber) override;
     bool CartAudioMissing(int32_t CartNumber) override;
+    bool CartAudioReady(int32_t CartNumber) override;
+    bool CartAudioKnownMissing(int32_t CartNumber) override;
+    bool CartAudioBeingRead(int32_t CartNumber) override;
     int16_t TotalNumberCartPlayers() override;
     // Told to the player windows, whichever door of the split asks.
     void ShowPlayerControls(int16_t PlayerNumber, bool Show) override;

@@ -5,11 +5,14 @@
 #include "breaks/LogLines.h"
 #include "breaks/LogSupport.h"
 #include "breaks/ZEL_Specific.h"
+#include "core/FailureEpisode.h"
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace ZEL_Common {
@@ -57,7 +60,57 @@ void RestoreWorkingLog(int16_t Split, const RunTimeFields& before) {
     if (!OpenLogFile(Split, before.WorkingLogPath)) split.LoadedLogDate = 0;
 }
 
+// The working log as read off the event loop: read again when the file changed.
+Platform::FileImages::Image WorkingImage(const std::string& path) {
+    Platform::FileImages::Request(path, Platform::FileImages::Again::IfChanged);
+    return Platform::FileImages::Find(path);
+}
+
+int64_t ImageSize(const Platform::FileImages::Image& image) {
+    return image.state == Platform::FileImages::State::Ready && image.bytes
+               ? static_cast<int64_t>(image.bytes->size())
+               : -1;
+}
+
+bool Unreadable(const Platform::FileImages::Image& image) {
+    return image.state == Platform::FileImages::State::Failed && image.error != ENOENT;
+}
+
+std::map<std::string, GeneralFunctions::FailureEpisode>& ReadFailures() {
+    static std::map<std::string, GeneralFunctions::FailureEpisode> failures;
+    return failures;
+}
+
+// A working log that cannot be read is said once, and again when it can.
+void ReadTold(int16_t Split, const std::string& path, const Platform::FileImages::Image& image) {
+    GeneralFunctions::FailureEpisode& episode = ReadFailures()[path];
+    std::string text;
+    if (Unreadable(image) && episode.Failed())
+        text = "[Code:ADL5] The working log " + path + " cannot be read (" +
+               GeneralFunctions::CauseText(image.error) +
+               "): the split keeps what it has read and reads it again";
+    else if (ImageSize(image) >= 0 && episode.Worked())
+        text = "[Code:ADL6] The working log " + path + " can be read again";
+    if (text.empty()) return;
+    ZEL_Specific::WriteErrorLog(Split, text);
+    GeneralFunctions::TellProblem(text.substr(text.find(']') + 2));
+}
+
 } // namespace
+
+void WorkingLogReadEnded(int16_t Split, const std::string& Path,
+                         const Platform::FileImages::Image& image) {
+    ReadTold(Split, Path, image);
+}
+
+LogState WorkingLogState(int16_t Split, const std::string& Path) {
+    const Platform::FileImages::Image image = WorkingImage(Path);
+    ReadTold(Split, Path, image);
+    if (ImageSize(image) > 0) return LogState::Readable;
+    if (Unreadable(image)) return LogState::Unreadable;
+    if (image.state == Platform::FileImages::State::Reading) return LogState::Reading;
+    return LogState::Missing;
+}
 
 std::string BuildLogFileName(int16_t Split, int32_t LogDate, bool Reconcile) {
     const SplitRecord* split = Breaks::Split(Split);
@@ -88,7 +141,16 @@ bool OpenLogForDate(int16_t Split, int32_t LogDate) {
     const RunTimeFields before(*split);
     split->WorkingLogPath = GetDestinationLogPath(Split, LogDate, false);
     split->WorkingLogDate = LogDate;
-    if (GeneralFunctions::SafeFileLen(split->WorkingLogPath) <= 0) {
+    const LogState state = WorkingLogState(Split, split->WorkingLogPath);
+    if (state == LogState::Reading || state == LogState::Unreadable) {
+        // Opened when its read ends; an unreadable one is read again, never fetched over.
+        if (before.LogFileNumber != 0)
+            RestoreWorkingLog(Split, before);
+        else
+            split->LoadedLogDate = 0;
+        return false;
+    }
+    if (state == LogState::Missing) {
         split->LogFileStamp.Day = 0;
         split->LoadedLogDate = 0;
         auto& fetch = Breaks::State().checkForNewLogFile;
@@ -121,7 +183,11 @@ void CloseLogFile(int16_t Split) {
 
 bool OpenLogFile(int16_t Split, const std::string& Path) {
     SplitRecord* split = Breaks::Split(Split);
-    if (!split || GeneralFunctions::SafeFileLen(Path) <= 0) return false;
+    if (!split) return false;
+    // Read from memory: a log not read whole leaves the open one as it is.
+    const Platform::FileImages::Image image = WorkingImage(Path);
+    ReadTold(Split, Path, image);
+    if (ImageSize(image) <= 0) return false;
     CloseLogFile(Split); // closing a log by number cannot fail here
     split->LogFileStamp = GeneralFunctions::TimeStamp{};
     int16_t number = Platform::FileNumbers::FreeFile();
@@ -134,12 +200,7 @@ bool OpenLogFile(int16_t Split, const std::string& Path) {
         return false;
     }
     split->LogFileNumber = number;
-    int err = 0;
-    if (!LogSupport::FileModifiedStamp(Path, split->LogFileStamp, err) &&
-        err != Platform::errFileNotFound) {
-        CloseLogFile(Split);
-        return false;
-    }
+    split->LogFileStamp = LogSupport::StampOf(image.print);
     return true;
 }
 

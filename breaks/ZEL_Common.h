@@ -1,6 +1,8 @@
 #pragma once
 // The split's log files: names, locations, opening the log of a day, break starts, and the
 // data directories.
+#include "platform/FileImages.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,10 +12,20 @@ std::string BuildLogFileName(int16_t Split, int32_t LogDate, bool Reconcile);
 std::string GetSourceLogPath(int16_t Split, int32_t LogDate, bool Reconcile);
 std::string GetDestinationLogPath(int16_t Split, int32_t LogDate, bool Reconcile);
 
+// A working log as read off the event loop (its image): asked for again when it changed. One
+// that cannot be read is said once, and again when it can.
+enum class LogState { Readable, Missing, Reading, Unreadable };
+LogState WorkingLogState(int16_t Split, const std::string& Path);
+// A read of it has ended: a failure or a return is said (nothing asked for again).
+void WorkingLogReadEnded(int16_t Split, const std::string& Path,
+                         const Platform::FileImages::Image& image);
+
 // Makes the log of LogDate the working log, fetching the source copy when the destination
-// copy is missing. On failure the split keeps the log it had open.
+// copy is missing. On failure the split keeps the log it had open; one being read or that
+// cannot be read is opened once it has been read.
 bool OpenLogForDate(int16_t Split, int32_t LogDate);
-// Opens Path as the working log, closing the old one first.
+// Opens Path as the working log from its image, closing the old one first; a log not read
+// whole leaves the old one open.
 bool OpenLogFile(int16_t Split, const std::string& Path);
 // Closes the working log; LogFileNumber becomes 0.
 void CloseLogFile(int16_t Split);

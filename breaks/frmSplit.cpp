@@ -1,4 +1,5 @@
 #include "breaks/frmSplit.h"
+#include "platform/FileImages.h"
 
 #include "breaks/BreaksState.h"
 #include "breaks/LogEditing.h"
@@ -240,6 +241,9 @@ static int LogUpdateMs(int16_t seconds) {
                                                              std::numeric_limits<int>::max())));
 }
 
+// How long the start-up waits for the day's working log to be read.
+constexpr int kStartReadMs = 5000;
+
 void frmSplit::Form_Load() {
     Call(doors_.lblCurrentAction, std::string("Reading Cart Groups..."));
     Call(doors_.LoadCartGroups, MainSettings::Settings().MainIniFile);
@@ -247,6 +251,10 @@ void frmSplit::Form_Load() {
     ZEL_Common::SplitRecord& split = engine_.Split();
     const int32_t today = Platform::Clock::Today();
     split.CuedBreakDate = split.LoadedLogDate = today;
+    // Nothing is on air yet: the day's working log is given a few seconds to be read.
+    const std::string working = ZEL_Common::GetDestinationLogPath(kSplit, today, false);
+    Platform::FileImages::Request(working);
+    Platform::FileImages::WaitFor(working, kStartReadMs);
     ZEL_Common::OpenLogForDate(kSplit, today);
     split.CuedBreakTime = -1;
     engine_.CheckForNewLogFile(false);

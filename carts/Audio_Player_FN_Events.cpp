@@ -63,6 +63,9 @@ void PlayerExtroReached(int16_t PlayerNumber) {
 
 void PlayerAudioEndReached(int16_t PlayerNumber) {
     SendPlayerNotice(pnAudioEnd, PlayerNumber, 0);
+    // A cart whose audio could not be read ends where it stopped, whoever shows it.
+    CartPlayerRecord* rec = UsablePlayer(PlayerNumber);
+    if (rec && rec->Status != Empty && rec->Player->ReadFailed()) EjectPlayer(PlayerNumber);
 }
 
 void PlayerSweeperStartReached(int16_t PlayerNumber) {

@@ -114,7 +114,7 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     CartRecord cart;
     if (Vantor_Cart_Routines::ReadCart(cart, CartNumber) != 0) return false;
     std::string audioFile = Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false);
-    if (GeneralFunctions::SafeFileLen(audioFile) <= 0 || cart.PlayLength <= 0) return false;
+    if (GeneralFunctions::HeldFileLen(audioFile) <= 0 || cart.PlayLength <= 0) return false;
     if (rec->Status != Empty && !EjectPlayer(PlayerNumber)) return false;
     TidyDescriptions(cart);
     if (rec->Status != Empty) return false;
@@ -232,6 +232,7 @@ bool EjectPlayer(int16_t PlayerNumber) {
     RestoreDuckedPlayers(PlayerNumber);
     rec->LastCartNumber = rec->CartNumber;
     rec->LastSecondsPlayed = rec->SecondsPlayed;
+    rec->LastReadFailed = rec->Player->ReadFailed();
     if (rec->Player->CloseAudio() != 0) return false;
     SetPlayerVolume(PlayerNumber, MainSettings::Settings().Audio.GeneralVolume);
     UnlinkPlayer(PlayerNumber, true);

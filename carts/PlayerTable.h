@@ -97,6 +97,7 @@ struct CartPlayerRecord {
     int16_t Volume = 0;
     int32_t LastCartNumber = 0;
     float LastSecondsPlayed = 0;
+    bool LastReadFailed = false; // a read of the last cart's audio failed: it did not air whole
 };
 
 // Indexed by player number; entry 0 is unused.

@@ -5,6 +5,7 @@
 // of the failed file operation.
 #include "carts/CartRecord.h"
 #include "core/MultimediaAPI.h"
+#include "platform/FileImages.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,16 @@ std::string GetCartPartLocation(int32_t cartNumber);
 // Location + "/VNT" + five-digit number; empty outside 1..NoCarts or without a Location.
 std::string GetCartBaseName(int32_t cartNumber);
 std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quoted);
+// The notes file (.RTF, else .TXT) and whether it exists: as read into memory when it was
+// asked for with the cart's audio, else as the disk says.
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
+
+// Asks for the cart's notes and audio file to be read into memory by a worker (the audio read
+// again when it changed); a player then loads the cart without a look at the disk.
+void RequestCartAudio(int32_t cartNumber);
+// The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
+// not read yet; reading while a read runs.
+Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.
 int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet);

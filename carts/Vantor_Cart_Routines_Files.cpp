@@ -94,11 +94,46 @@ std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quote
     return QuotedIf(stem + ".WAV", quoted);
 }
 
+namespace {
+
+constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
+
+bool NotesExist(const std::string& path) {
+    using Platform::FileImages::State;
+    switch (Platform::FileImages::Find(path).state) {
+    case State::Ready:
+        return true;
+    case State::Failed:
+        return false;
+    default:
+        return GeneralFunctions::CanOpenFile(path);
+    }
+}
+
+} // namespace
+
+void RequestCartAudio(int32_t cartNumber) {
+    const std::string stem = GetCartBaseName(cartNumber);
+    if (stem.empty()) return;
+    // The notes first: the lane reads in order, so they are known when the audio is.
+    for (const char* ext : kNotesExtensions)
+        Platform::FileImages::Request(stem + ext);
+    Platform::FileImages::Request(GetCartAudioFileName(cartNumber, false, false),
+                                  Platform::FileImages::Again::IfChangedKeeping);
+}
+
+Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
+    const std::string audio = GetCartAudioFileName(cartNumber, false, false);
+    if (audio.empty())
+        return {Platform::FileImages::State::Failed, nullptr, ENOENT, {}, false, false};
+    return Platform::FileImages::Find(audio);
+}
+
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
     std::string stem = GetCartBaseName(cartNumber);
     if (stem.empty()) return "";
-    for (const char* ext : {".RTF", ".TXT"}) {
-        if (GeneralFunctions::CanOpenFile(stem + ext)) {
+    for (const char* ext : kNotesExtensions) {
+        if (NotesExist(stem + ext)) {
             exists = true;
             return stem + ext;
         }

@@ -5,6 +5,7 @@
 #include "carts/Vantor_Cart_Routines_Internal.h"
 #include "core/GeneralFunctions.h"
 #include "platform/Clock.h"
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
@@ -131,6 +132,15 @@ int PadListFile(int part) {
     return ReopenPartList(part);
 }
 
+// Cart records are read from the list's image (read by a worker): connecting reads it afresh,
+// waiting a little for it, as a start does.
+void ReadListImage(const std::string& path) {
+    constexpr int kConnectWaitMs = 3000;
+    Platform::FileImages::Forget(path);
+    Platform::FileImages::Request(path);
+    Platform::FileImages::WaitFor(path, kConnectWaitMs);
+}
+
 int OpenPartList(int part) {
     AudiowallPart& entry = Part(part);
     if (entry.FileNumber < 1) {
@@ -143,7 +153,9 @@ int OpenPartList(int part) {
     if (error != Platform::errNone) return error;
     entry.Status = PartFound;
     entry.IsOpen = true;
-    return PadListFile(part);
+    error = PadListFile(part);
+    ReadListImage(entry.ListFilePath);
+    return error;
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "carts/Vantor_Cart_Routines_Internal.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 #include "platform/RecordFile.h"
 #include "platform/VB.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 
 namespace Vantor_Cart_Routines {
 
@@ -80,10 +83,40 @@ void RepairForWriting(CartRecord& rec, bool newAudio) {
     RaiseTo(rec.LoopEnd, rec.LoopStart);
 }
 
+size_t ListOffset(int32_t cartNumber) {
+    return static_cast<size_t>(RecordNumber(cartNumber) - 1) * kListEntryLength;
+}
+
+// The cart's entry from the image of its part's list, read whole by a worker: the event loop
+// never waits on the audiowall. errDeviceUnavailable while the list is being read, the read's
+// error when it failed.
+int ReadFromPartList(int32_t cartNumber, ListEntryBytes& bytes) {
+    namespace Images = Platform::FileImages;
+    const std::string& path = Part(GetCartPart(cartNumber)).ListFilePath;
+    // Another machine's changes are seen within a second or so.
+    static std::map<std::string, std::chrono::steady_clock::time_point> looked;
+    const auto now = std::chrono::steady_clock::now();
+    auto& last = looked[path];
+    if (Images::Find(path).state == Images::State::None || now - last >= std::chrono::seconds(1)) {
+        last = now;
+        Images::Request(path, Images::Again::IfChangedKeeping);
+    }
+    const Images::Image image = Images::Find(path);
+    if (image.state == Images::State::Failed) return Platform::ErrorNumberOfErrno(image.error);
+    if (image.state != Images::State::Ready || !image.bytes) return Platform::errDeviceUnavailable;
+    const size_t at = ListOffset(cartNumber);
+    if (image.bytes->size() < at + kListEntryLength) return Platform::errInputPastEnd;
+    std::copy_n(image.bytes->data() + at, kListEntryLength, bytes.data());
+    return Platform::errNone;
+}
+
 // Writes into the part list and reopens it: 0 or the error number, which is traced.
 int WriteToPartList(int32_t cartNumber, const ListEntryBytes& bytes) {
     int part = GetCartPart(cartNumber);
     int error = Part(part).ListFile.Write(RecordNumber(cartNumber), bytes.data());
+    if (error == Platform::errNone)
+        Platform::FileImages::Patch(Part(part).ListFilePath, ListOffset(cartNumber),
+                                    std::string(bytes.begin(), bytes.end()));
     if (error == Platform::errNone) error = ReopenPartList(part);
     if (error != Platform::errNone)
         GeneralFunctions::WriteDebugLine("WriteCart: cart " + std::to_string(cartNumber) +
@@ -130,12 +163,10 @@ int16_t ReadCart(CartRecord& rec, int32_t cartNumber) {
         GeneralFunctions::SafeFileLen(own) > 0) {
         int error = ReadSingleEntry(own, bytes);
         if (error != Platform::errNone) return static_cast<int16_t>(error);
-    } else {
-        int error = Part(part).ListFile.Read(RecordNumber(cartNumber), bytes.data());
-        if (error != Platform::errNone) {
-            Part(part).Status = PartMissing;
-            return static_cast<int16_t>(error);
-        }
+    } else if (int error = ReadFromPartList(cartNumber, bytes); error != Platform::errNone) {
+        // A list cut short is mended by the next read's connect; one not read is left alone.
+        if (error == Platform::errInputPastEnd) Part(part).Status = PartMissing;
+        return static_cast<int16_t>(error);
     }
 
     rec = ListEntryToCartRecord(DecodeListEntry(bytes));

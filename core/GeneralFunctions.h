@@ -57,6 +57,9 @@ std::string GetSpecialFolderPath(int32_t folderId);
 std::string QuoteIfSpaced(std::string& text);
 bool CreatePath(const std::string& path, bool silent);
 double SafeFileLen(const std::string& fileName);
+// The length of a file read whole into memory (platform/FileImages.h), without a look at the
+// disk; else as SafeFileLen.
+double HeldFileLen(const std::string& fileName);
 std::string GetFileName(const std::string& path);
 std::string SplitFileExtension(const std::string& fileName);
 std::string GetFileTitle(const std::string& path);

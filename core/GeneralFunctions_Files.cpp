@@ -1,5 +1,6 @@
 #include "core/GeneralFunctions.h"
 
+#include "platform/FileImages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
@@ -146,6 +147,13 @@ double SafeFileLen(const std::string& fileName) {
     if (!fs::is_regular_file(host, ec)) return -1;
     auto size = fs::file_size(host, ec);
     return ec ? -1.0 : static_cast<double>(size);
+}
+
+double HeldFileLen(const std::string& fileName) {
+    const Platform::FileImages::Image image = Platform::FileImages::Find(fileName);
+    if (image.state == Platform::FileImages::State::Ready && image.bytes)
+        return static_cast<double>(image.bytes->size());
+    return SafeFileLen(fileName);
 }
 
 std::string GetFileName(const std::string& path) {

@@ -42,7 +42,7 @@ std::string TextUpToNul(const char* text, size_t size) {
 } // namespace
 
 int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int32_t& DataLength) {
-    if (GeneralFunctions::SafeFileLen(FileName) <= 0) return -1;
+    if (GeneralFunctions::HeldFileLen(FileName) <= 0) return -1;
     DataLength = 0;
     HMMIO file = mmioOpen(FileName, nullptr, MMIO_READ);
     if (!file) return -1;

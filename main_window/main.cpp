@@ -1,4 +1,5 @@
 // VNTZEL: plays the local advert breaks of one transmitter split.
+#include "breaks/LogFetcher.h"
 #include "core/GeneralFunctions.h"
 #include "core/KeptLines.h"
 #include "core/TraceBudget.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+// How long the end waits for working logs being written.
+constexpr int kStoresEndMs = 3000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
         -1, GeneralFunctions::dkReset);
     Platform::FileWork::SetSlowTeller([](const Platform::FileWork::SlowNotice& notice) {
         GeneralFunctions::TellSlowFileWork(notice.what, notice.seconds, notice.ended);
+        LogFetcher::HeardSlow(notice.lane, notice.what, notice.seconds, notice.ended);
     });
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
@@ -179,6 +184,9 @@ int main(int argc, char** argv) {
                  std::to_string(result) + ")");
     }
     MainWindow::UnloadMainForm();
+    // A working log being written is given a few seconds, whatever its disk does.
+    if (!LogFetcher::FinishStores(kStoresEndMs))
+        TellUser("a working log was still being written at the end");
     KeptLines::WriteBeforeEnd();
     GeneralFunctions::WriteDebugLine("VNTZEL ended with code " + std::to_string(result), -1);
     return result;

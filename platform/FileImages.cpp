@@ -117,7 +117,7 @@ void Replace(Store& store, Entry& entry, const std::string& key, Image image) {
 }
 
 // On the worker: the read's result goes in, unless the image was put or dropped since.
-void TakeRead(const std::string& key, uint64_t generation, ReadResult result) {
+void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult result) {
     Store& store = TheStore();
     std::lock_guard lock(store.mutex);
     const auto at = store.entries.find(key);
@@ -134,7 +134,7 @@ void TakeRead(const std::string& key, uint64_t generation, ReadResult result) {
                  result.print,
                  false,
                  false};
-    } else {
+    } else if (!keep || image.state != State::Ready) {
         image = {State::Failed, nullptr, result.error, {}, false, false};
     }
     Replace(store, entry, key, std::move(image));
@@ -157,6 +157,11 @@ void TellListeners(const std::string& key) {
 
 } // namespace
 
+WholeRead ReadChecked(const std::string& path) {
+    ReadResult result = ReadFile(KeyOf(path), FileFingerprint{});
+    return {result.read, std::move(result.bytes), result.print, result.error};
+}
+
 std::string KeyOf(const std::string& path) {
     try {
         return std::filesystem::path(HostPath(path)).lexically_normal().string();
@@ -174,7 +179,7 @@ void Request(const std::string& path, Again again) {
         std::lock_guard lock(store.mutex);
         Entry& entry = store.entries[key];
         Image& image = entry.image;
-        const bool stale = again == Again::IfChanged && image.state == State::Ready && !image.put;
+        const bool stale = again != Again::No && image.state == State::Ready && !image.put;
         if (image.reading || !(image.state == State::None || image.state == State::Failed || stale))
             return;
         if (stale) known = image.print;
@@ -184,7 +189,9 @@ void Request(const std::string& path, Again again) {
     }
     FileWork::Post(
         LaneOf(key), "Reading " + key,
-        [key, known, generation] { TakeRead(key, generation, ReadFile(key, known)); },
+        [key, known, generation, keep = again == Again::IfChangedKeeping] {
+            TakeRead(key, generation, keep, ReadFile(key, known));
+        },
         [key] { TellListeners(key); });
 }
 
@@ -209,6 +216,31 @@ void Put(const std::string& path, std::string bytes) {
     entry.generation = ++store.generations;
     entry.used = ++store.clock;
     Replace(store, entry, key, {State::Ready, std::move(shared), 0, print, true, false});
+    store.ended.notify_all();
+}
+
+void Patch(const std::string& path, size_t offset, const std::string& bytes) {
+    const std::string key = KeyOf(path);
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const auto at = store.entries.find(key);
+    if (at == store.entries.end()) return;
+    Entry& entry = at->second;
+    Image image = entry.image;
+    if (image.state != State::Ready || image.put || !image.bytes) {
+        store.diskBytes -= DiskSize(entry.image);
+        store.entries.erase(at);
+        store.ended.notify_all();
+        return;
+    }
+    std::string patched = *image.bytes;
+    if (patched.size() < offset + bytes.size()) patched.resize(offset + bytes.size(), '\0');
+    patched.replace(offset, bytes.size(), bytes);
+    image.bytes = std::make_shared<const std::string>(std::move(patched));
+    image.print.size = -1; // no longer the file as last looked at
+    image.reading = false; // a read running may have missed the write: it is dropped
+    entry.generation = ++store.generations;
+    Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
 }
 

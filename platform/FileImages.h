@@ -26,8 +26,10 @@ struct Image {
 
 // Whether a Ready image is read again.
 enum class Again {
-    No,        // kept as it is
-    IfChanged, // read again when the file's fingerprint differs (never over bytes put)
+    No,               // kept as it is
+    IfChanged,        // read again when the file's fingerprint differs (never over bytes put)
+    IfChangedKeeping, // the same, but a look or read that fails keeps the Ready image (audio
+                      // in memory outlives a share that drops out)
 };
 
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
@@ -38,6 +40,10 @@ void Request(const std::string& path, Again again = Again::No);
 Image Find(const std::string& path);
 // Bytes the program wrote (or is about to write) to path: its image from now on.
 void Put(const std::string& path, std::string bytes);
+// The program wrote bytes at offset of the file at path: a Ready image read from disk follows
+// (a read running is dropped, and the file is read again at the next IfChanged request); any
+// other image is dropped.
+void Patch(const std::string& path, size_t offset, const std::string& bytes);
 // The image of path is dropped (a read still running is dropped when it ends).
 void Forget(const std::string& path);
 // Waits at most milliseconds for the running read of path to end (start-up, tests); true when
@@ -48,6 +54,17 @@ bool WaitFor(const std::string& path, int milliseconds);
 using Listener = std::function<void(const std::string& path, const Image& image)>;
 int Listen(Listener listener);
 void Unlisten(int id);
+
+// On this thread (a worker): every byte of the file at path, checked against what the file
+// system says of it before and after the read (size and modification time). A read error, a
+// short read or a file that keeps changing is a failure (errno in error), never an end of file.
+struct WholeRead {
+    bool read = false;
+    std::string bytes;
+    FileFingerprint print;
+    int error = 0;
+};
+WholeRead ReadChecked(const std::string& path);
 
 // Images read from disk are dropped, least recently found first, past this many bytes in all.
 constexpr size_t kMostBytes = size_t{768} << 20;

@@ -1,6 +1,7 @@
 #include "platform/FileWork.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -131,7 +132,8 @@ public:
         hook_ = std::move(hook);
     }
 
-    bool HasEventLoop() const { return QCoreApplication::instance() != nullptr; }
+    bool HasEventLoop() const { return QCoreApplication::instance() != nullptr && !runHere_; }
+    void SetRunHere(bool here) { runHere_ = here; }
 
 private:
     // Under the lock.
@@ -246,6 +248,7 @@ private:
     int workers_ = 0, idleWorkers_ = 0;
     uint64_t nextWorker_ = 1;
     bool watching_ = false, posted_ = false;
+    std::atomic<bool> runHere_ = false;
     double slowSeconds_ = kSlowSeconds;
     QCoreApplication* app_ = nullptr;
     SlowTeller teller_;
@@ -291,6 +294,10 @@ bool WaitIdle(int milliseconds) {
 
 void DeliverAnswers() {
     Pool::Instance().Deliver();
+}
+
+void SetRunHere(bool here) {
+    Pool::Instance().SetRunHere(here);
 }
 
 void SetJobHook(JobHook hook) {

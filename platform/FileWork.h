@@ -42,6 +42,9 @@ void DeliverAnswers();
 // Jobs queued or running in all lanes.
 size_t PendingAll();
 
+// Tests: jobs and their answers run at once where they are posted, as without an event loop.
+void SetRunHere(bool here);
+
 // Tests: called on the worker before each job with its lane and what; it may take its time, as
 // a slow disk does. Empty removes it.
 using JobHook = std::function<void(const std::string& lane, const std::string& what)>;

@@ -92,7 +92,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     Debug([&] { return "Start Function OpenAudio(" + fName + ")"; });
     CloseAudio();
     if (!FlennStreamPlay1.AudioEngineLoaded()) LoadAudioEngine();
-    if (GeneralFunctions::SafeFileLen(fName) <= 0)
+    if (GeneralFunctions::HeldFileLen(fName) <= 0)
         return OpenFailure(-1, "The file: " + fName + " did not exist", false, vbInformation);
     MultimediaAPI::WaveFormatInfo info;
     int32_t dataLength = 0;
@@ -159,7 +159,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
                            "The audio information could not be found in the wave file", true,
                            vbInformation);
     // A data chunk claiming more than the file holds is cut to what is there.
-    const double fileLen = GeneralFunctions::SafeFileLen(fName);
+    const double fileLen = GeneralFunctions::HeldFileLen(fName);
     const double held = std::max(0.0, fileLen - ckData_.dwDataOffset);
     if (ckData_.cksize > held) ckData_.cksize = static_cast<uint32_t>(held);
     totalBlocks_ = RoundToLong(double(ckData_.cksize) / fileFormat_.BlockAlign);
@@ -167,7 +167,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     baseTime_ = 0;
     previousSecondsPlayed_ = -1;
     fileFinished_ = audioFinished_ = false;
-    decodeErrorRaised_ = dataGaveAudio_ = false;
+    decodeErrorRaised_ = dataGaveAudio_ = readFailed_ = false;
     ClearReachedFlags();
     if (int32_t c = InitialisePlaybackCompression(); c != 0)
         return OpenFailure(c, "There was a problem Initialising the Playback Compression", true,
@@ -344,6 +344,7 @@ void FlennPlayer::FillPlaybackBuffers() {
     for (bool idleLoop = false;;) {
         QueueConverted();
         if (!unqueued_.empty() || FlennStreamPlay1.NumberFreeBuffers() == 0) return;
+        if (readFailed_) return EndAtReadError();
         const int32_t pos =
             mmioSeek(hAudioFile_, 0, SEEK_CUR) - static_cast<int32_t>(ckData_.dwDataOffset);
         const int32_t curBlock = pos / align;
@@ -376,6 +377,13 @@ void FlennPlayer::FillPlaybackBuffers() {
         int32_t bytes = std::min({blocks * align, remaining, capacity / 2});
         bytes = std::max(bytes / align, 1) * align;
         const int32_t read = mmioRead(hAudioFile_, conversionBuffer_.data(), bytes);
+        if (read < 0) {
+            readFailed_ = true;
+            Debug([&] { return "A read of " + audioFileName_ + " failed: it ends here"; });
+            RaiseError(-1);
+            if (Reopened(counter)) return;
+            return EndAtReadError();
+        }
         const bool last = !jumpBack && read >= remaining;
         const int32_t length = read > 0 ? ConvertForPlayback(read, last) : 0;
         if (length > 0) {
@@ -400,6 +408,11 @@ void FlennPlayer::FillPlaybackBuffers() {
         // reading goes on until audio comes or the data ends; a loop of no audio stops.
         if (read <= 0 || (length == 0 && jumpBack && std::exchange(idleLoop, true))) return;
     }
+}
+
+void FlennPlayer::EndAtReadError() {
+    fileFinished_ = true;
+    TestForFinish();
 }
 
 size_t FlennPlayer::QueuePieces(const uint8_t* data, size_t size, int32_t mark) {
@@ -630,8 +643,9 @@ void FlennPlayer::UpdateAudioTimes() {
     const int32_t counter = openedFileCounter_;
     // At the end the position is the section's end (data that gave no audio counts in the
     // timeline), unless the data gave none at all: then it is what played.
-    const float position =
-        audioFinished_ && dataGaveAudio_ ? std::min(audioEnd_, totalAudioLength_) : PositionNow();
+    const float position = audioFinished_ && dataGaveAudio_ && !readFailed_
+                               ? std::min(audioEnd_, totalAudioLength_)
+                               : PositionNow();
     if (totalAudioLength_ <= 0) {
         totalSecondsPlayed_ = totalSecondsRemain_ = totalPercentagePlayed_ = 0;
         secondsPlayed_ = secondsRemain_ = percentagePlayed_ = 0;

@@ -142,6 +142,8 @@ public:
 
     float TotalSecondsPlayed() const { return totalSecondsPlayed_; }
     float SecondsPlayed() const { return secondsPlayed_; }
+    // A read of the open file failed: it ended where its audio stopped, not at its end.
+    bool ReadFailed() const { return readFailed_; }
     float SecondsRemain() const { return secondsRemain_; }
     float PercentagePlayed() const { return percentagePlayed_; }
     float TotalSecondsRemain() const { return totalSecondsRemain_; }
@@ -216,6 +218,8 @@ private:
     int32_t InitialisePlaybackCompression();
     int32_t TerminatePlaybackCompression();
     void FillPlaybackBuffers();
+    // A read that failed: the file ends where the audio queued so far ends.
+    void EndAtReadError();
     // Converts `read` bytes of the file in the conversion buffer for the device; the length
     // to queue. `last`: the data ends with them.
     int32_t ConvertForPlayback(int32_t read, bool last);
@@ -298,6 +302,7 @@ private:
     bool reportErrors_ = true;
     bool decodeErrorRaised_ = false; // the error event of data that does not decode, once a file
     bool dataGaveAudio_ = false;     // the data read since the open has given audio
+    bool readFailed_ = false;        // a read of the file failed since the open: it ends there
     bool playingFlag_ = false;
     bool raiseAudioPositionChanged_ = true;
     bool flushBuffers_ = true;

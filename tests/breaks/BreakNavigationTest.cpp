@@ -387,3 +387,47 @@ TEST_F(BreakNavigation, TraceLinesNameTheOperationAndItsFlags) {
           "LoadCurrentBreak:UpdateLogDisplay:Yes:CueAudio:Yes"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
+
+TEST_F(BreakNavigation, ADayWhoseLogNeverCameGivesWayToTheClocksDayAndIsSaidOnce) {
+    TestSupport::ToldProblems told;
+    engine->SetCurrentAdBreakTime(kDec7, 32400, false, false);
+    engine->CueNextBreak(true, false);
+    ASSERT_TRUE(engine->NextDayLogPending());
+    // The day after's log is in; the next day's never comes.
+    TestSupport::WriteBytes(DestLog(kDec7 + 2), Join(NextDayLines(), "\r\n"));
+    EXPECT_EQ(told.Count("No log for"), 0u); // not yet its day
+    Platform::Clock::SetNow(kDec7 + 1, 3600);
+    for (int look = 0; look < 3; ++look)
+        engine->RetryNextDayLog();
+    EXPECT_EQ(Split().LoadedLogDate, kDec7);
+    EXPECT_EQ(told.Count("No log for " + VB::ShortDate(kDec7 + 1)), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL7] No log for"), 1u);
+    // A new day on the clock opens its log, and its breaks play on their second.
+    Platform::Clock::SetNow(kDec7 + 2, 3600);
+    engine->RetryNextDayLog();
+    EXPECT_EQ(Split().LoadedLogDate, kDec7 + 2);
+    EXPECT_EQ(Carts(), (std::vector<int32_t>{301, 302}));
+    EXPECT_FLOAT_EQ(Split().CuedBreakTime, 23400);
+}
+
+TEST_F(BreakNavigation, AWorkingLogThatCannotBeReadIsSaidOnceAndIsNotTheEndOfItsDay) {
+    TestSupport::ToldProblems told;
+    WriteNextDay();
+    // The day's log cannot be read (a folder in its place, as a failing disk gives).
+    std::filesystem::remove(DestLog(kDec7));
+    std::filesystem::create_directories(DestLog(kDec7));
+    EXPECT_FALSE(ZEL_Common::OpenLogForDate(1, kDec7));
+    for (int look = 0; look < 3; ++look) {
+        engine->tmrLogUpdateInterval_Timer();
+        engine->CueNextBreak(false, false);
+    }
+    // Not taken as a day without breaks: tomorrow's log is not opened.
+    EXPECT_NE(Split().LoadedLogDate, kDec7 + 1);
+    EXPECT_EQ(told.Count("cannot be read"), 1u);
+    // Readable again: said, and the day's breaks are cued.
+    std::filesystem::remove(DestLog(kDec7));
+    TestSupport::WriteBytes(DestLog(kDec7), Join(DayLines(), "\r\n"));
+    engine->CueFirstBreakToPlay(true);
+    EXPECT_EQ(Split().LoadedLogDate, kDec7);
+    EXPECT_EQ(told.Count("can be read again"), 1u);
+}

@@ -199,7 +199,7 @@ TEST_F(BreakPlayersEndToEnd, ADumpInTheMiddleOfAnAdvertStopsTheBreaksPlayers) {
 }
 
 TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
-    ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(802)));
+    ASSERT_TRUE(rig.RemoveAudio(802));
     TestSupport::ToldProblems told;
     rig.PlayBreak();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
@@ -233,7 +233,7 @@ TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
 
 TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoesOn) {
     const std::string audio = TestSupport::ReadBytes(rig.AudioFile(802));
-    ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(802)));
+    ASSERT_TRUE(rig.RemoveAudio(802));
     rig.PlayBreak();
     rig.Run(1500);
     ASSERT_EQ(rig.Engine().Break().CurrentAdvert, 1);
@@ -286,13 +286,13 @@ TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComes
             ASSERT_TRUE(rig.AddAdvert(a));
         rig.WriteLog({{36000, c.carts}, {39600, {822}}});
         for (int32_t cart : c.missing)
-            ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(cart)));
+            ASSERT_TRUE(rig.RemoveAudio(cart));
         std::string audio;
         if (c.away) {
             audio = TestSupport::ReadBytes(rig.AudioFile(c.away));
             TestSupport::WriteBytes(rig.AudioFile(c.away), "RIFF");
             if (c.gone) {
-                ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(c.away)));
+                ASSERT_TRUE(rig.RemoveAudio(c.away));
             }
             GeneralFunctions::State().DebugMode = -1;
         }

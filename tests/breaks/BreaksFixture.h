@@ -14,6 +14,7 @@
 #include "core/MainSettings.h"
 #include "main_window/ProgramContext.h"
 #include "platform/FileNumbers.h"
+#include "platform/FileWork.h"
 #include "platform/VB.h"
 
 #include <algorithm>
@@ -157,7 +158,14 @@ public:
             if (i.Status != 11) continue;
             i.SecondsPlayed += seconds;
             SetTimes(p);
-            if (i.SecondsPlayed >= timing[cart[p]].length) EjectPlayer(p);
+            const auto fails = readFailsAt.find(cart[p]);
+            if (fails != readFailsAt.end() && i.SecondsPlayed >= fails->second) {
+                // Its audio ends where its read failed, and its window ejects it.
+                i.ReadFailed = true;
+                EjectPlayer(p);
+            } else if (i.SecondsPlayed >= timing[cart[p]].length) {
+                EjectPlayer(p);
+            }
         }
         for (int16_t p = 1; p <= count; ++p)
             if (info[p].Status == 11) Notify(255, p);
@@ -179,7 +187,8 @@ public:
     SplitPlayerInfo info[5];
     std::map<int32_t, Timing> timing;
     std::map<int32_t, std::string> descriptionOf;
-    std::set<int32_t> missing; // carts whose audio file is not there
+    std::set<int32_t> missing;            // carts whose audio file is not there
+    std::map<int32_t, float> readFailsAt; // carts whose audio cannot be read past these seconds
     std::map<int32_t, int>
         cueFailures;                   // cues of a cart that fail (its file there) before one works
     std::map<int32_t, int> audioAsked; // how often each cart's file was asked after
@@ -219,6 +228,8 @@ protected:
     static constexpr int32_t kDec7 = 46363; // 7 December 2026
 
     void SetUp() override {
+        // The file work of logs runs here, at once: each look ends before the call returns.
+        Platform::FileWork::SetRunHere(true);
         std::filesystem::create_directories(SourceDir());
         std::filesystem::create_directories(DestDir());
         TestSupport::UseTestSplit(*Breaks::Split(1), SourceDir(), DestDir());
@@ -238,6 +249,7 @@ protected:
         players.listener = nullptr;
         engine.reset();
         Platform::FileNumbers::CloseAll();
+        Platform::FileWork::SetRunHere(false);
     }
 
     static int OpenFileCount() {

@@ -214,14 +214,14 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
     engine->PlayBreak(false);
     players.Run(31);
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
-    // Named once it is done, then the log sent again: the clock cues.
+    // Named once it is done, then the log sent again with a change: the clock cues.
     engine->SetCurrentAdBreakTime(kDec7, At(10, 33), false, false);
     TakeRedelivery(kDec7, Log({{"10:00:00", 1},
                                {"10:10:00", 7},
                                {"10:15:00", 2},
                                {"10:33:00", 3, "R3"},
                                {"10:45:00", 4},
-                               {"11:00:00", 5}}));
+                               {"11:00:00", 5, "R5"}}));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
     // Named again, then gone from the log: the clock cues.
     engine->SetCurrentAdBreakTime(kDec7, At(11, 0), false, false);
@@ -550,4 +550,25 @@ TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt)
     std::filesystem::remove(record);
     EXPECT_TRUE(TestSupport::PumpUntil(
         [&] { return told.Count("is read: every break is known again") == 1; }, 30000));
+}
+
+TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBreakGoesOn) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}}}));
+    MainSettings::Settings().LoggingAllowed = true;
+    const std::string rec = ZEL_Specific::ReconcileFile(1);
+    players.readFailsAt[2] = 5.0f;
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(9, 59, 50));
+    TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
+    const PlayedCarts played = Played();
+    EXPECT_EQ(std::count(played.begin(), played.end(), 3), 1) << "the break went on";
+    const std::string cut = "[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
+                            "was cut short because its audio could not be read: it went on air at "
+                            "10:00:28 and aired for 5.0 s of its 30.0 s";
+    EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
+    EXPECT_EQ(told.Count(cut), 1u);
+    const std::string recText = TestSupport::WrittenBytes(rec);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A1\r\n"), 1u) << recText;
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);
 }

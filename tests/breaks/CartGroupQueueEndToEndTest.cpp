@@ -29,8 +29,12 @@ protected:
                                 Advert{303, 5.0f, 4.005f, "Sweeper", "", 400},
                                 Advert{304, 2.0f, 1.505f, "Gone", "", 800},
                                 Advert{305, 3.0f, 2.0f, "On A Step", "", 3200},
-                                Advert{801, 6.0f, 5.505f, "Advert", "REF801", 1600}})
+                                Advert{801, 6.0f, 5.505f, "Advert", "REF801", 1600}}) {
             ASSERT_TRUE(rig.AddAdvert(a));
+            // Groups play carts the station has played before: their audio is in memory.
+            Vantor_Cart_Routines::RequestCartAudio(a.cart);
+        }
+        TestSupport::FinishFileWork();
         rig.Settings().MainIniFile = dir.File("VNTZEL.INI");
         rig.Engine().SetCartQueue(&queue);
         ZEL_Specific::LoadCartGroups(rig.Settings().MainIniFile);
@@ -171,9 +175,9 @@ TEST_F(CartGroupQueueEndToEnd, RequestsThatCannotPlayAnswerAndNeverStickTheGroup
 
     // Audio gone after the request was accepted: dropped, answered, the queue goes on.
     Group(7, {304});
-    std::filesystem::remove(rig.AudioFile(304));
+    rig.RemoveAudio(304);
     buttons.PlayCartGroup(7, false);
-    EXPECT_EQ(queue.QueueCount(), 0);
+    EXPECT_TRUE(rig.RunUntil([&] { return queue.QueueCount() == 0; }, 1000));
     EXPECT_EQ(Count("CART_GROUP_COMPLETE 7"), 1u);
 
     // A failed cue keeps the player the queue has; so does a second cue.

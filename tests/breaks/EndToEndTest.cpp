@@ -7,6 +7,7 @@
 #include "breaks/SplitEngine.h"
 #include "core/MainSettings.h"
 #include "platform/FileNumbers.h"
+#include "platform/FileWork.h"
 
 #include <filesystem>
 
@@ -57,6 +58,7 @@ TEST_F(SplitEndToEnd, SettingsFileAudiowallAndDeliveredLog) {
                           BreaksTest::Full("06:00:00", "NE", 102, "B", 20, "R2"), ""},
                          "\n"));
     BreaksTest::RecordingSender sender;
+    Platform::FileWork::SetRunHere(true);
     SplitEngine engine(&sender);
     engine.SourceSettled(source + "/ad071226.log");
     BreaksTest::LetSourcesSettle();

@@ -88,13 +88,17 @@ TEST_F(LogFiles, FailedCopyOfANewDayReopensTheOldLog) {
     ZEL_Common::SplitRecord& split = *Breaks::Split(1);
     split.CuedBreakPos = 1;
     split.CuedBreakTime = 36000;
-    // The source copy exists but a folder stands where the new working copy should go, so
-    // the copy fails after the old log was closed.
+    // The source copy exists but a folder stands where the new working copy should go: a
+    // working log that cannot be read, said once, and never fetched over.
     Deliver(kDec7 + 1, Full("09:00:00", "NE", 1, "", 30, "") + "\n");
     fs::create_directories(DestLog(kDec7 + 1));
     TestSupport::ScriptedBoxes boxes;
     EXPECT_FALSE(OpenLogForDate(1, kDec7 + 1));
-    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_FALSE(OpenLogForDate(1, kDec7 + 1));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL5] The working log " +
+                                                            DestLog(kDec7 + 1) + " cannot be read"),
+              1u);
     EXPECT_EQ(split.LoadedLogDate, kDec7);
     EXPECT_EQ(split.WorkingLogPath, DestLog(kDec7));
     EXPECT_NE(split.LogFileNumber, 0);
@@ -133,8 +137,8 @@ TEST_F(LogFiles, EmptyOrUnreadableLogs) {
             const bool opened = OpenLogFile(1, locked);
             if (opened || split.LogFileNumber != 0) std::_Exit(1);
             const bool told =
-                ErrorFileText().find("[Code:E75]Opening the log file during OpenLogFile") !=
-                std::string::npos;
+                ErrorFileText().find("[Code:ADL5] The working log " + locked +
+                                     " cannot be read (Permission denied)") != std::string::npos;
             std::_Exit(told ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

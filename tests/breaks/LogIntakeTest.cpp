@@ -1,6 +1,7 @@
 #include "BreaksFixture.h"
 
 #include "breaks/ZEL_Common.h"
+#include "platform/FileImages.h"
 #include "platform/FileNumbers.h"
 #include "platform/Files.h"
 
@@ -204,6 +205,7 @@ protected:
     void Restart() {
         engine.reset();
         Platform::FileNumbers::CloseAll();
+        Platform::FileImages::Forget(DestLog(kDec7));
         engine = std::make_unique<SplitEngine>(&sender, &players);
         ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));
     }
@@ -280,13 +282,23 @@ TEST_F(Intake, ARestartTakesOnlyASourceThatChangedWhileItWasDown) {
     EXPECT_EQ(Copies(4), 1);
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
     EXPECT_EQ(Cues(), 1u);
-    // Without a kept fingerprint a source whose text differs is new.
+    // Without a kept digest (an upgrade) the working log stands, edited as it is, whatever the
+    // source's attributes do; the first delivery that differs from the source then is taken.
     ASSERT_TRUE(fs::remove(KeptPrint()));
     engine.reset();
-    TestSupport::WriteBytes(DestLog(kDec7), DayLog("A"));
+    TestSupport::WriteBytes(DestLog(kDec7), DayLog("E"));
+    Platform::FileImages::Forget(DestLog(kDec7));
     Restart();
+    ASSERT_EQ(::chmod(SourceLog(kDec7).c_str(), 0600), 0);
+    EXPECT_EQ(Copies(3), 0);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("E"));
+    EXPECT_TRUE(fs::exists(KeptPrint()));
+    engine.reset();
+    Restart();
+    EXPECT_EQ(Copies(2), 0);
+    TestSupport::WriteBytes(SourceLog(kDec7), DayLog("C"));
     EXPECT_EQ(Copies(3), 1);
-    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("C"));
 }
 
 TEST_F(Intake, TwoSourcesLookedAtInTurnSettleEachOnItsOwnLooks) {
@@ -473,4 +485,54 @@ TEST_F(Intake, AWriterReopeningTheLogEveryFewMillisecondsEndsNothing) {
     EXPECT_GT(looks, 100);
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
     EXPECT_EQ(Cues(), 1u);
+}
+
+TEST_F(Intake, LooksThatComeLateStillTellALogThatNeverSettles) {
+    TestSupport::ToldProblems told;
+    Taken(DayLog("A"));
+    // Written on at every look; the looks come an interval and a half apart.
+    std::string text = DayLog("B");
+    for (int look = 0; look < 6; ++look) {
+        text += "\r\n";
+        TestSupport::WriteBytes(SourceLog(kDec7), text);
+        EXPECT_FALSE(engine->CheckForNewLogFile(false));
+        SteadyClockOn(3.0);
+    }
+    EXPECT_EQ(told.Count(SourceLog(kDec7) + " is still changing after"), 1u);
+}
+
+TEST_F(Intake, ALinkedSourceIsTakenByItsTargetAndItsAttributesAloneAreNoNews) {
+    const std::string target = dir.Path() + "/traffic/day.log";
+    fs::create_directories(fs::path(target).parent_path());
+    TestSupport::WriteBytes(target, DayLog("A"));
+    fs::create_symlink(target, SourceLog(kDec7));
+    Taken(DayLog("A"));
+    // Changed behind the link: taken.
+    TestSupport::WriteBytes(target, DayLog("B"));
+    EXPECT_EQ(Copies(3), 1);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+    EXPECT_EQ(Cues(), 1u);
+    // The same text under a new identity, mode and change time: never copied or cued again.
+    const std::string copy = target + ".new";
+    TestSupport::WriteBytes(copy, DayLog("B"));
+    fs::rename(copy, target);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    EXPECT_EQ(Copies(3), 0);
+    EXPECT_EQ(Cues(), 1u);
+}
+
+TEST_F(Intake, ANextDaysLogToldAsNotSettlingLeavesTheStatusOnceSettled) {
+    Taken(DayLog("A"));
+    engine->CheckForFutureLogFiles();
+    const std::string future = engine->StatusText();
+    std::string text = DayLog("N");
+    for (int look = 0; look < 5; ++look) {
+        text += "\r\n";
+        TestSupport::WriteBytes(SourceLog(kDec7 + 1), text);
+        engine->WatchNextDaysSource();
+        SteadyClockOn(2.0);
+    }
+    ASSERT_EQ(engine->StatusText(), "Log still being written : " + SourceLog(kDec7 + 1));
+    engine->WatchNextDaysSource();
+    EXPECT_EQ(engine->StatusText(), future);
 }

@@ -96,7 +96,8 @@ TEST_F(SplitWindow, ShowsTheCuedBreakPlaysItByKeysAndRefusesTheCloseBox) {
     EXPECT_EQ(log.Frame->lastRow, 3);
     EXPECT_EQ(log.Frame->colour, LogDisplay::kNotCuedColour) << "no player holds it yet";
     rig.Settings().General.CueAdBreaksImmediately = 1;
-    Press(Qt::Key_Backspace); // cues the break again, now on a player
+    Press(Qt::Key_Backspace);      // cues the break again, now on a player
+    TestSupport::FinishFileWork(); // once its audio is in memory
     EXPECT_GE(rig.Engine().Break().PlayingPlayer, 1);
     EXPECT_EQ(log.Frame->colour, LogDisplay::kCuedColour);
     EXPECT_EQ(window->pnlAdbreakTimeRemain.text().toStdString(), rig.Engine().TimeRemainText());
@@ -319,6 +320,7 @@ TEST_F(SplitWindow, EditsOfAnEarlierBreakKeepTheCuedBreakWholeAndCuedOnce) {
     split.CuedBreakPos = 0;
     split.CuedBreakTime = -1;
     rig.Engine().SetCurrentAdBreakTime(Rig::kDay, 36000, false, true);
+    TestSupport::FinishFileWork();
     const SplitEngine& engine = rig.Engine();
     ASSERT_EQ(engine.Break().PlayingPlayer, 1);
     auto holding = [&](int32_t cart) {

@@ -37,6 +37,9 @@ protected:
         list.replace(static_cast<size_t>(cart - (GetCartPart(cart) - 1) * 1000 - 1) * 300, 300,
                      bytes);
         WriteBytes(path, list);
+        // Written by another system: the program sees it once its look at the list comes round.
+        Platform::FileImages::Request(path, Platform::FileImages::Again::IfChanged);
+        TestSupport::FinishFileWork();
     }
     std::string Stored(int32_t cart) {
         return Record(ReadBytes(ListFile(GetCartPart(cart))),
@@ -178,6 +181,8 @@ TEST_F(CartStoreTest, TruncatedListReportsThenReconnects) {
     std::string full = CartsTest::FullEntryBytes();
     Store(1, full);
     std::filesystem::resize_file(ListFile(1), 450); // cut by someone else
+    Platform::FileImages::Request(ListFile(1), Platform::FileImages::Again::IfChanged);
+    TestSupport::FinishFileWork();
     CartRecord rec = Cart("junk", 1);
     EXPECT_EQ(ReadCart(rec, 2), Platform::errInputPastEnd);
     EXPECT_EQ(rec, context_.Carts.BlankCartRecord);

@@ -5,9 +5,11 @@
 #include "breaks/SplitPlayerAdapter.h"
 #include "main_window/CommandLine.h"
 #include "platform/Clock.h"
+#include "platform/FileImages.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using namespace Audio_Player_FN;
 using CartPlayers::Cued;
@@ -286,6 +288,12 @@ TEST_F(PlayersTest, SplitAdapterCuesOnTheFirstEmptyPlayerInOrder) {
     Settings().Audio.LastPlayerInOrder = 1;
     EXPECT_EQ(adapter.FindPlayer(15, -1, -1, 0), 2);
     int16_t volume = 90;
+    // Given to a player only once its audio is in memory: the first ask has it read.
+    EXPECT_FALSE(adapter.CuePlayer(2, 80, volume));
+    EXPECT_FALSE(adapter.PlayPlayer(2, 80, volume));
+    EXPECT_FALSE(adapter.CartAudioMissing(80)) << "being read is not missing";
+    EXPECT_EQ(adapter.PlayerCartNumber(2), 0);
+    TestSupport::FinishFileWork();
     ASSERT_TRUE(adapter.CuePlayer(2, 80, volume));
     EXPECT_EQ(adapter.PlayerCartNumber(2), 80);
     EXPECT_EQ(Player(2).Volume, 90);
@@ -305,6 +313,36 @@ TEST_F(PlayersTest, SplitAdapterCuesOnTheFirstEmptyPlayerInOrder) {
     EXPECT_EQ(Player(2).Cart.Description3, CartsTest::Padded("Advert title"));
     EXPECT_TRUE(adapter.EjectPlayer(2));
     EXPECT_EQ(adapter.PlayerCartNumber(2), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayersTest,
+       ACartInMemoryPlaysWithItsAudiowallGoneAndOneNeverReadIsMissingOnceItsReadFails) {
+    const std::vector<int16_t> tone = MakeCart(81, 0.5);
+    MakeCart(82, 0.5);
+    CartPlayers::SplitPlayerAdapter adapter;
+    EXPECT_FALSE(adapter.CartAudioMissing(81));
+    EXPECT_FALSE(adapter.CartAudioMissing(82));
+    TestSupport::FinishFileWork();
+    const std::string wav = Vantor_Cart_Routines::GetCartAudioFileName(81, true, false);
+    std::filesystem::remove(wav);
+    std::filesystem::remove(Vantor_Cart_Routines::GetCartAudioFileName(82, true, false));
+    int16_t volume = volume_;
+    ASSERT_TRUE(adapter.PlayPlayer(1, 81, volume));
+    Run(900);
+    int64_t start = -1;
+    for (const auto& stream : Platform::WaveCapture::Streams())
+        start = std::max(start, StartOf(stream, tone));
+    EXPECT_GE(start, 0) << "every sample, from memory";
+    // Cart 82's image is known: a look again finds the file gone and it is missing.
+    Platform::FileImages::Forget(Vantor_Cart_Routines::GetCartAudioFileName(82, true, false));
+    EXPECT_FALSE(adapter.PlayPlayer(2, 82, volume));
+    TestSupport::FinishFileWork();
+    EXPECT_TRUE(adapter.CartAudioMissing(82));
+    EXPECT_FALSE(adapter.PlayPlayer(2, 82, volume));
 }
 
 } // namespace

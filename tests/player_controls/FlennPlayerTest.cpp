@@ -1,5 +1,6 @@
 // The file player on the capture device: events in order, the audio as in the file, seeks,
 // pauses, reopening from inside events and refusal of broken files.
+#include "support/FaultyShare.h"
 #include "support/ScratchRegistry.h"
 #include "support/TestSupport.h"
 #include "support/WavFixtures.h"
@@ -363,3 +364,31 @@ TEST_F(PlayerTest, RefusedOpensShowOneBoxAtMost) {
 }
 
 } // namespace
+
+TEST_F(PlayerTest, AReadThatFailsMidCartEndsItWhereItStoppedAsAnError) {
+    if (!TestSupport::FaultyShare::CanMount()) GTEST_SKIP() << TestSupport::FaultyShare::WhyNot();
+    TestSupport::FaultyShare share;
+    const std::string folder = dir.File("wall");
+    ASSERT_TRUE(share.Over(folder)) << share.Error();
+    const std::vector<int16_t> tone = TestSupport::Tone(10 * 44100, 2);
+    std::string path = folder + "/tone.wav";
+    Write(path, PcmWav(2, 44100, tone));
+    share.Set("readfail 1048576", "*.wav");
+    ASSERT_EQ(player.OpenAudio(path), 0);
+    events.clear();
+    ASSERT_EQ(player.PlayAudio(), 0);
+    Run(11000, 20);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "AudioEnd"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Extro"), 0) << "it never reached its end";
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(player.ReadFailed());
+    // What aired is what was read, every sample of it, and it says so.
+    const std::vector<int16_t> played = Played();
+    ASSERT_GT(played.size(), 2u * 44100);
+    ASSERT_LT(played.size(), 2u * 6 * 44100);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), tone.begin()));
+    EXPECT_NEAR(player.SecondsPlayed(), played.size() / 2.0 / 44100, 0.1);
+    player.CloseAudio();
+    share.Release();
+}

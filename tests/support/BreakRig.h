@@ -26,6 +26,7 @@
 #include "core/MainSettings.h"
 #include "hardware/HardwareAPI.h"
 #include "main_window/ProgramContext.h"
+#include "platform/FileImages.h"
 #include "platform/FileNumbers.h"
 #include "platform/VB.h"
 #include "platform/WaveCapture.h"
@@ -153,6 +154,11 @@ public:
     std::string AudioFile(int32_t cart) const {
         return Vantor_Cart_Routines::GetCartAudioFileName(cart, true, false);
     }
+    // The cart's audio file goes before the program has it in memory; true when it was there.
+    bool RemoveAudio(int32_t cart) {
+        Platform::FileImages::Forget(AudioFile(cart));
+        return std::filesystem::remove(AudioFile(cart));
+    }
 
     // A day's working log (the test day's by default): each break at its time, a blank line
     // after each.
@@ -172,7 +178,11 @@ public:
             Split().LogDestinationDirectory + "/" + VB::FormatDate(day, "yymmdd") + ".LOG", text);
     }
 
-    void CueBreak(float time) { engine_->SetCurrentAdBreakTime(kDay, time, false, false); }
+    // The audiowall answers at once: the break's audio is in memory before it plays.
+    void CueBreak(float time) {
+        engine_->SetCurrentAdBreakTime(kDay, time, false, false);
+        TestSupport::FinishFileWork();
+    }
     // Plays the cued break as a local play command does; remembers the device frame.
     void PlayBreak() {
         playFrame_ = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
@@ -258,6 +268,8 @@ private:
     // player's next event point, where its event timer fires; every 50 ms the players' position
     // timers and the break timer run.
     void Step() {
+        // A healthy disk: what was asked for is read before the next step.
+        TestSupport::FinishFileWork();
         uint64_t left = uint64_t{kRate} * kStepMs / 1000;
         while (left > 0) {
             uint64_t chunk = left;

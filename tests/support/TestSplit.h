@@ -2,6 +2,7 @@
 // The split every test station uses: chain "NE", day logs named yymmdd.LOG, reconciliation in
 // .REC files.
 #include "breaks/SplitRecord.h"
+#include "platform/FileWork.h"
 
 #include <string>
 
@@ -9,6 +10,8 @@ namespace TestSupport {
 
 inline void UseTestSplit(ZEL_Common::SplitRecord& split, const std::string& source,
                          const std::string& destination) {
+    // The split's file work runs here, at once: each look at a log ends before its call returns.
+    Platform::FileWork::SetRunHere(true);
     split.SplitName = "SPLIT 1";
     split.Extension = "LOG";
     split.DateFormat = "YYMMDD";

@@ -1,0 +1,191 @@
+#include "breaks/LogFetcher.h"
+
+#include "core/GeneralFunctions.h"
+#include "platform/FileWork.h"
+#include "platform/WholeFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace LogFetcher {
+namespace {
+
+std::set<std::string>& Running() {
+    static std::set<std::string> running; // on the event loop
+    return running;
+}
+
+std::atomic<int>& StoresLeft() {
+    static std::atomic<int> left{0};
+    return left;
+}
+
+std::string FolderOf(const std::string& path) {
+    return GeneralFunctions::GetDirectoryPart(path, false);
+}
+
+std::string LaneOf(const std::string& path) {
+    return "fetch:" + Platform::FileImages::KeyOf(FolderOf(path));
+}
+
+// On the worker: the folder can be looked at (0) or why not.
+int FolderError(const std::string& path) {
+    Platform::FileFingerprint print;
+    return Platform::FileFingerprintOf(FolderOf(path), print) ? 0 : (errno ? errno : EIO);
+}
+
+std::optional<std::string> ReadKept(const std::string& working) {
+    std::string bytes;
+    if (!Platform::ReadWholeFile(Platform::ResolveExisting(KeptPath(working)), bytes))
+        return std::nullopt;
+    std::istringstream in(bytes);
+    std::string digest;
+    // A fingerprint of an older copy is no digest.
+    if (!(in >> digest) || digest.size() != 16 ||
+        digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    return digest;
+}
+
+// On the worker.
+Look LookAt(const Ask& ask) {
+    Look look;
+    // Its looks are kept under the name it has on disk, whatever its case.
+    look.source = Platform::ResolveExisting(ask.source);
+    Platform::FileFingerprint working;
+    if (Platform::FileFingerprintOf(ask.working, working)) look.workingSize = working.size;
+    if (ask.wantKept) look.kept = ReadKept(ask.working);
+    look.folderError = FolderError(ask.source);
+    if (look.folderError != 0) return look.error = look.folderError, look;
+    Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(ask.source);
+    if (!read.read) return look.error = read.error ? read.error : EIO, look;
+    look.print = read.print;
+    auto text = std::make_shared<const std::string>(CopyText(read.bytes));
+    look.digest = DigestOf(*text);
+    look.text = std::move(text);
+    return look;
+}
+
+SlowListener& Slow() {
+    static SlowListener listener;
+    return listener;
+}
+
+} // namespace
+
+void SetSlowListener(SlowListener listener) {
+    Slow() = std::move(listener);
+}
+
+bool HeardSlow(const std::string& lane, const std::string& what, double seconds, bool ended) {
+    if (lane.rfind("fetch:", 0) != 0 && lane.rfind("store:", 0) != 0) return false;
+    if (Slow()) Slow()(what, seconds, ended);
+    return true;
+}
+
+std::string CopyText(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 32);
+    size_t from = 0;
+    while (from < bytes.size()) {
+        size_t end = bytes.find('\n', from);
+        if (end == std::string::npos) end = bytes.size();
+        for (size_t i = from; i < end; ++i)
+            if (bytes[i] != '\r') text += bytes[i];
+        text += "\r\n";
+        from = end + 1;
+    }
+    return text;
+}
+
+std::string DigestOf(const std::string& text) {
+    // FNV-1a, 64 bits.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+std::string KeptPath(const std::string& working) {
+    return Platform::JoinPath(FolderOf(working), GeneralFunctions::GetFileTitle(working) + ".SRC");
+}
+
+bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
+    if (!Running().insert(ask.source).second) return false;
+    auto look = std::make_shared<Look>();
+    Platform::FileWork::Post(
+        LaneOf(ask.source), "Looking at the log " + ask.source,
+        [ask, look] { *look = LookAt(ask); },
+        [source = ask.source, look, done = std::move(done)] {
+            Running().erase(source);
+            if (done) done(*look);
+        });
+    return true;
+}
+
+void Sizes(const std::vector<std::string>& paths,
+           std::function<void(const std::vector<int64_t>& sizes, int folderError)> done) {
+    if (paths.empty()) return;
+    auto sizes = std::make_shared<std::vector<int64_t>>();
+    auto folderError = std::make_shared<int>(0);
+    Platform::FileWork::Post(
+        LaneOf(paths.front()),
+        "Looking for the logs of the coming days in " + FolderOf(paths.front()),
+        [paths, sizes, folderError] {
+            *folderError = FolderError(paths.front());
+            for (const std::string& path : paths)
+                sizes->push_back(static_cast<int64_t>(GeneralFunctions::SafeFileLen(path)));
+        },
+        [sizes, folderError, done = std::move(done)] {
+            if (done) done(*sizes, *folderError);
+        });
+}
+
+void Store(const std::string& working, const Platform::FileImages::Bytes& text,
+           const std::string& digest, std::function<void(int error)> done) {
+    Platform::FileImages::Put(working, *text);
+    auto error = std::make_shared<int>(0);
+    ++StoresLeft();
+    Platform::FileWork::Post(
+        "store:" + Platform::FileImages::KeyOf(FolderOf(working)), "Writing the log " + working,
+        [working, text, digest, error] {
+            if (!Platform::ReplaceWholeFile(working, *text))
+                *error = errno ? errno : EIO;
+            else // Without it a restart keeps the working log as it is until a new delivery.
+                Platform::ReplaceWholeFile(KeptPath(working), digest + "\r\n");
+            --StoresLeft();
+        },
+        [error, done = std::move(done)] {
+            if (done) done(*error);
+        });
+}
+
+void Keep(const std::string& working, const std::string& digest) {
+    ++StoresLeft();
+    Platform::FileWork::Post("store:" + Platform::FileImages::KeyOf(FolderOf(working)),
+                             "Writing " + KeptPath(working), [working, digest] {
+                                 Platform::ReplaceWholeFile(KeptPath(working), digest + "\r\n");
+                                 --StoresLeft();
+                             });
+}
+
+bool FinishStores(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (StoresLeft() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace LogFetcher

@@ -1,0 +1,68 @@
+#pragma once
+// Delivered advert logs, looked at and read off the event loop: one lane of file work per
+// source folder, so a share that hangs, crawls or fails holds only its own looks. The event loop
+// gets the whole text as a copy writes it, what the share said of the file and a digest of the
+// text, or the failure. Working logs are written whole on their folder's lane, their bytes put
+// in the file images at once, so the split reads the new log from memory.
+#include "platform/FileImages.h"
+#include "platform/Files.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace LogFetcher {
+
+struct Ask {
+    std::string source;  // the delivered log
+    std::string working; // its working log: its size, and its digest when wanted, are read too
+    bool wantKept = false;
+};
+
+struct Look {
+    std::string source;
+    // 0: read whole. ENOENT with folderError 0: there is no such log. Else why it failed.
+    int error = 0;
+    int folderError = 0; // the source folder itself could not be looked at
+    Platform::FileFingerprint print;
+    Platform::FileImages::Bytes text; // lines each ended by CR LF, carriage returns dropped
+    std::string digest;               // of text
+    int64_t workingSize = -1;         // the working log's size; -1 when it is missing
+    std::optional<std::string> kept;  // the digest kept beside the working log (when wanted)
+};
+
+// Looks at the log on its folder's lane; done runs on the event loop with what was seen. While a
+// look of the same log runs, none is added: false, and done is dropped.
+bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
+
+// Whether each path is a file, on the lane of the first path's folder: done gets the sizes (-1:
+// missing) and the errno of a folder that could not be looked at (0: none).
+void Sizes(const std::vector<std::string>& paths,
+           std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
+
+// The working log becomes text, whole or not at all, and the digest is kept beside it; the
+// bytes are its image from now on. done gets 0 or the errno of the failed write.
+void Store(const std::string& working, const Platform::FileImages::Bytes& text,
+           const std::string& digest, std::function<void(int error)> done);
+// Only the digest is kept beside the working log (the source seen first over a working log
+// that has none).
+void Keep(const std::string& working, const std::string& digest);
+// Waits at most milliseconds for the working logs being written (the program's end); true when
+// none is left.
+bool FinishStores(int milliseconds);
+
+// Slow work of a log lane (FileWork's notices of lanes "fetch:" and "store:") goes to the
+// listener too: the split's status panel and error file.
+using SlowListener = std::function<void(const std::string& what, double seconds, bool ended)>;
+void SetSlowListener(SlowListener listener);
+// A slow-work notice: true when it was of a log lane (and went to the listener).
+bool HeardSlow(const std::string& lane, const std::string& what, double seconds, bool ended);
+
+// The text as a copy writes it, and its digest.
+std::string CopyText(const std::string& bytes);
+std::string DigestOf(const std::string& text);
+// Beside the working log: the digest of the source text last taken into it.
+std::string KeptPath(const std::string& working);
+
+} // namespace LogFetcher

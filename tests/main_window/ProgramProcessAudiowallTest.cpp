@@ -1,0 +1,128 @@
+// VNTZEL as a process with its audiowall on a share that hangs, crawls, goes or fails a cart's
+// read: breaks start on their second as the slave hears them, "HELP" is answered at once, and
+// each advert of the breaks played meanwhile gets its line, once.
+#include "main_window/ProgramProcessFixture.h"
+#include "support/FaultyShare.h"
+
+#include <chrono>
+#include <iterator>
+
+using namespace ProcessTests;
+
+namespace {
+
+class ProgramProcessAudiowall : public ProgramProcess {
+protected:
+    // Runs a station of breaks ten seconds apart with the audiowall on a share that turns to
+    // fault (for the WAV files when glob says so) once the program runs; then checks the breaks
+    // of the next stretch of seconds.
+    void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds) {
+        if (!TestSupport::FaultyShare::CanMount())
+            GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
+                         << " (the player and the engine test the rules on seams)";
+        const double made = ProgramNow().seconds;
+        ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
+                                     {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
+                                     {"VNTZEL_DEMO_BREAKS", "40"}}));
+        LogsTakenEarlier(first);
+        TestSupport::FaultyShare share;
+        ASSERT_TRUE(share.Over(station + "/audiowall")) << share.Error();
+        Start();
+        const uint16_t machinesPort = Ready(first);
+        ASSERT_NE(machinesPort, 0) << output;
+
+        std::set<int> times;
+        for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
+            if (b.times.front() > made + 20) times.insert(b.times.front());
+        LoopbackPeer slave, playout;
+        ASSERT_TRUE(slave.Connect(machinesPort));
+        ASSERT_TRUE(LogOnAsPlayoutSystem(playout));
+        std::vector<double> late;
+        size_t seen = 0;
+        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [&] {
+            const double now = ProgramNow().seconds;
+            const std::vector<std::string> lines = slave.Lines();
+            for (; seen < lines.size(); ++seen) {
+                if (lines[seen] != "AD_PLAY") continue;
+                const auto next = times.lower_bound(static_cast<int>(now) + 5);
+                if (next != times.begin() && now - *std::prev(next) < 5)
+                    late.push_back((now - *std::prev(next)) * 1000);
+            }
+        });
+        // One break plays on a sound share, then the share turns.
+        ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
+        const double turned = ProgramNow().seconds;
+        share.Set(fault, glob);
+
+        // "HELP" is answered within a few seconds all the while.
+        double slowest = 0;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+             std::chrono::steady_clock::now() < until;) {
+            playout.ClearReceived();
+            const auto asked = std::chrono::steady_clock::now();
+            playout.SendLine("HELP");
+            ASSERT_TRUE(PumpUntil(
+                [&] { return playout.Raw().find("Vantor Control Commands") != std::string::npos; },
+                20000));
+            slowest = std::max(
+                slowest,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+            PumpUntil([] { return false; }, 1500);
+        }
+        EXPECT_LT(slowest, 3.0) << "\"HELP\" waited on the audiowall";
+        ASSERT_GE(late.size(), 3u) << slave.Raw();
+        for (const double ms : late) {
+            EXPECT_GE(ms, -5) << "before its second";
+            EXPECT_LT(ms, 1500) << "a break waited on the audiowall";
+        }
+
+        // Every advert of the breaks started since the share turned has one line: reconciled, or
+        // passed over or cut short at its time.
+        share.Set("ok");
+        const std::string log = Files("/app/source", "*.LOG");
+        const std::string errors = Files("/app/dest", "*.ERR");
+        const std::string rec = Reconciliation();
+        size_t breaks = 0;
+        for (const LogBreak& b : SplitBreaks(log)) {
+            if (b.times.front() <= turned + 1 || b.times.front() > ProgramNow().seconds - 12)
+                continue;
+            ++breaks;
+            const size_t adverts = LinesOf(log, b.reference).lines.size();
+            const size_t reconciled = LinesOf(rec, b.reference).lines.size();
+            const std::string at = "the " +
+                                   QTime::fromMSecsSinceStartOfDay(b.times.front() * 1000)
+                                       .toString("hh:mm:ss")
+                                       .toStdString() +
+                                   " advert break";
+            size_t said = 0;
+            for (const std::string& line : TextLines(errors))
+                said += line.find("[Code:ADC") != std::string::npos &&
+                                line.find(at) != std::string::npos
+                            ? 1
+                            : 0;
+            EXPECT_EQ(reconciled + said, adverts) << b.reference << "\n" << rec << errors;
+        }
+        EXPECT_GE(breaks, 1u);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_EQ(Ended(), 0);
+        share.Release();
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramProcessAudiowall, AHungAudiowallCostsNoBreakItsSecondAndNoWord) {
+    RunWithAudiowall("hang", "", 35);
+}
+
+TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondAndNoWord) {
+    RunWithAudiowall("slow 2000", "", 35);
+}
+
+TEST_F(ProgramProcessAudiowall, AnAudiowallGoneCostsNoBreakItsSecondAndEachAdvertGetsALine) {
+    RunWithAudiowall("gone", "", 35);
+}
+
+TEST_F(ProgramProcessAudiowall, CartsThatFailTheirReadArePassedOverEachWithALine) {
+    RunWithAudiowall("readfail 65536", "*.WAV", 35);
+}

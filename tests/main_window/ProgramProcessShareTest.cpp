@@ -1,0 +1,206 @@
+// VNTZEL as a process whose log source folder is a network share that hangs, crawls, goes down,
+// fails a read half way or shows a new inode at each look: breaks start on their second, the
+// playout-system port answers, each failure and its end are said, and a working log is only
+// ever a whole delivery.
+#include "main_window/ProgramProcessFixture.h"
+#include "support/FaultyShare.h"
+
+#include <chrono>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace ProcessTests {
+namespace {
+
+using TestSupport::FaultyShare;
+
+class ProgramProcessShare : public ProgramProcess {
+protected:
+    void SetUp() override {
+        if (!FaultyShare::CanMount()) GTEST_SKIP() << FaultyShare::WhyNot();
+        ProgramProcess::SetUp();
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        share.Release();
+        ProgramProcess::TearDown();
+    }
+
+    // A station of breaks every 10 s from 15 s on, a look every second, its logs taken by an
+    // earlier run, its source folder on the share; started, with a slave on the machines port
+    // and the playout system logged on.
+    void StartOnShare() {
+        made = ProgramNow().seconds;
+        ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
+                                     {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "15"},
+                                     {"VNTZEL_DEMO_BREAKS", "40"}}));
+        Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "1",
+                                            station + "/windows/VNTZEL.INI");
+        LogsTakenEarlier(first);
+        ASSERT_TRUE(share.Over(station + "/app/source")) << share.Error();
+        Start();
+        const uint16_t machinesPort = Ready(first);
+        ASSERT_NE(machinesPort, 0) << output;
+        for (const LogBreak& b : SplitBreaks(TestSupport::ReadBytes(Source())))
+            times.insert(b.times.front());
+        ASSERT_TRUE(slave.Connect(machinesPort));
+        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [this] { HeardSlave(); });
+        ASSERT_TRUE(LogOnAsPlayoutSystem(playout));
+        // The first break has played: each fault then holds across at least one break.
+        ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
+    }
+
+    // Each "AD_PLAY" less its break's time, in ms.
+    void HeardSlave() {
+        const double now = ProgramNow().seconds;
+        const std::vector<std::string> lines = slave.Lines();
+        for (; seen < lines.size(); ++seen) {
+            if (lines[seen] != "AD_PLAY") continue;
+            const auto next = times.lower_bound(static_cast<int>(now) + 5);
+            if (next != times.begin() && now - *std::prev(next) < 10)
+                late.push_back((now - *std::prev(next)) * 1000);
+        }
+    }
+
+    // For seconds: "HELP" asked every second or so; the slowest answer in ms.
+    double AskHelpFor(double seconds) {
+        double slowest = 0;
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            playout.ClearReceived();
+            const auto asked = std::chrono::steady_clock::now();
+            playout.SendLine("HELP");
+            playout.WaitFor("-Vantor Control Commands:");
+            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - asked)
+                                            .count());
+            PumpUntil([] { return false; }, 1000);
+        }
+        return slowest;
+    }
+
+    // Breaks played while the fault held, each on its second; "HELP" answered within seconds.
+    void PlaysOnThrough(double seconds) {
+        const size_t before = late.size();
+        EXPECT_LT(AskHelpFor(seconds), 4000) << "the port waited for the share";
+        ASSERT_GT(late.size(), before) << "no break played" << slave.Raw() << Trace();
+        for (size_t i = before; i < late.size(); ++i) {
+            EXPECT_GE(late[i], -5) << "before its second";
+            EXPECT_LT(late[i], 1500) << "a break waited for the share";
+        }
+    }
+
+    std::string Source() const { return share.Backing() + "/" + Name(); }
+    std::string Working() const { return station + "/app/dest/" + Name(); }
+    std::string Name() const {
+        return clock.Now().date().toString("yyMMdd").toStdString() + ".LOG";
+    }
+    // The day's log sent again with a line of another chain added (a new delivery).
+    std::string Redelivered(const std::string& tag, size_t atLeast = 0) const {
+        std::string text = TestSupport::ReadBytes(Source());
+        while (text.size() < atLeast + 100)
+            text +=
+                "23:59:59|XX  |       1|" + tag + std::string(30 - tag.size(), ' ') + "|   1|\r\n";
+        return text;
+    }
+    size_t Said(const std::string& text) const {
+        return TestSupport::Occurrences(first.errors, text);
+    }
+
+    FaultyShare share;
+    double made = 0;
+    std::set<int> times;
+    LoopbackPeer slave, playout;
+    std::vector<double> late;
+    size_t seen = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramProcessShare, ASourceShareThatHangsHoldsNoBreakAndIsSaidWithItsEnd) {
+    StartOnShare();
+    share.Set("hang");
+    PlaysOnThrough(21);
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+    // Said once, at any trace level, with its end.
+    EXPECT_EQ(Said("does not answer; nothing on air waits for it"), 1u) << first.errors;
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), TestSupport::ReadBytes(Source()));
+    EXPECT_NE(Files("/app/dest", "*.ERR").find("[Code:ADL8]"), std::string::npos);
+}
+
+TEST_F(ProgramProcessShare, ASourceShareThatCrawlsHoldsNoBreak) {
+    StartOnShare();
+    share.Set("slow 2000");
+    PlaysOnThrough(21);
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+}
+
+TEST_F(ProgramProcessShare, ASourceShareThatIsDownIsSaidOnceWithItsCauseAndItsReturn) {
+    StartOnShare();
+    share.Set("fail 107");
+    PlaysOnThrough(11);
+    share.Set("gone");
+    PlaysOnThrough(11);
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+    EXPECT_EQ(Said("cannot be read (Transport endpoint is not connected)"), 1u) << first.errors;
+    EXPECT_EQ(Said("The log source folder"), 2u) << first.errors;
+}
+
+TEST_F(ProgramProcessShare, ARedeliveryWhoseReadFailsHalfWayIsNeverPartTakenAndGoesInWhole) {
+    StartOnShare();
+    const std::string before = TestSupport::ReadBytes(Working());
+    share.Set("readfail 16384", "*.LOG");
+    const std::string text = Redelivered("RF", 40000);
+    TestSupport::WriteBytes(Source(), text);
+    PlaysOnThrough(11);
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
+    EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
+    share.Set("ok");
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
+        << Trace();
+    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+}
+
+TEST_F(ProgramProcessShare, ANewInodeAtEveryLookStillGivesTheLog) {
+    StartOnShare();
+    share.Set("newinode");
+    const std::string text = Redelivered("NI");
+    TestSupport::WriteBytes(Source(), text);
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
+        << Trace();
+    PlaysOnThrough(11);
+}
+
+TEST_F(ProgramProcessShare, AChangeOfAttributesKeepsAnEditedWorkingLogThroughARestart) {
+    StartOnShare();
+    const std::string copied = "CopyNewLogFile:SourceFileName:";
+    // Edited here: one advert line taken out of the working log.
+    std::string edited = TestSupport::ReadBytes(Working());
+    const size_t line = edited.find("|NE  |");
+    ASSERT_NE(line, std::string::npos);
+    const size_t from = edited.rfind('\n', line) + 1;
+    edited.erase(from, edited.find('\n', line) + 1 - from);
+    TestSupport::WriteBytes(Working(), edited);
+    PumpUntil([] { return false; }, 3000);
+    ASSERT_EQ(::chmod(Source().c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(Source().c_str(), 0644), 0);
+    PlaysOnThrough(11);
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), edited);
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), 0u);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_EQ(Ended(), 0);
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    PumpUntil([] { return false; }, 4000);
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), edited);
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), 0u);
+}
+
+} // namespace ProcessTests
