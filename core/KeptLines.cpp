@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
@@ -28,6 +30,7 @@ constexpr int kRetryMs = 1000;
 
 // A file's lines not yet in it: the first `writing` are with its writer.
 struct Line {
+    uint64_t order;    // of every file's lines, as appended
     uint64_t number;   // of the file's lines, from 1
     std::string bytes; // with its CR LF
 };
@@ -50,6 +53,7 @@ struct Store {
     std::map<std::string, File> files;
     std::map<std::string, Numbers> numbers; // by file
     size_t bytes = 0;                       // of every line not yet written
+    uint64_t nextOrder = 1;
     QPointer<QTimer> retries;
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
 };
@@ -92,6 +96,7 @@ void StartRetries(Store& store) {
 }
 
 void Send(const std::string& fileName, File& file);
+void SendAll(Store& store, bool refusingToo = false);
 
 // The writer's answer, on the event loop: the lines it had are written, or the file refused
 // them (error) and they stay first.
@@ -107,14 +112,14 @@ void Written(const std::string& fileName, bool ok, int error) {
                                           "): its lines are kept and written when it takes "
                                           "them again");
         StartRetries(store);
-        return;
+        return SendAll(store); // the lines it held back
     }
     for (size_t i = 0; i < sent; ++i) {
         store.bytes -= file.lines.front().bytes.size();
         file.lines.pop_front();
     }
     if (file.refusing) file.written += sent;
-    if (!file.lines.empty()) return Send(fileName, file);
+    if (!file.lines.empty()) return SendAll(store);
     if (file.refusing) {
         if (file.lost > 0)
             GeneralFunctions::TellProblem(std::to_string(file.lost) + " lines for " + fileName +
@@ -123,20 +128,38 @@ void Written(const std::string& fileName, bool ok, int error) {
                                       std::to_string(file.written) + " kept lines written");
     }
     store.files.erase(at);
+    SendAll(store);
+}
+
+// The order of the oldest line of another file that takes lines and has not taken it yet: the
+// file's lines from it on wait, so that lines go into the files in the order they were made (a
+// done line after the reconciliation line before it). A refusing file holds no other back.
+uint64_t Before(const std::string& fileName) {
+    uint64_t limit = UINT64_MAX;
+    for (const auto& [other, file] : Kept().files)
+        if (other != fileName && !file.refusing && !file.lines.empty())
+            limit = std::min(limit, file.lines.front().order);
+    return limit;
 }
 
 // Hands the file's lines to its writer, unless it has some already.
 void Send(const std::string& fileName, File& file) {
     if (file.writing > 0 || file.lines.empty()) return;
+    const uint64_t limit = Before(fileName);
     std::string bytes;
-    for (const Line& line : file.lines)
+    size_t count = 0;
+    for (const Line& line : file.lines) {
+        if (line.order > limit) break;
         bytes += line.bytes;
-    file.writing = file.lines.size();
+        ++count;
+    }
+    if (count == 0) return;
+    file.writing = count;
     Kept().unsynced[fileName]; // its syncs are waited for at the end
     auto result = std::make_shared<std::pair<bool, int>>(false, 0);
     Platform::FileWork::Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
-        [fileName, bytes = std::move(bytes), result, last = file.lines.back().number,
+        [fileName, bytes = std::move(bytes), result, last = file.lines[count - 1].number,
          written = Kept().numbers[fileName].written] {
             result->first = Platform::AppendWhole(
                 Platform::ResolveExisting(fileName), bytes,
@@ -156,14 +179,15 @@ void Keep(Store& store, const std::string& fileName, File& file, std::string lin
         return;
     }
     store.bytes += line.size();
-    file.lines.push_back({store.numbers[fileName].next++, std::move(line)});
+    file.lines.push_back({store.nextOrder++, store.numbers[fileName].next++, std::move(line)});
 }
 
-// Sends every file's lines; a file may be gone once sent.
-void SendAll(Store& store) {
+// Sends every file's lines that may go; a refusing file's only when refusingToo (its retry). A
+// file may be gone once sent.
+void SendAll(Store& store, bool refusingToo) {
     for (auto at = store.files.begin(); at != store.files.end();) {
         auto file = at++;
-        Send(file->first, file->second);
+        if (refusingToo || !file->second.refusing) Send(file->first, file->second);
     }
 }
 
@@ -232,7 +256,7 @@ size_t Count() {
 void RetryNow() {
     try {
         Store& store = Kept();
-        SendAll(store);
+        SendAll(store, true);
         if (store.bytes == 0 && store.retries) store.retries->stop();
     } catch (const std::exception&) {
         // Out of memory: the next retry tries again.
@@ -253,7 +277,7 @@ void WriteBeforeEnd() {
     while (busy() && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Platform::FileWork::DeliverAnswers();
-        SendAll(Kept()); // a refusal answered: one more try within the wait
+        SendAll(Kept(), true); // a refusal answered: one more try within the wait
     }
     try {
         for (const auto& [fileName, file] : Kept().files)

@@ -106,6 +106,10 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return made_.size() >= n; });
     }
     // The syncs made, sorted (files sync side by side).
+    size_t Count() {
+        std::lock_guard lock(mutex_);
+        return made_.size();
+    }
     std::vector<Sync> Made() {
         TestSupport::FinishFileWork();
         std::lock_guard lock(mutex_);
@@ -172,7 +176,8 @@ TEST_F(Kept, LinesGoOnLinesOfTheirOwnAndOnDiskOffTheMainThread) {
     EXPECT_TRUE(OthersMayLock(rec));
     KeptLines::Append(err, "error");
     KeptLines::Append(done, "14:44:18\tplayed");
-    ASSERT_TRUE(syncs.Begun(3)); // the new .ERR's folder comes after its file
+    // In order of their making: each waits for the .REC's line to be answered.
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return syncs.Count() >= 3; }, 30000));
     for (const char* line : {"14:26:00", "14:26:01", "14:26:02"}) {
         KeptLines::Append(rec, line);
         ASSERT_TRUE(TestSupport::PumpUntil([&] { return KeptLines::Count() == 0; }, 10000));
