@@ -1,6 +1,8 @@
 // Preloaded into a program (LD_PRELOAD), makes every fsync and fdatasync take 80 ms longer, as
-// on a busy disk or a share: VNTZEL_SLOW_SYNC_MS sets another delay.
+// on a busy disk or a share: VNTZEL_SLOW_SYNC_MS sets another delay, VNTZEL_SLOW_SYNC_ONLY
+// ("fsync" or "fdatasync") slows that call alone.
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <time.h>
 
@@ -19,7 +21,8 @@ void Wait() {
 }
 
 int Slowly(const char* name, int fd) {
-    Wait();
+    const char* only = std::getenv("VNTZEL_SLOW_SYNC_ONLY");
+    if (!only || std::strcmp(only, name) == 0) Wait();
     const auto real = reinterpret_cast<SyncCall>(::dlsym(RTLD_NEXT, name));
     return real ? real(fd) : 0;
 }

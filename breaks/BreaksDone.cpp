@@ -7,13 +7,15 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/VB.h"
-#include "platform/WholeFile.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <sstream>
 
@@ -160,20 +162,83 @@ void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
     }
 }
 
+// How long a first look at a day's record waits for its file (at a start, say).
+constexpr int kReadWaitMs = 1000;
+constexpr int kReadAgainMs = 5000;
+
+void TakeIn(Breaks::DoneDay& day, int32_t logDate, const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Add(day, logDate, line);
+    }
+}
+
+std::string Moment(double serial) {
+    return VB::FormatDate(serial, "dd/mm/yyyy hh:nn:ss");
+}
+
+void ReadRecord(const std::string& path, int32_t logDate);
+
+// The answer of read `reading` of the day's record, when it did not come in time: the day
+// becomes its text and what was recorded since, or is read again later.
+void Answered(const std::string& path, int32_t logDate, uint64_t reading,
+              const KeptLines::FileText& read) {
+    auto& days = Breaks::State().doneBreaks;
+    const auto at = days.find({path, logDate});
+    if (at == days.end() || at->second.taken || at->second.reading != reading) return;
+    if (read.error != 0) {
+        QTimer::singleShot(kReadAgainMs, [path, logDate] { ReadRecord(path, logDate); });
+        return;
+    }
+    Breaks::DoneDay day;
+    TakeIn(day, logDate, read.text);
+    for (const std::string& line : at->second.since)
+        Add(day, logDate, line);
+    day.taken = true;
+    at->second = std::move(day);
+    GeneralFunctions::TellProblem("The record of breaks done " + path +
+                                  " is read: every break is known again");
+}
+
+// Asks for the day's record again; what is recorded from now on is in the text it gets.
+void ReadRecord(const std::string& path, int32_t logDate) {
+    auto& days = Breaks::State().doneBreaks;
+    const auto at = days.find({path, logDate});
+    if (at == days.end() || at->second.taken) return;
+    at->second.since.clear();
+    const uint64_t reading = ++at->second.reading;
+    KeptLines::Read(
+        path, [=](const KeptLines::FileText& read) { Answered(path, logDate, reading, read); });
+}
+
+// The day's record, read on its writer lane in order with its lines; a first look waits for it
+// at most kReadWaitMs. A record not read by then leaves the breaks before now in doubt: they
+// count as done, so that no advert plays twice, and that is told once; later breaks play.
 Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     auto& days = Breaks::State().doneBreaks;
     const auto key = std::make_pair(path, logDate);
     auto found = days.find(key);
     if (found != days.end()) return found->second;
     Breaks::DoneDay& day = days[key];
-    std::string text;
-    if (Platform::ReadWholeFile(Platform::ResolveExisting(path), text)) {
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            Add(day, logDate, line);
-        }
+    const uint64_t reading = day.reading = 1;
+    std::shared_future<KeptLines::FileText> answer = KeptLines::Read(
+        path, [=](const KeptLines::FileText& read) { Answered(path, logDate, reading, read); });
+    const bool came =
+        answer.wait_for(std::chrono::milliseconds(kReadWaitMs)) == std::future_status::ready;
+    if (day.taken) return day; // its answer ran here (no event loop)
+    if (came && answer.get().error == 0) {
+        TakeIn(day, logDate, answer.get().text);
+        day.taken = true;
+        return day;
     }
+    const Platform::Clock::Moment now = Platform::Clock::Now();
+    day.doubtBefore = now.day + now.seconds / 86400.0;
+    GeneralFunctions::TellProblem(
+        "The record of breaks done " + path + " cannot be read (" +
+        (came ? GeneralFunctions::CauseText(answer.get().error) : std::string("no answer")) +
+        "): the day's breaks before " + Moment(day.doubtBefore) +
+        " count as done, later breaks play");
     return day;
 }
 
@@ -183,7 +248,9 @@ void Record(int16_t split, int32_t logDate, float time, const std::string& how,
     const std::string path = DoneFile(split, logDate);
     if (path.empty() || time < 0) return;
     const std::string line = RecordLine(logDate, WholeSeconds(time), how, adverts);
-    Add(Day(path, logDate), logDate, line);
+    Breaks::DoneDay& day = Day(path, logDate);
+    Add(day, logDate, line);
+    if (!day.taken) day.since.push_back(line);
     KeptLines::Append(path, line);
 }
 
@@ -260,6 +327,8 @@ bool Done(int16_t split, int32_t logDate, float time, const AdvertKeys& adverts,
     if (path.empty() || time < 0) return false;
     const Breaks::DoneDay& day = Day(path, logDate);
     const int32_t whole = WholeSeconds(time);
+    // Unread: a break that could have been done before it was looked for is.
+    if (!day.taken && logDate + whole / 86400.0 < day.doubtBefore) return true;
     auto counts = [&](const Breaks::DoneBreak& done) { return done.forClock || !forClock; };
     if (const auto at = day.breaks.find(whole); at != day.breaks.end() && counts(at->second))
         return true;

@@ -53,9 +53,15 @@ struct DoneBreak {
 
 // What the record of one day's breaks done holds: its breaks by time (whole seconds), and the
 // latest moment anything was recorded (date serial, -1 when none).
+// Until the record's file is read (taken), the breaks before doubtBefore (date serial) count as
+// done, and the lines recorded meanwhile are kept in since, for the file's text to join.
 struct DoneDay {
     std::map<int32_t, DoneBreak> breaks;
     double lastRecorded = -1.0;
+    bool taken = false;
+    double doubtBefore = -1.0;
+    uint64_t reading = 0; // the read whose answer counts
+    std::vector<std::string> since;
 };
 
 struct BreaksState {

@@ -3,46 +3,65 @@
 #include "core/FailureEpisode.h"
 #include "core/GeneralFunctions.h"
 
-#include "platform/DiskSyncs.h"
+#include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace KeptLines {
 namespace {
 
 constexpr int kRetryMs = 1000;
 
+// A file's lines not yet in it: the first `writing` are with its writer.
 struct Line {
+    uint64_t order;    // of every file's lines, as appended
+    uint64_t number;   // of the file's lines, from 1
     std::string bytes; // with its CR LF
 };
 
-// A file that refused a line: what it still has to take, and what this failure has cost.
-struct Refusing {
+struct File {
     std::deque<Line> lines;
-    size_t written = 0; // kept lines written since
-    size_t lost = 0;    // lines not kept, over the limit
+    size_t writing = 0;
+    bool refusing = false; // a write failed, and none worked since
+    size_t written = 0;    // lines written since it refused
+    size_t lost = 0;       // lines not kept, over the limit, since it refused
+};
+
+// A file's lines as numbered and as written (up to; read on its writer lane).
+struct Numbers {
+    uint64_t next = 1;
+    std::shared_ptr<std::atomic<uint64_t>> written = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 struct Store {
-    std::map<std::string, Refusing> files;
-    size_t bytes = 0; // of every kept line
+    std::map<std::string, File> files;
+    std::map<std::string, Numbers> numbers; // by file
+    size_t bytes = 0;                       // of every line not yet written
+    uint64_t nextOrder = 1;
     QPointer<QTimer> retries;
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
 };
 
 // Process-wide: lines belong to files, whichever instance made them.
 Store& Kept() {
-    static Store store;
-    return store;
+    static Store* store = new Store; // never destroyed: answers may come as the program ends
+    return *store;
 }
 
 // A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
@@ -57,38 +76,14 @@ void Synced(const std::string& fileName, int error) {
         GeneralFunctions::TellProblem("The lines of " + fileName + " go on disk again");
 }
 
-// Writes the line now; its sync follows, in order, off the event loop's thread.
-bool Write(const std::string& fileName, const Line& line) {
-    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line.bytes,
-                                 [fileName](int error) { Synced(fileName, error); });
-}
-
-// Writes the file's kept lines in order while it takes them; true when none is left.
-bool WriteKept(Store& store, const std::string& fileName, Refusing& file) {
-    while (!file.lines.empty()) {
-        if (!Write(fileName, file.lines.front())) return false;
-        store.bytes -= file.lines.front().bytes.size();
-        file.lines.pop_front();
-        ++file.written;
-    }
-    return true;
-}
-
 // " lost: more than 1 MB kept"
 std::string OverLimit() {
     return " lost: more than " + std::to_string(kLimitBytes >> 20) + " MB kept";
 }
 
-// The file takes lines again: its failure's end is told and the file forgotten.
-void Taken(Store& store, std::map<std::string, Refusing>::iterator at) {
-    const std::string fileName = at->first;
-    const Refusing file = std::move(at->second);
-    store.files.erase(at);
-    if (file.lost > 0)
-        GeneralFunctions::TellProblem(std::to_string(file.lost) + " lines for " + fileName +
-                                      OverLimit());
-    GeneralFunctions::TellProblem(fileName + " takes lines again: " + std::to_string(file.written) +
-                                  " kept lines written");
+std::string Cause(int error) {
+    return error == EWOULDBLOCK ? "another program holds its lock"
+                                : GeneralFunctions::CauseText(error);
 }
 
 void StartRetries(Store& store) {
@@ -100,15 +95,107 @@ void StartRetries(Store& store) {
     if (store.retries && !store.retries->isActive()) store.retries->start();
 }
 
-// Keeps line behind the file's kept ones, or counts it lost past the limit (told at the first).
-void Keep(Store& store, const std::string& fileName, Refusing& file, Line line) {
-    if (store.bytes + line.bytes.size() > kLimitBytes) {
+void Send(const std::string& fileName, File& file);
+void SendAll(Store& store, bool refusingToo = false);
+
+// The writer's answer, on the event loop: the lines it had are written, or the file refused
+// them (error) and they stay first.
+void Written(const std::string& fileName, bool ok, int error) {
+    Store& store = Kept();
+    const auto at = store.files.find(fileName);
+    if (at == store.files.end()) return;
+    File& file = at->second;
+    const size_t sent = std::exchange(file.writing, 0);
+    if (!ok) {
+        if (!std::exchange(file.refusing, true))
+            GeneralFunctions::TellProblem("Cannot write to " + fileName + " (" + Cause(error) +
+                                          "): its lines are kept and written when it takes "
+                                          "them again");
+        StartRetries(store);
+        return SendAll(store); // the lines it held back
+    }
+    for (size_t i = 0; i < sent; ++i) {
+        store.bytes -= file.lines.front().bytes.size();
+        file.lines.pop_front();
+    }
+    if (file.refusing) file.written += sent;
+    if (!file.lines.empty()) return SendAll(store);
+    if (file.refusing) {
+        if (file.lost > 0)
+            GeneralFunctions::TellProblem(std::to_string(file.lost) + " lines for " + fileName +
+                                          OverLimit());
+        GeneralFunctions::TellProblem(fileName + " takes lines again: " +
+                                      std::to_string(file.written) + " kept lines written");
+    }
+    store.files.erase(at);
+    SendAll(store);
+}
+
+// The order of the oldest line of another file that takes lines and has not taken it yet: the
+// file's lines from it on wait, so that lines go into the files in the order they were made (a
+// done line after the reconciliation line before it). A refusing file holds no other back.
+uint64_t Before(const std::string& fileName) {
+    uint64_t limit = UINT64_MAX;
+    for (const auto& [other, file] : Kept().files)
+        if (other != fileName && !file.refusing && !file.lines.empty())
+            limit = std::min(limit, file.lines.front().order);
+    return limit;
+}
+
+// Hands the file's lines to its writer, unless it has some already.
+void Send(const std::string& fileName, File& file) {
+    if (file.writing > 0 || file.lines.empty()) return;
+    const uint64_t limit = Before(fileName);
+    std::string bytes;
+    size_t count = 0;
+    for (const Line& line : file.lines) {
+        if (line.order > limit) break;
+        bytes += line.bytes;
+        ++count;
+    }
+    if (count == 0) return;
+    file.writing = count;
+    Kept().unsynced[fileName]; // its syncs are waited for at the end
+    auto result = std::make_shared<std::pair<bool, int>>(false, 0);
+    Platform::FileWork::Post(
+        Platform::AppendLane(fileName), "Writing lines to " + fileName,
+        [fileName, bytes = std::move(bytes), result, last = file.lines[count - 1].number,
+         written = Kept().numbers[fileName].written] {
+            result->first = Platform::AppendWhole(
+                Platform::ResolveExisting(fileName), bytes,
+                [fileName](int error) { Synced(fileName, error); },
+                std::chrono::milliseconds(kLockWaitMs));
+            result->second = result->first ? 0 : errno;
+            if (result->first) written->store(last);
+        },
+        [fileName, result] { Written(fileName, result->first, result->second); });
+}
+
+// Keeps line behind the file's lines, or counts it lost past the limit (told at the first).
+// A file with no line waiting takes its line whatever is kept for others.
+void Keep(Store& store, const std::string& fileName, File& file, std::string line) {
+    if (!file.lines.empty() && store.bytes + line.size() > kLimitBytes) {
         if (file.lost++ == 0) GeneralFunctions::TellProblem("Lines for " + fileName + OverLimit());
         return;
     }
-    store.bytes += line.bytes.size();
-    file.lines.push_back(std::move(line));
-    StartRetries(store);
+    store.bytes += line.size();
+    file.lines.push_back({store.nextOrder++, store.numbers[fileName].next++, std::move(line)});
+}
+
+// Sends every file's lines that may go; a refusing file's only when refusingToo (its retry). A
+// file may be gone once sent.
+void SendAll(Store& store, bool refusingToo) {
+    for (auto at = store.files.begin(); at != store.files.end();) {
+        auto file = at++;
+        if (refusingToo || !file->second.refusing) Send(file->first, file->second);
+    }
+}
+
+// Whether a file's writer or sync still has work.
+bool Busy(const std::string& fileName) {
+    return Platform::FileWork::Pending(Platform::AppendLane(fileName)) +
+               Platform::FileWork::Pending(Platform::SyncLane(fileName)) >
+           0;
 }
 
 } // namespace
@@ -116,24 +203,47 @@ void Keep(Store& store, const std::string& fileName, Refusing& file, Line line) 
 void Append(const std::string& fileName, const std::string& line) {
     try {
         Store& store = Kept();
-        Line next{line + "\r\n"};
-        auto at = store.files.find(fileName);
-        if (at == store.files.end()) {
-            if (Write(fileName, next)) return;
-            const int cause = errno;
-            at = store.files.emplace(fileName, Refusing{}).first;
-            GeneralFunctions::TellProblem("Cannot write to " + fileName + " (" +
-                                          GeneralFunctions::CauseText(cause) +
-                                          "): its lines are kept and written when it takes "
-                                          "them again");
-        } else if (WriteKept(store, fileName, at->second) && Write(fileName, next)) {
-            Taken(store, at);
-            return;
-        }
-        Keep(store, fileName, at->second, std::move(next));
+        File& file = store.files[fileName];
+        Keep(store, fileName, file, line + "\r\n");
+        Send(fileName, file); // without an event loop it is written, and may be gone, here
     } catch (const std::exception&) {
         // Out of memory: the line is lost, the program runs on.
     }
+}
+
+std::shared_future<FileText> Read(const std::string& fileName, TextReader done) {
+    auto answer = std::make_shared<std::promise<FileText>>();
+    std::shared_future<FileText> future = answer->get_future().share();
+    try {
+        Store& store = Kept();
+        const auto at = store.files.find(fileName);
+        std::vector<Line> waiting;
+        if (at != store.files.end())
+            waiting.assign(at->second.lines.begin(), at->second.lines.end());
+        Platform::FileWork::Post(
+            Platform::AppendLane(fileName), "Reading " + fileName,
+            [fileName, answer, waiting = std::move(waiting),
+             written = store.numbers[fileName].written] {
+                FileText read;
+                try {
+                    if (!Platform::ReadWholeFile(Platform::ResolveExisting(fileName), read.text) &&
+                        errno != ENOENT)
+                        read.error = errno;
+                    const uint64_t in = written->load();
+                    for (const Line& line : waiting)
+                        if (line.number > in) read.text += line.bytes;
+                } catch (const std::exception&) {
+                    read = {ENOMEM, {}};
+                }
+                answer->set_value(std::move(read));
+            },
+            [future, done = std::move(done)] {
+                if (done) done(future.get());
+            });
+    } catch (const std::exception&) {
+        answer->set_value({ENOMEM, {}});
+    }
+    return future;
 }
 
 size_t Count() {
@@ -146,21 +256,29 @@ size_t Count() {
 void RetryNow() {
     try {
         Store& store = Kept();
-        for (auto at = store.files.begin(); at != store.files.end();) {
-            auto file = at++;
-            // A file whose lines were all lost is tried with its next line.
-            if (!file->second.lines.empty() && WriteKept(store, file->first, file->second))
-                Taken(store, file);
-        }
+        SendAll(store, true);
         if (store.bytes == 0 && store.retries) store.retries->stop();
     } catch (const std::exception&) {
-        // Out of memory for a text told: the next retry tries again.
+        // Out of memory: the next retry tries again.
     }
 }
 
 void WriteBeforeEnd() {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
     RetryNow();
-    Platform::FinishSyncs();
+    auto busy = [] {
+        for (const auto& [fileName, file] : Kept().files)
+            if (!file.lines.empty() || Busy(fileName)) return true;
+        for (const auto& [fileName, episode] : Kept().unsynced)
+            if (Busy(fileName)) return true;
+        return false;
+    };
+    while (busy() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Platform::FileWork::DeliverAnswers();
+        SendAll(Kept(), true); // a refusal answered: one more try within the wait
+    }
     try {
         for (const auto& [fileName, file] : Kept().files)
             if (!file.lines.empty())

@@ -1,31 +1,56 @@
 #pragma once
 // Lines of the day files the scheduling side reads (reconciliation, errors) and of small record
-// files: each written whole, and kept in order while its file refuses it, until the file takes
-// lines again. Each failure and return is told once (GeneralFunctions::TellProblem).
+// files: appended whole, in order, on a writer lane of their file (Platform::FileWork), never on
+// the event loop; kept in memory, in order, while the file refuses them or another program holds
+// its lock, until it takes lines again. Each failure and return is told once
+// (GeneralFunctions::TellProblem).
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <string>
 
 namespace KeptLines {
 
-// What is kept in all, at the most; past it lines are lost, counted and told.
+// What is kept in all, at the most (lines waiting for their writer too); past it lines are
+// lost, counted and told.
 constexpr size_t kLimitBytes = size_t{1} << 20;
 
-// Appends line and CR LF to fileName (the path chosen when the line was made): after the
-// file's kept lines, and kept behind them when it refuses it. A line counts as written once it
-// is whole in the file, where the program and any reader find it after a kill; it is then put
-// on disk (fdatasync, and a new file's folder entry) off this thread, in order, for a power
-// cut, and a failed sync is told. Kept lines are tried again at the next line for their file
-// and about each second while the event loop runs. Never throws.
+// How long a write waits for another program's lock on the file before it gives up for this
+// try (the lines stay kept).
+constexpr int kLockWaitMs = 2000;
+
+// How long the program's end waits for lines and syncs still under way.
+constexpr int kEndWaitMs = 3000;
+
+// Appends line and CR LF to fileName (the path chosen when the line was made), after the file's
+// kept lines. The writer appends every line waiting in one write, under an exclusive lock; a
+// line counts as written once it is whole in the file, where the program and any reader find it
+// after a kill. It is then put on disk (fdatasync, and a new file's folder entry) on a lane of
+// its own for a power cut, and a failed sync is told. Lines a file refuses are tried again about
+// each second while the event loop runs. Never throws.
 void Append(const std::string& fileName, const std::string& line);
 
-// Lines kept in all.
+// How a read of a file with its lines went: the file's bytes, then its lines asked to be
+// appended before the read and not yet in it; error 0, or the errno of a failed read (a missing
+// file reads as empty).
+struct FileText {
+    int error = 0;
+    std::string text;
+};
+using TextReader = std::function<void(const FileText& read)>;
+// Reads fileName on its writer lane, in order with its lines; done, when given, runs on the
+// event loop with the answer, which the future holds too as soon as it is read (a caller may
+// wait a bounded time for it). Never throws.
+std::shared_future<FileText> Read(const std::string& fileName, TextReader done = {});
+
+// Lines waiting or kept in all.
 size_t Count();
 
-// Writes each file's kept lines now, as far as it takes them.
+// Sends each file's kept lines to its writer now.
 void RetryNow();
 
-// The last try as the program ends, waiting for every sync: what is still kept is told lost,
-// for each file.
+// The last try as the program ends: waits at most kEndWaitMs for the lines and their syncs,
+// whatever a disk does; what is still not written is told lost, with its count, for each file.
 void WriteBeforeEnd();
 
 } // namespace KeptLines

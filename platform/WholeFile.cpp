@@ -178,24 +178,6 @@ int OpenForAppending(const std::string& path) {
     return fd;
 }
 
-// How long another writer may hold the file's lock before an append goes on without it: our
-// own writers hold it for a write.
-constexpr auto kLockWait = std::chrono::milliseconds(20);
-
-// An exclusive lock on the open file, so that no other writer that locks it comes between an
-// append and its cut-back. False when the file system has no such lock or another writer
-// holds it past kLockWait: the append goes on all the same, unlocked.
-bool LockForAppending(int fd) {
-    constexpr timespec kPause{0, 100'000};
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > until) return false;
-        ::nanosleep(&kPause, nullptr);
-    }
-}
-
 // What a line appended after size bytes needs first so that it starts a line of its own: the
 // end of a cut line ("\n" after its CR, else CR LF), or nothing. An unreadable file counts as
 // ending with a line end.
@@ -251,31 +233,30 @@ void TakeBackAppended(int fd, off_t begin, size_t written) {
         static_cast<void>(::ftruncate(fd, begin));
 }
 
-bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced) {
+bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced,
+                 std::chrono::milliseconds lockWait) {
     OpenFile file{OpenForAppending(path)};
-    if (file.fd < 0) return false;
-    const bool locked = LockForAppending(file.fd);
+    if (file.fd < 0 || !LockForAppending(file.fd, lockWait)) return false;
     struct stat before {};
-    if (::fstat(file.fd, &before) != 0) return false;
     std::string whole;
+    size_t written = 0;
+    bool ok = ::fstat(file.fd, &before) == 0;
     try {
-        whole = LineEndBefore(file.fd, before.st_size) + bytes;
+        if (ok) whole = LineEndBefore(file.fd, before.st_size) + bytes;
     } catch (const std::exception&) {
         errno = ENOMEM;
-        return false;
+        ok = false;
     }
-    size_t written = 0;
-    if (!WriteAll(file.fd, whole.data(), whole.size(), &written)) {
+    if (ok && !WriteAll(file.fd, whole.data(), whole.size(), &written)) {
         const int cause = errno;
-        if (locked) TakeBackAppended(file.fd, before.st_size, written);
+        TakeBackAppended(file.fd, before.st_size, written);
         errno = cause;
-        return false;
+        ok = false;
     }
-    if (synced) {
-        if (locked) ::flock(file.fd, LOCK_UN);
+    UnlockAppended(file.fd);
+    if (ok && synced)
         SyncLater(std::exchange(file.fd, -1), path, before.st_size == 0, std::move(synced));
-    }
-    return true;
+    return ok;
 }
 
 } // namespace Platform

@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file reads and replacements for the files the program rewrites (settings, the registry
 // hive, working logs), and whole appends for the files it adds lines to.
-#include "platform/DiskSyncs.h"
+#include "platform/AppendFile.h"
+
+#include <chrono>
 
 #include <string>
 #include <sys/types.h>
@@ -34,15 +36,17 @@ bool ReplaceWithCopy(const std::string& path, const std::string& source);
 // cannot.
 bool FlushFolderOf(const std::string& path);
 
-// Appends bytes to the file at path (a host path), made when missing. After a last line left
-// cut (by a power cut or another writer) its line end goes first, in the same write: bytes
-// start a line of their own and the cut line stays as it is. When the disk or a file size limit
-// takes only part, that part is taken back while the file still ends where it does (locked
-// against other writers that lock, where the file system has locks); else it stays, and the
-// next append ends its line. No other byte is ever removed or added. Synced, when given, puts
-// the bytes on disk off this thread (and a new file's entry in its folder, SyncLater) and hears
-// how that went. False on failure, errno telling why. Never throws.
-bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced = {});
+// Appends bytes to the file at path (a host path), made when missing, under an exclusive lock
+// (LockForAppending, waiting at most lockWait; never written under another program's lock),
+// released once the bytes are in. After a last line left cut (by a power cut or another writer)
+// its line end goes first, in the same write: bytes start a line of their own and the cut line
+// stays as it is. When the disk or a file size limit takes only part, that part is taken back
+// while the file still ends where it does; else it stays, and the next append ends its line.
+// No other byte is ever removed or added. Synced, when given, puts the bytes on disk off this
+// thread (and a new file's entry in its folder, SyncLater) and hears how that went. False on
+// failure, errno telling why (EWOULDBLOCK: another program holds the lock). Never throws.
+bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced = {},
+                 std::chrono::milliseconds lockWait = std::chrono::milliseconds(20));
 
 // The take-back of a refused append of written bytes at begin to the file open as fd: cut back
 // to begin only while the file still ends where that part ended; a file another writer appended

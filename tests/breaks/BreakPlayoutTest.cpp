@@ -86,7 +86,7 @@ protected:
     }
     int16_t State(int line) const { return HardwareAPI::Card(1).Line(line).State; }
     std::vector<std::string> RecLines() const {
-        std::string text = TestSupport::ReadBytes(ZEL_Specific::ReconcileFile(1));
+        std::string text = TestSupport::WrittenBytes(ZEL_Specific::ReconcileFile(1));
         std::vector<std::string> lines;
         size_t start = 0;
         for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -360,9 +360,10 @@ TEST_F(BreakPlayout, ReconcileLinesRoundHalfToEvenAndGoToTheDayOfTheWriting) {
     ZEL_Specific::WriteReconcileEntry(1, started, 42, std::string(40, 'T'), 29.5f, "A");
     ZEL_Specific::WriteReconcileEntry(1, started, 42, "Short", 30.5f, "B");
     std::string expectedTitle(30, 'T');
-    EXPECT_EQ(TestSupport::ReadBytes(SourceDir() + "/" + LogName(kDec7 + 1).substr(0, 7) + "REC"),
-              "23:59:50|NE  |      42|" + expectedTitle + "|  30|A\r\n" +
-                  "23:59:50|NE  |      42|Short                         |  30|B\r\n");
+    EXPECT_EQ(
+        TestSupport::WrittenBytes(SourceDir() + "/" + LogName(kDec7 + 1).substr(0, 7) + "REC"),
+        "23:59:50|NE  |      42|" + expectedTitle + "|  30|A\r\n" +
+            "23:59:50|NE  |      42|Short                         |  30|B\r\n");
     EXPECT_FALSE(std::filesystem::exists(ZEL_Common::GetSourceLogPath(1, kDec7, true)));
 }
 

@@ -268,7 +268,7 @@ protected:
     // The day's log name in the split's date format.
     static std::string LogName(int32_t day) { return ZEL_Common::BuildLogFileName(1, day, false); }
     std::string ErrorFileText() const {
-        return TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1));
+        return TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1));
     }
 
     // A log delivered into the source folder and seen by the split, then left for a check

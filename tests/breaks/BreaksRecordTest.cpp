@@ -3,6 +3,7 @@
 // break is known by its adverts while repeated spots each play, a re-sent log keeps the cue it
 // was given, and breaks and adverts lost while the program was down each get one line.
 #include "ClockCueFixture.h"
+#include "support/WaveTestSupport.h"
 
 #include "breaks/BreaksDone.h"
 #include "platform/Clock.h"
@@ -29,7 +30,7 @@ using PlayedCarts = std::vector<int32_t>;
 class BreaksRecord : public ClockCue {
 protected:
     std::string Record(int32_t day) const {
-        return TestSupport::ReadBytes(BreaksDone::DoneFile(1, day));
+        return TestSupport::WrittenBytes(BreaksDone::DoneFile(1, day));
     }
     size_t ErrorLines(const std::string& part) const {
         return TestSupport::Occurrences(ErrorFileText(), part);
@@ -439,8 +440,8 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
                             "on air at 10:00:28 and aired for 1.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A1\r\n"), 1u);
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|A1\r\n"), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|A2\r\n"), 0u);
     // The next start tells the advert not reached, and the cut one no more.
     StartAt(kDec7, At(10, 5));
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 "), 1u) << ErrorFileText();
@@ -457,7 +458,7 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
                          "air at 10:15:28 and aired for part of its 30.0 s\r\n"),
               1u)
         << ErrorFileText();
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "|B2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|B2\r\n"), 0u);
 }
 
 TEST_F(BreaksRecord, AStartOnAClockAheadPassesNoBreakForGoodAndTheTrueClockPlaysEachOnItsSecond) {
@@ -531,6 +532,26 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSai
     EXPECT_EQ(Sent("AD_PLAY"), 5u);
 }
 
+// A record of breaks done that cannot be read (a failing disk) at a start: the breaks that could
+// have been done before it are taken as done, so that none plays twice; the later ones play on
+// their second; that is told once, and the record is read again once it can be.
+TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}}}, {"10:02:00", {{2, "B1"}}}}));
+    const std::string record = BreaksDone::DoneFile(1, kDec7);
+    std::filesystem::create_directories(record); // a read fails
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(10, 0, 30)); // the 10:00 break would play late
+    TicksFrom(kDec7, At(10, 0, 30), At(10, 3));
+    EXPECT_EQ(Played(), PlayedCarts{2});
+    const std::string doubt = "The record of breaks done " + record +
+                              " cannot be read (Is a directory): the day's breaks before "
+                              "07/12/2026 10:00:30 count as done, later breaks play";
+    EXPECT_EQ(told.Count(doubt), 1u) << told.Count("The record of breaks done");
+    std::filesystem::remove(record);
+    EXPECT_TRUE(TestSupport::PumpUntil(
+        [&] { return told.Count("is read: every break is known again") == 1; }, 30000));
+}
+
 TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBreakGoesOn) {
     Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}}}));
     MainSettings::Settings().LoggingAllowed = true;
@@ -546,7 +567,7 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
                             "10:00:28 and aired for 5.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
-    const std::string recText = TestSupport::ReadBytes(rec);
+    const std::string recText = TestSupport::WrittenBytes(rec);
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A1\r\n"), 1u) << recText;
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);

@@ -29,7 +29,7 @@ TEST_F(ClockCue, ABreakPlayedOrDumpedIsNeverCuedAgainByTheClock) {
     engine->PlayBreak(true);
     players.Run(31);
     EXPECT_EQ(Cued(), (Cue{kDec7, 36900}));
-    EXPECT_NE(TestSupport::ReadBytes(BreaksDone::DoneFile(1, kDec7)).find("10:00:00\tplayed\t"),
+    EXPECT_NE(TestSupport::WrittenBytes(BreaksDone::DoneFile(1, kDec7)).find("10:00:00\tplayed\t"),
               std::string::npos);
     StartAt(kDec7, 9 * 3600 + 59 * 60);
     EXPECT_EQ(Cued(), (Cue{kDec7, 36900}));

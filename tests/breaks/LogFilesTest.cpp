@@ -160,8 +160,8 @@ TEST_F(LogFiles, LinesKeptPastMidnightGoToTheirOwnDaysFilesWithTheirOwnTimes) {
     ZEL_Specific::WriteReconcileEntry(1, started, 41, "Before", 8, "A");
     ZEL_Specific::WriteErrorLog(1, "[Code:E53]Opening the log file during OpenLogFile");
     const std::string rec = ZEL_Specific::ReconcileFile(1), err = ZEL_Specific::ErrorLogFile(1);
-    const std::string recBefore = TestSupport::ReadBytes(rec);
-    const std::string errBefore = TestSupport::ReadBytes(err);
+    const std::string recBefore = TestSupport::WrittenBytes(rec);
+    const std::string errBefore = TestSupport::WrittenBytes(err);
     {
         // The day's files are at a size limit: they refuse lines, and the new day's take them.
         TestSupport::FileSizeLimit full(64);
@@ -172,16 +172,19 @@ TEST_F(LogFiles, LinesKeptPastMidnightGoToTheirOwnDaysFilesWithTheirOwnTimes) {
         ZEL_Specific::WriteReconcileEntry(1, {kDec7 + 1, 1.0f}, 43, "New day", 2, "B");
         ZEL_Specific::WriteErrorLog(1, "[Code:ADT1] new");
         KeptLines::RetryNow();
+        TestSupport::FinishFileWork();
         EXPECT_EQ(KeptLines::Count(), 2u);
     }
     KeptLines::RetryNow();
+    TestSupport::FinishFileWork();
     EXPECT_EQ(KeptLines::Count(), 0u);
-    EXPECT_EQ(TestSupport::ReadBytes(rec),
+    EXPECT_EQ(TestSupport::WrittenBytes(rec),
               recBefore + "23:59:50|NE  |      42|Kept                          |   8|A\r\n");
-    EXPECT_EQ(TestSupport::ReadBytes(err), errBefore + "07/12/2026 23:59:58 [Code:ADT1] kept\r\n");
-    EXPECT_EQ(TestSupport::ReadBytes(ZEL_Specific::ReconcileFile(1)),
+    EXPECT_EQ(TestSupport::WrittenBytes(err),
+              errBefore + "07/12/2026 23:59:58 [Code:ADT1] kept\r\n");
+    EXPECT_EQ(TestSupport::WrittenBytes(ZEL_Specific::ReconcileFile(1)),
               "00:00:01|NE  |      43|New day                       |   2|B\r\n");
-    EXPECT_EQ(TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1)),
+    EXPECT_EQ(TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1)),
               "08/12/2026 00:00:03 [Code:ADT1] new\r\n");
     qunsetenv("VNTZEL_SYSTEMDRIVE");
 }

@@ -282,6 +282,7 @@ TEST_F(LogScheduler, ACueHeldThroughABreakNeverSendsTheSplitBackNorSkipsADay) {
     General().DropLateAdBreaks = 5;
     auto lastBreakHolding = [&](float time) {
         // Each run is the night's first: nothing of it is done yet.
+        TestSupport::FinishFileWork();
         fs::remove(BreaksDone::DoneFile(1, kDec7));
         fs::remove(BreaksDone::DoneFile(1, kDec7 + 1));
         Breaks::State().doneBreaks.clear();

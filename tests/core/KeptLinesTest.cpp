@@ -1,18 +1,23 @@
-// Lines kept while their file refuses them: written whole, in order, once, when it takes lines
-// again; the failure and the return told once; what is past the limit counted and told.
+// Lines appended on their file's writer lane, kept while it refuses them or another program
+// holds its lock: written whole, in order, once, when it takes lines again; the failure and the
+// return told once; what is past the limit counted and told.
 #include "support/RefusingDisk.h"
 #include "support/TestSupport.h"
 #include "support/WaveTestSupport.h"
 
 #include "core/GeneralFunctions.h"
 #include "core/KeptLines.h"
-#include "platform/DiskSyncs.h"
+#include "platform/AppendFile.h"
+#include "platform/FileWork.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,10 +43,15 @@ protected:
     static std::string Line(int i) {
         return std::to_string(i) + "|" + std::string(60, static_cast<char>('a' + i % 26));
     }
+    // Appends a line and waits for its writer's answer.
+    static void AppendNow(const std::string& file, const std::string& line) {
+        KeptLines::Append(file, line);
+        TestSupport::FinishFileWork();
+    }
     // Appends lines from next on until one is kept (none of them was written in part).
     void AppendUntilKept(const std::string& file, int& next) {
         for (const int end = next + 200; KeptLines::Count() == 0 && next < end; ++next)
-            KeptLines::Append(file, Line(next));
+            AppendNow(file, Line(next));
         ASSERT_EQ(KeptLines::Count(), 1u);
     }
     static std::string Lines(int from, int to) {
@@ -72,12 +82,12 @@ public:
             onMain_ = onMain_ || std::this_thread::get_id() == main_;
             changed_.notify_all();
             changed_.wait_for(lock, std::chrono::seconds(30), [this] { return !held_; });
-            return error_;
+            return kind == Platform::SyncKind::File ? error_ : folderError_;
         });
     }
     ~Syncs() {
         Hold(false);
-        Platform::FinishSyncs();
+        TestSupport::FinishFileWork();
         Platform::SetSyncHook({});
     }
     void Hold(bool held) {
@@ -85,18 +95,25 @@ public:
         held_ = held;
         changed_.notify_all();
     }
-    void Fail(int error) {
+    void Fail(int error, int folderError = 0) {
         std::lock_guard lock(mutex_);
         error_ = error;
+        folderError_ = folderError;
     }
     // Waits until n syncs were begun.
     bool Begun(size_t n) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return made_.size() >= n; });
     }
-    std::vector<Sync> Made() {
-        Platform::FinishSyncs();
+    // The syncs made, sorted (files sync side by side).
+    size_t Count() {
         std::lock_guard lock(mutex_);
+        return made_.size();
+    }
+    std::vector<Sync> Made() {
+        TestSupport::FinishFileWork();
+        std::lock_guard lock(mutex_);
+        std::sort(made_.begin(), made_.end());
         return std::exchange(made_, {});
     }
     bool OnMainThread() {
@@ -109,15 +126,39 @@ private:
     std::condition_variable changed_;
     std::vector<Sync> made_;
     bool held_ = false, onMain_ = false;
-    int error_ = 0;
+    int error_ = 0, folderError_ = 0;
     const std::thread::id main_ = std::this_thread::get_id();
 };
 
 } // namespace
 
+// Whether another program may lock the file now (flock and fcntl), as a collector does.
+bool OthersMayLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool free =
+        fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
+// Files of this process open on path.
+size_t OpenOn(const std::string& path) {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == path) ++count;
+    }
+    return count;
+}
+
 // A power cut left a cut line in the .REC and the .DONE: each new line goes on a line of its
-// own, the cut one stays. Each line is written at once and synced after, off the main thread,
-// in order, a new file's folder entry too; a failed sync is told when it starts and ends.
+// own, the cut one stays. Each line is written, its lock let go, then synced off the main thread;
+// while a file's sync is held, its later lines share one sync; a new file's folder entry is
+// synced too. A failed sync, of the file or of a new file's folder, is told when it starts and
+// ends, whichever write it follows.
 TEST_F(Kept, LinesGoOnLinesOfTheirOwnAndOnDiskOffTheMainThread) {
     const std::string folder = traces.File("dest");
     fs::create_directories(folder);
@@ -130,31 +171,79 @@ TEST_F(Kept, LinesGoOnLinesOfTheirOwnAndOnDiskOffTheMainThread) {
     Syncs syncs;
     syncs.Hold(true);
     KeptLines::Append(rec, "14:25:41|NE  |       7|Coastline");
-    ASSERT_TRUE(syncs.Begun(1)); // the line's sync is held, and the line is in
+    ASSERT_TRUE(syncs.Begun(1)); // the line's sync is held, and the line is in, unlocked
     EXPECT_EQ(TestSupport::ReadBytes(rec), cutRec + "\r\n14:25:41|NE  |       7|Coastline\r\n");
+    EXPECT_TRUE(OthersMayLock(rec));
     KeptLines::Append(err, "error");
     KeptLines::Append(done, "14:44:18\tplayed");
-    KeptLines::Append(rec, "14:26:00");
+    // In order of their making: each waits for the .REC's line to be answered.
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return syncs.Count() >= 3; }, 30000));
+    for (const char* line : {"14:26:00", "14:26:01", "14:26:02"}) {
+        KeptLines::Append(rec, line);
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return KeptLines::Count() == 0; }, 10000));
+    }
+    EXPECT_LE(OpenOn(rec), 2u) << "one syncing, one waiting";
     syncs.Hold(false);
     EXPECT_EQ(syncs.Made(),
               (std::vector<Sync>{
-                  {kFile, rec}, {kFile, err}, {kFolder, folder}, {kFile, done}, {kFile, rec}}));
+                  {kFile, done}, {kFile, err}, {kFile, rec}, {kFile, rec}, {kFolder, folder}}));
     EXPECT_FALSE(syncs.OnMainThread());
     EXPECT_EQ(TestSupport::ReadBytes(done), cutDone + "\r\n14:44:18\tplayed\r\n");
     EXPECT_EQ(TestSupport::ReadBytes(err), "error\r\n");
 
     syncs.Fail(EIO);
-    KeptLines::Append(rec, "14:27:00");
-    KeptLines::Append(rec, "14:28:00");
+    AppendNow(rec, "14:27:00");
+    AppendNow(rec, "14:28:00");
     EXPECT_EQ(syncs.Made().size(), 2u);
     syncs.Fail(0);
-    KeptLines::Append(rec, "14:29:00");
+    AppendNow(rec, "14:29:00");
     EXPECT_EQ(syncs.Made().size(), 1u);
     EXPECT_EQ(told, (std::vector<std::string>{
                         "Cannot put the lines of " + rec +
                             " on disk (Input/output error): a power cut may lose them",
                         "The lines of " + rec + " go on disk again"}));
-    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "14:2"), 6u);
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), "14:2"), 8u);
+
+    const std::string added = about = folder + "/261212.REC";
+    told.clear();
+    syncs.Fail(0, EIO);
+    AppendNow(added, "14:30:00");
+    EXPECT_EQ(syncs.Made(), (std::vector<Sync>{{kFile, added}, {kFolder, folder}}));
+    syncs.Fail(0);
+    AppendNow(added, "14:31:00");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Cannot put the lines of " + added +
+                            " on disk (Input/output error): a power cut may lose them",
+                        "The lines of " + added + " go on disk again"}));
+}
+
+// A collector locks the .REC, reads it and empties it: no line goes in under its lock (the
+// event loop never waits for it), a lock held long is told, and every line is written once
+// when it lets go.
+TEST_F(Kept, AnotherProgramsLockIsWaitedForOffTheMainThreadAndNeverBroken) {
+    const std::string folder = traces.File("dest");
+    fs::create_directories(folder);
+    const std::string rec = about = folder + "/261211.REC";
+    TestSupport::WriteBytes(rec, "collected\r\n");
+    const int collector = ::open(rec.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(collector, LOCK_EX), 0);
+    KeptLines::Append(rec, "one");
+    KeptLines::Append(rec, "two");
+    EXPECT_EQ(Platform::FileWork::Pending(Platform::AppendLane(rec)), 1u)
+        << "the lock is waited for on the writer";
+    EXPECT_EQ(KeptLines::Count(), 2u);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !told.empty(); }, 30000));
+    EXPECT_EQ(TestSupport::ReadBytes(rec), "collected\r\n");
+    ASSERT_EQ(::ftruncate(collector, 0), 0);
+    ::close(collector);
+    EXPECT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(TestSupport::ReadBytes(rec), "one\r\ntwo\r\n");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Cannot write to " + rec +
+                            " (another program holds its lock): its lines are kept and written "
+                            "when it takes them again",
+                        rec + " takes lines again: 2 kept lines written"}));
 }
 
 TEST_F(Kept, AFileThatFillsMidLineTakesItsKeptLinesWholeInOrderOnceFreed) {
@@ -162,12 +251,12 @@ TEST_F(Kept, AFileThatFillsMidLineTakesItsKeptLinesWholeInOrderOnceFreed) {
     const std::string rec = about = disk.File("261207.REC");
     int next = 0;
     for (; next < 3; ++next)
-        KeptLines::Append(rec, Line(next));
+        AppendNow(rec, Line(next));
     disk.Fill(rec);
     AppendUntilKept(rec, next);
     const int firstKept = next - 1;
-    KeptLines::Append(rec, Line(next++));
-    KeptLines::Append(rec, Line(next++));
+    AppendNow(rec, Line(next++));
+    AppendNow(rec, Line(next++));
     EXPECT_EQ(KeptLines::Count(), 3u);
     // The line cut by the full disk was taken back: the file ends with its last whole line.
     EXPECT_EQ(TestSupport::ReadBytes(rec), Lines(0, firstKept));
@@ -175,12 +264,12 @@ TEST_F(Kept, AFileThatFillsMidLineTakesItsKeptLinesWholeInOrderOnceFreed) {
                                 "): its lines are kept and written when it takes them again";
     EXPECT_EQ(told, std::vector<std::string>{refused});
 
-    // The next line once freed writes the kept ones first.
+    // The next line once freed goes in after the kept ones.
     disk.Free();
-    KeptLines::Append(rec, Line(next++));
+    AppendNow(rec, Line(next++));
     EXPECT_EQ(TestSupport::ReadBytes(rec), Lines(0, next));
     EXPECT_EQ(KeptLines::Count(), 0u);
-    EXPECT_EQ(told, (std::vector<std::string>{refused, rec + " takes lines again: 3 kept lines "
+    EXPECT_EQ(told, (std::vector<std::string>{refused, rec + " takes lines again: 4 kept lines "
                                                              "written"}));
 
     // A second failure: its kept line is written by the retries, with no line after it.
@@ -202,36 +291,38 @@ TEST_F(Kept, PastTheLimitLinesAreLostCountedAndToldOnceEach) {
     for (size_t i = 0; i < room + 54; ++i)
         KeptLines::Append(err, line);
     EXPECT_EQ(KeptLines::Count(), room);
+    TestSupport::FinishFileWork();
     EXPECT_EQ(told, (std::vector<std::string>{
+                        "Lines for " + err + " lost: more than 1 MB kept",
                         "Cannot write to " + err +
                             " (No such file or directory): its lines are kept and written when "
-                            "it takes them again",
-                        "Lines for " + err + " lost: more than 1 MB kept"}));
+                            "it takes them again"}));
 
-    // A file whose every line was lost is taken only when a line goes in, not by the retries
-    // while it still refuses.
+    // A file with no line waiting takes its line whatever others keep; its next is lost.
     const std::string other = traces.File("other") + "/261207.ERR";
     TestSupport::ToldProblems toldOther;
-    KeptLines::Append(other, line);
+    AppendNow(other, line);
     KeptLines::RetryNow();
     KeptLines::RetryNow();
-    KeptLines::Append(other, line);
+    AppendNow(other, line);
     EXPECT_EQ(toldOther.Count(other), 2u);
     fs::create_directories(traces.File("other"));
-    KeptLines::Append(other, "taken");
-    EXPECT_EQ(TestSupport::ReadBytes(other), "taken\r\n");
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return KeptLines::Count() == room; }, 30000));
+    EXPECT_EQ(TestSupport::WrittenBytes(other), line + "\r\n");
     ASSERT_EQ(toldOther.Count(other), 4u);
-    EXPECT_EQ(toldOther.Told().back(), other + " takes lines again: 0 kept lines written");
+    EXPECT_EQ(toldOther.Told().back(), other + " takes lines again: 1 kept lines written");
 
     fs::create_directories(folder);
     KeptLines::Append(err, "last");
+    EXPECT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
     std::string expected;
     for (size_t i = 0; i < room; ++i)
         expected += line + "\r\n";
-    EXPECT_EQ(TestSupport::ReadBytes(err), expected + "last\r\n");
+    EXPECT_EQ(TestSupport::WrittenBytes(err), expected + "last\r\n");
     ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[2], "54 lines for " + err + " lost: more than 1 MB kept");
-    EXPECT_EQ(told[3], err + " takes lines again: " + std::to_string(room) + " kept lines written");
+    EXPECT_EQ(told[3],
+              err + " takes lines again: " + std::to_string(room + 1) + " kept lines written");
 
     // Lines still kept as the program ends are told lost, after a last try.
     const std::string rec = about = traces.File("gone") + "/261207.REC";

@@ -67,15 +67,16 @@ TEST_F(BreakRulesProcess,
     ShutDown();
 
     // Started on a clock ten minutes ahead, it says the other four passed while it was stopped.
+    // Its lines are written off the on-air thread: all are on disk once it has ended.
     StartAt(Now().addSecs(600));
     ASSERT_NE(Ready(first), 0) << first.errors;
+    ShutDown();
     for (size_t b = 1; b < log.size(); ++b)
         EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:ADT3] Passed over " +
                                                             ClockText(log[b].times.front()) +
                                                             " advert break of " + date),
                   1u)
             << ErrorText();
-    ShutDown();
 
     // Its time service steps it back and it starts on the true clock: each of the four plays on
     // its second, the network told, and is said.

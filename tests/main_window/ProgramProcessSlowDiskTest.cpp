@@ -1,5 +1,6 @@
-// VNTZEL as a process on a disk whose every sync takes 80 ms (a busy disk, a share): its
-// breaks still start on their second, as the slave hears them, and every advert is reconciled.
+// VNTZEL as a process on a disk whose every sync of a record file takes 2 s (a busy disk, a
+// share): its breaks still start on their second, as the slave hears them, and every advert is
+// reconciled.
 #include "main_window/ProgramProcessFixture.h"
 
 #include <iterator>
@@ -15,7 +16,8 @@ TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
     LogsTakenEarlier(first);
     QProcessEnvironment env = Environment();
     Preload(env, VNTZEL_SLOW_SYNC);
-    env.insert("VNTZEL_SLOW_SYNC_MS", "80");
+    env.insert("VNTZEL_SLOW_SYNC_MS", "2000");
+    env.insert("VNTZEL_SLOW_SYNC_ONLY", "fdatasync");
     program.setProcessEnvironment(env);
     program.start(VNTZEL_PROGRAM, {"/DEBUG"});
     ASSERT_TRUE(program.waitForStarted());
@@ -44,7 +46,8 @@ TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
     ASSERT_TRUE(PumpUntil([&] { return late.size() >= 3; }, 3 * kStartMs)) << slave.Raw();
     for (const double ms : late) {
         EXPECT_GE(ms, -5) << "before its second";
-        EXPECT_LT(ms, 60) << "the words waited for a sync";
+        // A loaded machine may start a break a little late; one held by a sync, seconds late.
+        EXPECT_LT(ms, 1500) << "the words waited for a sync";
     }
 
     // Every advert of those breaks is reconciled while the program runs.

@@ -90,7 +90,7 @@ TEST_F(SerialCommandPortTest, PacketsFromTheLineArePlayedLoggedAndBounced) {
     ASSERT_TRUE(WaitForComLines(3));
     EXPECT_EQ(groups, std::vector<int16_t>{1});
     EXPECT_EQ(carts, std::vector<int32_t>{12});
-    EXPECT_NE(TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1))
+    EXPECT_NE(TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1))
                   .find("[Code:BRM1] Advert Break 10:00:00 (Length: 00:00:03) missed due to "
                         "incorrect Length"),
               std::string::npos);

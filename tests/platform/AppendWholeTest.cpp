@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,28 +39,37 @@ TEST(AppendWhole, ALineAfterACutOneStartsALineOfItsOwnAndTheCutLineStays) {
     }
 }
 
-// A limit that takes the line end and part of the line: the part is taken back while the file
-// is locked to this writer, else left for the next append to end.
-TEST(AppendWhole, ARefusedAppendTakesBackItsPartOnlyWhenNoOtherWriterCanHaveCome) {
+// A limit that takes the line end and part of the line: the part is taken back. Another
+// program's lock, shared or exclusive, flock or fcntl, is never written under: the append is
+// refused and the file stays as it is.
+TEST(AppendWhole, ARefusedAppendTakesBackItsPartAndNoLineGoesUnderAnotherProgramsLock) {
     TestSupport::ScratchDir dir;
     const std::string file = dir.File("261211.ERR");
     TestSupport::WriteBytes(file, "one\r\ntw");
-    const auto refused = [&] {
+    {
         TestSupport::FileSizeLimit full(12);
         ASSERT_TRUE(full.Set());
         EXPECT_FALSE(AppendWhole(file, "three three\r\n"));
         EXPECT_EQ(errno, EFBIG);
-    };
-    refused();
+    }
     EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw");
 
-    const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); // another writer's lock
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    refused();
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC); // another program's
+    for (const int kind : {LOCK_SH, LOCK_EX}) {
+        ASSERT_EQ(::flock(other, kind), 0);
+        EXPECT_FALSE(AppendWhole(file, "three\r\n", {}, std::chrono::milliseconds(50)));
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::flock(other, LOCK_UN);
+    }
+    struct flock record {};
+    record.l_type = F_RDLCK;
+    record.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &record), 0);
+    EXPECT_FALSE(AppendWhole(file, "three\r\n", {}, std::chrono::milliseconds(50)));
+    EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw");
     ::close(other);
-    EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw\r\nthr");
     EXPECT_TRUE(AppendWhole(file, "four\r\n"));
-    EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw\r\nthr\r\nfour\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(file), "one\r\ntw\r\nfour\r\n");
 }
 
 // The take-back of three bytes appended after "one\r\n": only a file that still ends with them.
@@ -124,7 +134,7 @@ TEST(AppendWhole, AWriterRefusedByALimitOfItsOwnCutsNoLineOfAnotherWriter) {
     ::close(stop[0]);
     int refused = 0;
     for (const std::string& line : lines)
-        refused += AppendWhole(file, line + "\r\n") ? 0 : 1;
+        refused += AppendWhole(file, line + "\r\n", {}, std::chrono::seconds(5)) ? 0 : 1;
     ::close(stop[1]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -248,10 +248,10 @@ public:
     int16_t LineState(int line) const { return HardwareAPI::Card(1).Line(line).State; }
     void SetLineState(int line, int16_t state) { HardwareAPI::Card(1).Line(line).State = state; }
     std::vector<std::string> RecLines() const {
-        return Lines(TestSupport::ReadBytes(ZEL_Specific::ReconcileFile(1)));
+        return Lines(TestSupport::WrittenBytes(ZEL_Specific::ReconcileFile(1)));
     }
     std::string ErrorFileText() const {
-        return TestSupport::ReadBytes(ZEL_Specific::ErrorLogFile(1));
+        return TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1));
     }
     std::string TraceText() const {
         return TestSupport::ReadBytes(GeneralFunctions::DebugTraceFile(Platform::Clock::Today()));

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -28,9 +29,15 @@ namespace TestSupport {
 // do soon after): files written off the event loop are on disk, images read. False when some of
 // it still runs after timeoutMs (a hung share).
 inline bool FinishFileWork(int timeoutMs = 10000) {
-    const bool idle = Platform::FileWork::WaitIdle(timeoutMs);
-    Platform::FileWork::DeliverAnswers();
-    return idle;
+    // An answer may post more work (the next lines of a file): until none is left.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        const bool idle = Platform::FileWork::WaitIdle(std::max<int>(0, left.count()));
+        Platform::FileWork::DeliverAnswers();
+        if (!idle || Platform::FileWork::PendingAll() == 0) return idle;
+    }
 }
 
 // Answers every box with the scripted answers in order (then the default button) and keeps
@@ -177,6 +184,12 @@ private:
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's bytes once every line written so far is in it.
+inline std::string WrittenBytes(const std::string& path) {
+    FinishFileWork();
+    return ReadBytes(path);
 }
 
 // How many times part occurs in text, overlapping ones counted.

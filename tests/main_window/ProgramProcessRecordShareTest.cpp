@@ -1,0 +1,295 @@
+// VNTZEL as a process with the record files of its destination folder (.REC, .ERR, .DONE) on a
+// share that hangs, crawls, fails then goes, or never ends a sync, or with a collector locking,
+// reading and emptying the .REC: breaks start on their second as the slave hears them, "HELP" is
+// answered, every advert's line is written once, and SIGTERM ends the program within bounds,
+// saying the lines it could not write lost.
+#include "main_window/ProgramProcessFixture.h"
+#include "support/FaultyShare.h"
+
+#include <QTimer>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace ProcessTests;
+
+namespace {
+
+constexpr const char* kRecordFiles = "*.[EDR][ROE]*"; // .ERR, .DONE, .REC
+constexpr int kBreakSeconds = 15;
+// A loaded machine may start a break this late; a break held by a file is seconds late.
+constexpr double kLateMs = 1500;
+
+// The program's open files whose paths hold part.
+size_t OpenFiles(qint64 pid, const std::string& part) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    size_t count = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            char target[4096];
+            const std::string link = folder + "/" + entry->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 &&
+                std::string(target, static_cast<size_t>(n)).find(part) != std::string::npos)
+                ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+class RecordShare : public ProgramProcess {
+protected:
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            share.Set("ok");
+            program.kill();
+            program.waitForFinished(kStartMs);
+        }
+        share.Release();
+        ProgramProcess::TearDown();
+    }
+
+    // A station of breaks every kBreakSeconds from 25 s on, its destination folder on the share
+    // (with fault on its record files from the start, when given), started, with a slave and
+    // the playout system connected.
+    void StartOnShare(bool onShare = true, const std::string& fault = "ok",
+                      const std::string& files = kRecordFiles) {
+        if (onShare && !TestSupport::FaultyShare::CanMount())
+            GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
+                         << " (the writer's rules are tested on seams in test_core)";
+        const double made = ProgramNow().seconds;
+        ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", QString::number(kBreakSeconds)},
+                                     {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
+                                     {"VNTZEL_DEMO_BREAKS", "40"}}));
+        LogsTakenEarlier(first);
+        if (!doneLine.empty())
+            TestSupport::WriteBytes(station + "/app/dest/" +
+                                        kTestDay.toString("yyMMdd").toStdString() + ".DONE",
+                                    doneLine + "\r\n");
+        if (onShare) {
+            ASSERT_TRUE(share.Over(station + "/app/dest")) << share.Error();
+            share.Set(fault, files);
+        }
+        QProcessEnvironment env = Environment();
+        if (!syncMs.isEmpty()) {
+            Preload(env, VNTZEL_SLOW_SYNC);
+            env.insert("VNTZEL_SLOW_SYNC_MS", syncMs);
+            env.insert("VNTZEL_SLOW_SYNC_ONLY", "fdatasync"); // the record files' syncs
+        }
+        first.output.clear();
+        first.errors.clear();
+        program.setProcessEnvironment(env);
+        program.start(VNTZEL_PROGRAM, {"/DEBUG"});
+        ASSERT_TRUE(program.waitForStarted());
+        const uint16_t machinesPort = Ready(first);
+        ASSERT_NE(machinesPort, 0) << output << first.errors;
+        log = SplitBreaks(Files("/app/source", "*.LOG"));
+        for (const LogBreak& b : log)
+            if (b.times.front() > made + 20) times.insert(b.times.front());
+        ASSERT_TRUE(slave.Connect(machinesPort));
+        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [this] {
+            const double now = ProgramNow().seconds;
+            const std::vector<std::string> lines = slave.Lines();
+            for (; seen < lines.size(); ++seen) {
+                if (lines[seen] != "AD_PLAY") continue;
+                const auto next = times.lower_bound(static_cast<int>(now) + 5);
+                if (next != times.begin()) late.push_back((now - *std::prev(next)) * 1000);
+            }
+        });
+        ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
+    }
+
+    // The next count breaks start, each on its second; "HELP" is answered meanwhile.
+    void BreaksOnTheirSecond(size_t count) {
+        const size_t until = late.size() + count;
+        ASSERT_TRUE(HelpAnswered());
+        ASSERT_TRUE(PumpUntil([&] { return late.size() >= until; },
+                              static_cast<int>(count + 1) * kBreakSeconds * 1000 + 10000))
+            << slave.Raw();
+        for (const double ms : late) {
+            EXPECT_GE(ms, -5) << "before its second";
+            EXPECT_LT(ms, kLateMs) << "the break waited for a file";
+        }
+    }
+
+    // "HELP" is answered within a few seconds.
+    bool HelpAnswered() {
+        vantor.ClearReceived();
+        vantor.SendLine("HELP");
+        return PumpUntil([&] { return vantor.Raw().find("Commands:") != std::string::npos; }, 5000);
+    }
+
+    std::string Recorded() const {
+        return FilesIn(share.Folder().empty() ? station + "/app/dest" : share.Backing(), "*.REC");
+    }
+    static std::string FilesIn(const std::string& folder, const QString& pattern) {
+        QDir dir(QString::fromStdString(folder));
+        std::string text;
+        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name))
+            text += TestSupport::ReadBytes(dir.filePath(name).toStdString());
+        return text;
+    }
+
+    // Every advert of every break started is reconciled once, in log order (the last break may
+    // still run when played says so).
+    void EveryLineOnce(const std::string& text, size_t breaks) {
+        const Reconciled got = FollowLog(log, SplitBreaks(text));
+        EXPECT_EQ(got.fault, "") << text;
+        EXPECT_GE(static_cast<size_t>(got.complete), breaks) << text;
+    }
+    // Waits until breaks whole breaks are reconciled.
+    bool WaitReconciled(size_t breaks) {
+        return PumpUntil(
+            [&] {
+                return static_cast<size_t>(FollowLog(log, SplitBreaks(Recorded())).complete) >=
+                       breaks;
+            },
+            kStartMs);
+    }
+
+    void SigtermWhile(const std::string& fault) {
+        StartOnShare();
+        if (IsSkipped()) return;
+        BreaksOnTheirSecond(1);
+        share.Set(fault, kRecordFiles);
+        BreaksOnTheirSecond(2);
+        Stop();
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Told(first, " kept lines for ")) << first.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(15));
+        EXPECT_NE(first.errors.find("lost: the program ended before it took them"),
+                  std::string::npos)
+            << first.errors;
+        share.Set("ok");
+        EXPECT_EQ(Ended(), 0) << first.errors;
+    }
+
+    void Stop() { ::kill(static_cast<pid_t>(program.processId()), SIGTERM); }
+
+    TestSupport::FaultyShare share;
+    std::string doneLine; // the day's record of breaks done holds it at the start, when set
+    QString syncMs;       // each sync this much slower (preloaded), when set
+    std::vector<LogBreak> log;
+    std::set<int> times;
+    LoopbackPeer slave, vantor;
+    std::vector<double> late;
+    size_t seen = 0;
+};
+
+// A fault of the record files, in its steps, and what is said of it while it lasts and once the
+// files answer again.
+struct Fault {
+    std::string name;
+    std::vector<std::string> steps;
+    std::string toldWhile, toldAfter;
+};
+
+class RecordShareFault : public RecordShare, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(RecordShareFault, BreaksKeepTheirSecondAndEveryLineComesOnceWhenTheFilesAnswer) {
+    StartOnShare();
+    if (IsSkipped()) return;
+    BreaksOnTheirSecond(1);
+    for (const std::string& step : GetParam().steps) {
+        share.Set(step, kRecordFiles);
+        BreaksOnTheirSecond(2);
+    }
+    EXPECT_TRUE(Told(first, GetParam().toldWhile)) << first.errors;
+    const size_t started = late.size();
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, GetParam().toldAfter)) << first.errors;
+    ASSERT_TRUE(WaitReconciled(started - 1)) << Recorded();
+    Stop();
+    EXPECT_EQ(Ended(), 0) << first.errors;
+    EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
+    EveryLineOnce(Recorded(), started - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordShareFault,
+    ::testing::Values(
+        Fault{"Hang", {"hang"}, "has not ended after", "answers again"},
+        Fault{"Crawl", {"slow 2000"}, "has not ended after", "answers again"},
+        Fault{"FailThenGone", {"fail 5", "gone"}, "Cannot write to", "takes lines again"}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+// SIGTERM while the record files hang (or a sync of theirs, which holds their writes too): the
+// lines not written are said lost, with their count, before the share answers, and the program
+// ends once it does.
+TEST_F(RecordShare, SigtermWhileTheFilesHangSaysTheLinesLostAndEndsWhenTheyAnswer) {
+    SigtermWhile("hang");
+}
+
+TEST_F(RecordShare, SigtermWhileASyncHangsSaysTheLinesLostAndEndsWhenItAnswers) {
+    SigtermWhile("synchang");
+}
+
+// A sync of the record files that never returns (preloaded): the lines are in the files all the
+// same, each file is open at most twice however many lines follow, it is said, and SIGTERM ends the
+// program.
+TEST_F(RecordShare, ASyncThatNeverReturnsLeaksNoFileAndSigtermEnds) {
+    syncMs = "3600000";
+    StartOnShare(false);
+    BreaksOnTheirSecond(3);
+    EXPECT_TRUE(Told(first, "on disk has not ended after")) << first.errors;
+    ASSERT_TRUE(WaitReconciled(late.size() - 1)) << Recorded();
+    EXPECT_LE(OpenFiles(program.processId(), "/app/dest/"), 6u);
+    Stop();
+    EXPECT_EQ(Ended(), 0) << first.errors;
+    EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
+    EveryLineOnce(Recorded(), late.size() - 1);
+}
+
+// A record of breaks done that cannot be read at a start: the start says so and goes on, the
+// breaks after it play on their second, and the record is read once it can be.
+TEST_F(RecordShare, AStartWhoseRecordOfBreaksDoneCannotBeReadPlaysTheBreaksAfterIt) {
+    doneLine = "earlier";
+    StartOnShare(true, "readfail 0", "*.DONE");
+    if (IsSkipped()) return;
+    BreaksOnTheirSecond(2);
+    EXPECT_TRUE(Told(first, "count as done, later breaks play")) << first.errors;
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, "is read: every break is known again")) << first.errors;
+    Stop();
+    EXPECT_EQ(Ended(), 0) << first.errors;
+}
+
+// A collector locks the .REC now and then, reads it and empties it: no line is lost or written
+// twice, and the breaks keep their second.
+TEST_F(RecordShare, ACollectorThatLocksReadsAndEmptiesTheRecordLosesNoLine) {
+    StartOnShare(false);
+    std::string collected;
+    QTimer collector;
+    QObject::connect(&collector, &QTimer::timeout, [&] {
+        QDir dest(QString::fromStdString(station + "/app/dest"));
+        for (const QString& name : dest.entryList({"*.REC"}, QDir::Files)) {
+            const int fd = ::open(dest.filePath(name).toLocal8Bit().constData(), O_RDWR);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                collected.append(buffer, static_cast<size_t>(n));
+            EXPECT_EQ(::ftruncate(fd, 0), 0);
+            ::close(fd);
+        }
+    });
+    collector.start(700);
+    BreaksOnTheirSecond(3);
+    PumpUntil(
+        [&] {
+            return static_cast<size_t>(
+                       FollowLog(log, SplitBreaks(collected + Recorded())).complete) >=
+                   late.size() - 1;
+        },
+        kStartMs);
+    collector.stop();
+    Stop();
+    EXPECT_EQ(Ended(), 0) << first.errors;
+    EXPECT_FALSE(collected.empty());
+    EveryLineOnce(collected + Recorded(), late.size() - 1);
+}
