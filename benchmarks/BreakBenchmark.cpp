@@ -7,12 +7,15 @@
 // Usage: break_benchmark. Output: one "key value" per line.
 #include "support/BreakRig.h"
 
+#include "platform/FileWork.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -65,7 +68,18 @@ bool AddAdverts(BreakRig::Rig& rig, std::vector<int32_t>& carts) {
 struct RealTimeRun {
     std::vector<double> gaps;   // next advert's first frame less the segue point
     std::vector<double> delays; // play command of a cued player to its first frame
+    double start = 0;           // the break's play command to its first frame
+    size_t played = 0;          // adverts that sounded
 };
+
+// An audiowall that crawls: every read of it takes two seconds.
+void CrawlingAudiowall(bool crawl) {
+    if (!crawl) return Platform::FileWork::SetJobHook({});
+    Platform::FileWork::SetJobHook([](const std::string& lane, const std::string&) {
+        if (lane.rfind("read:", 0) == 0 && lane.find("wall") != std::string::npos)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+    });
+}
 
 // The break on the null devices in real time. Each advert's first frame is placed from its
 // player's device position read shortly after the play command: start = now - frames / rate.
@@ -75,6 +89,7 @@ bool RunRealTime(RealTimeRun& run) {
     if (!rig.Open("null,null") || !AddAdverts(rig, carts)) return false;
     rig.WriteLog({{36000, carts}});
     rig.CueBreak(36000);
+    const SteadyClock::time_point asked = SteadyClock::now();
     rig.PlayBreak();
     std::vector<double> starts; // seconds after the first play command
     const auto sample = [&] {
@@ -96,6 +111,10 @@ bool RunRealTime(RealTimeRun& run) {
         120000);
     rig.RunRealTime([&] { return AllPlayersEmpty(rig); }, 10000);
     const auto& plays = rig.Plays();
+    run.played = starts.size();
+    if (!starts.empty())
+        run.start =
+            (std::chrono::duration<double>(plays.front().at - asked).count() + starts[0]) * 1000;
     for (size_t k = 1; k < starts.size(); ++k) {
         const double segue = starts[k - 1] + rig.AdvertOf(plays[k - 1].cart).extro;
         run.gaps.push_back((starts[k] - segue) * 1000);
@@ -105,13 +124,18 @@ bool RunRealTime(RealTimeRun& run) {
     return completed && starts.size() == static_cast<size_t>(kAdverts);
 }
 
-bool ReportRealTime(int runs) {
-    std::vector<double> minimum, median, maximum, maxAbs, delay, delayMax;
+bool ReportRealTime(int runs, const std::string& prefix = "") {
+    std::vector<double> minimum, median, maximum, maxAbs, delay, delayMax, start, played;
     bool ok = true;
     for (int r = 0; r < runs; ++r) {
         RealTimeRun run;
         ok = RunRealTime(run) && ok;
-        if (run.gaps.empty()) return false;
+        start.push_back(run.start);
+        played.push_back(static_cast<double>(run.played));
+        if (run.gaps.empty()) {
+            ok = false;
+            continue;
+        }
         const auto [low, high] = std::minmax_element(run.gaps.begin(), run.gaps.end());
         minimum.push_back(*low);
         maximum.push_back(*high);
@@ -120,13 +144,18 @@ bool ReportRealTime(int runs) {
         delay.push_back(Median(run.delays));
         delayMax.push_back(*std::max_element(run.delays.begin(), run.delays.end()));
     }
-    std::printf("realtime_runs %d\n", runs);
-    std::printf("realtime_join_min_ms %.3f\n", Median(minimum));
-    std::printf("realtime_join_median_ms %.3f\n", Median(median));
-    std::printf("realtime_join_max_ms %.3f\n", Median(maximum));
-    std::printf("realtime_join_max_abs_ms %.3f\n", Median(maxAbs));
-    std::printf("realtime_play_to_first_frame_ms %.3f\n", Median(delay));
-    std::printf("realtime_play_to_first_frame_max_ms %.3f\n", Median(delayMax));
+    const auto print = [&](const char* key, double value) {
+        std::printf("%srealtime_%s %.3f\n", prefix.c_str(), key, value);
+    };
+    std::printf("%srealtime_runs %d\n", prefix.c_str(), runs);
+    print("join_min_ms", Median(minimum));
+    print("join_median_ms", Median(median));
+    print("join_max_ms", Median(maximum));
+    print("join_max_abs_ms", Median(maxAbs));
+    print("play_to_first_frame_ms", Median(delay));
+    print("play_to_first_frame_max_ms", Median(delayMax));
+    print("break_start_ms", Median(start));
+    print("adverts_played", Median(played));
     return ok;
 }
 
@@ -172,5 +201,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool virtualTime = ReportVirtualTime();
     const bool realTime = ReportRealTime(3);
+    // Beside a plain audiowall, one that crawls: what is not in memory at its turn is passed
+    // over, and what plays joins as before.
+    CrawlingAudiowall(true);
+    ReportRealTime(1, "crawl_");
+    CrawlingAudiowall(false);
     return virtualTime && realTime ? 0 : 1;
 }

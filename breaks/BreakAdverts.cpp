@@ -12,9 +12,13 @@ namespace {
 void Time(AdvertEntry& advert) {
     BreakCarts::CartTiming timing;
     const int32_t cart = advert.CartNumber;
-    if (cart > MainSettings::Settings().Audio.NoCarts ||
-        BreakCarts::ReadCartTiming(cart, timing) != 0) {
-        advert.Why = Unplayable::NoSuchCart;
+    advert.Why = Unplayable::None;
+    const int16_t read = cart > MainSettings::Settings().Audio.NoCarts
+                             ? int16_t{-1}
+                             : BreakCarts::ReadCartTiming(cart, timing);
+    if (read != 0) {
+        // An error number: the list could not be read, which says nothing of the cart.
+        advert.Why = read > 0 ? Unplayable::Unreadable : Unplayable::NoSuchCart;
         return;
     }
     advert.Length = timing.PlayLength;
@@ -61,6 +65,10 @@ std::vector<AdvertEntry> ReadAt(int16_t Split, int16_t FileNumber, int32_t FileP
         timed);
 }
 
+void TimeAgainIfUnread(AdvertEntry& advert) {
+    if (advert.Why == Unplayable::Unreadable) Time(advert);
+}
+
 std::vector<std::pair<int32_t, std::string>> Keys(const std::vector<AdvertEntry>& adverts) {
     std::vector<std::pair<int32_t, std::string>> keys;
     for (const AdvertEntry& advert : adverts)
@@ -74,6 +82,8 @@ std::string WhyText(const AdvertEntry& advert) {
         return "its cart is not in the audiowall";
     case Unplayable::NoLength:
         return "its cart has no length in the audiowall";
+    case Unplayable::Unreadable:
+        return "the audiowall could not be read";
     case Unplayable::None:
         break;
     }

@@ -23,6 +23,9 @@ std::vector<AdvertEntry> Read(int16_t Split, const std::function<bool(std::strin
 // The same from the line at FilePos of the log open under FileNumber.
 std::vector<AdvertEntry> ReadAt(int16_t Split, int16_t FileNumber, int32_t FilePos, bool timed);
 
+// An advert whose cart could not be read at the break's load is read again (at its turn).
+void TimeAgainIfUnread(AdvertEntry& advert);
+
 // Each advert's cart and reference, as the record of breaks done keeps them.
 std::vector<std::pair<int32_t, std::string>> Keys(const std::vector<AdvertEntry>& adverts);
 

@@ -9,6 +9,7 @@ enum class Unplayable : int8_t {
     None,
     NoSuchCart, // no cart of that number in the audiowall
     NoLength,   // the cart has no play length
+    Unreadable, // the audiowall's cart list could not be read when the break was loaded
 };
 
 struct AdvertEntry {

@@ -112,6 +112,7 @@ void SplitEngine::StartCuedBreak() {
         ++start;
     int16_t player = 0;
     for (; start <= b.AdvertCount; ++start) {
+        BreakAdverts::TimeAgainIfUnread(b.Advert(start));
         const AdvertEntry& advert = b.Advert(start);
         if (!advert.Playable()) {
             PassOverAdvert(start);
@@ -188,6 +189,7 @@ bool SplitEngine::BreakStep() {
     }
     const int16_t volume0 = MainSettings::Settings().Audio.AdvertVolume;
     const int16_t next = static_cast<int16_t>(b.CurrentAdvert + 1);
+    BreakAdverts::TimeAgainIfUnread(b.Advert(next));
     if (!b.Advert(next).Playable()) {
         // Never cued: passed over at its turn.
         cueFailed_ = true;

@@ -234,6 +234,7 @@ protected:
         std::filesystem::create_directories(DestDir());
         TestSupport::UseTestSplit(*Breaks::Split(1), SourceDir(), DestDir());
         BreakCarts::SetCartReader([this](int32_t cart, BreakCarts::CartTiming& timing) {
+            if (unreadable.count(cart)) return static_cast<int16_t>(57);
             auto it = carts.find(cart);
             if (it == carts.end()) return static_cast<int16_t>(-1);
             timing = it->second;
@@ -294,6 +295,7 @@ protected:
     TestSupport::ScratchDir dir;
     TestSupport::FrozenClock clock{kDec7, 9 * 3600.0};
     std::map<int32_t, BreakCarts::CartTiming> carts;
+    std::set<int32_t> unreadable; // carts whose record cannot be read (the list unreadable)
     RecordingSender sender;
     FakePlayers players;
     std::unique_ptr<SplitEngine> engine;

@@ -551,3 +551,32 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);
 }
+
+TEST_F(BreaksRecord, ABreakLoadedWhileTheAudiowallIsUnreadableKeepsItsAdvertsEachPassedOver) {
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}},
+                          {"10:15:00", {{4, "B1"}, {5, "B2"}}}}));
+    unreadable = {1, 2, 3};
+    StartAt(kDec7, At(9, 59, 50));
+    ASSERT_EQ(engine->Break().AdvertCount, 3) << "its adverts are kept";
+    // The list answers again for the first and the last advert before their turns; the next
+    // break is loaded while it cannot be read for any of its adverts.
+    unreadable = {2, 4, 5};
+    TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
+    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 2 (Cart) passed over in the 10:00:00 advert "
+                         "break because the audiowall could not be read"),
+              1u)
+        << ErrorFileText();
+    ASSERT_EQ(engine->Break().AdvertCount, 2);
+
+    // Unreadable to its end: each advert passed over at its turn, the break's words as ever.
+    TicksFrom(kDec7, At(10, 14, 50), At(10, 15, 30));
+    EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 4 (Cart) passed over in the 10:15:00 advert "
+                         "break because the audiowall could not be read"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 5 (Cart) passed over"), 1u);
+    EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
+    EXPECT_EQ(Sent("AD_PLAY"), 2u);
+    EXPECT_EQ(std::count(sender.vantor.begin(), sender.vantor.end(), "AD_BREAK_COMPLETED"), 2);
+}

@@ -290,7 +290,6 @@ TEST_F(PlayersTest, SplitAdapterCuesOnTheFirstEmptyPlayerInOrder) {
     int16_t volume = 90;
     // Given to a player only once its audio is in memory: the first ask has it read.
     EXPECT_FALSE(adapter.CuePlayer(2, 80, volume));
-    EXPECT_FALSE(adapter.PlayPlayer(2, 80, volume));
     EXPECT_FALSE(adapter.CartAudioMissing(80)) << "being read is not missing";
     EXPECT_EQ(adapter.PlayerCartNumber(2), 0);
     TestSupport::FinishFileWork();
@@ -330,6 +329,10 @@ TEST_F(PlayersTest,
     const std::string wav = Vantor_Cart_Routines::GetCartAudioFileName(81, true, false);
     std::filesystem::remove(wav);
     std::filesystem::remove(Vantor_Cart_Routines::GetCartAudioFileName(82, true, false));
+    // A look again that fails keeps what is in memory.
+    EXPECT_FALSE(adapter.CartAudioMissing(81));
+    TestSupport::FinishFileWork();
+    EXPECT_FALSE(adapter.CartAudioMissing(81));
     int16_t volume = volume_;
     ASSERT_TRUE(adapter.PlayPlayer(1, 81, volume));
     Run(900);

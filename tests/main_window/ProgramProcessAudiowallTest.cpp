@@ -16,7 +16,8 @@ protected:
     // Runs a station of breaks ten seconds apart with the audiowall on a share that turns to
     // fault (for the WAV files when glob says so) once the program runs; then checks the breaks
     // of the next stretch of seconds.
-    void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds) {
+    void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds,
+                          bool slow = false) {
         if (!TestSupport::FaultyShare::CanMount())
             GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                          << " (the player and the engine test the rules on seams)";
@@ -79,6 +80,13 @@ protected:
         // Every advert of the breaks started since the share turned has one line: reconciled, or
         // passed over or cut short at its time.
         share.Set("ok");
+        // A slow audiowall is said once, with its end.
+        if (slow) {
+            EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+            EXPECT_EQ(TestSupport::Occurrences(first.errors, "has not ended after"), 1u)
+                << first.errors;
+            EXPECT_NE(first.errors.find("/audiowall/"), std::string::npos) << first.errors;
+        }
         const std::string log = Files("/app/source", "*.LOG");
         const std::string errors = Files("/app/dest", "*.ERR");
         const std::string rec = Reconciliation();
@@ -112,11 +120,11 @@ protected:
 } // namespace
 
 TEST_F(ProgramProcessAudiowall, AHungAudiowallCostsNoBreakItsSecondAndNoWord) {
-    RunWithAudiowall("hang", "", 35);
+    RunWithAudiowall("hang", "", 35, true);
 }
 
 TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondAndNoWord) {
-    RunWithAudiowall("slow 2000", "", 35);
+    RunWithAudiowall("slow 2000", "", 35, true);
 }
 
 TEST_F(ProgramProcessAudiowall, AnAudiowallGoneCostsNoBreakItsSecondAndEachAdvertGetsALine) {
