@@ -32,24 +32,15 @@ protected:
         const uint16_t machinesPort = Ready(first);
         ASSERT_NE(machinesPort, 0) << output;
 
-        std::set<int> times;
+        BreakStarts starts;
+        std::set<int>& times = starts.times;
+        const std::vector<double>& late = starts.late;
         for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
             if (b.times.front() > made + 20) times.insert(b.times.front());
         LoopbackPeer slave, playout;
         ASSERT_TRUE(slave.Connect(machinesPort));
         ASSERT_TRUE(LogOnAsPlayoutSystem(playout));
-        std::vector<double> late;
-        size_t seen = 0;
-        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [&] {
-            const double now = ProgramNow().seconds;
-            const std::vector<std::string> lines = slave.Lines();
-            for (; seen < lines.size(); ++seen) {
-                if (lines[seen] != "AD_PLAY") continue;
-                const auto next = times.lower_bound(static_cast<int>(now) + 5);
-                if (next != times.begin() && now - *std::prev(next) < 5)
-                    late.push_back((now - *std::prev(next)) * 1000);
-            }
-        });
+        WatchBreakStarts(slave, starts, 5);
         // One break plays on a sound share, then the share turns.
         ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
         const double turned = ProgramNow().seconds;

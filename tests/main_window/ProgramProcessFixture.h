@@ -364,6 +364,26 @@ protected:
             TestSupport::WriteBytes(machine.station + "/app/dest/" + name.toStdString(),
                                     TestSupport::ReadBytes((folder + "/" + name).toStdString()));
     }
+    // How late each break of times started, in ms: each "AD_PLAY" peer hears, less the time of
+    // the break it falls at most within seconds after (any, when 0).
+    struct BreakStarts {
+        std::set<int> times;
+        std::vector<double> late;
+        size_t seen = 0;
+    };
+    void WatchBreakStarts(LoopbackPeer& peer, BreakStarts& starts, double within = 0) {
+        QObject::connect(&peer.Socket(), &QTcpSocket::readyRead, [this, &peer, &starts, within] {
+            const double now = ProgramNow().seconds;
+            const std::vector<std::string> lines = peer.Lines();
+            for (; starts.seen < lines.size(); ++starts.seen) {
+                if (lines[starts.seen] != "AD_PLAY") continue;
+                const auto next = starts.times.lower_bound(static_cast<int>(now) + 5);
+                if (next == starts.times.begin()) continue;
+                const double late = now - *std::prev(next);
+                if (within <= 0 || late < within) starts.late.push_back(late * 1000);
+            }
+        });
+    }
     // The programs' now: their date serial and seconds since their midnight.
     Platform::Clock::Moment ProgramNow() const {
         const QDateTime now = clock.Now();

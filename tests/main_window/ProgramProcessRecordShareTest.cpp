@@ -92,15 +92,7 @@ protected:
         for (const LogBreak& b : log)
             if (b.times.front() > made + 20) times.insert(b.times.front());
         ASSERT_TRUE(slave.Connect(machinesPort));
-        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [this] {
-            const double now = ProgramNow().seconds;
-            const std::vector<std::string> lines = slave.Lines();
-            for (; seen < lines.size(); ++seen) {
-                if (lines[seen] != "AD_PLAY") continue;
-                const auto next = times.lower_bound(static_cast<int>(now) + 5);
-                if (next != times.begin()) late.push_back((now - *std::prev(next)) * 1000);
-            }
-        });
+        WatchBreakStarts(slave, starts);
         ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
     }
 
@@ -175,10 +167,10 @@ protected:
     std::string doneLine; // the day's record of breaks done holds it at the start, when set
     QString syncMs;       // each sync this much slower (preloaded), when set
     std::vector<LogBreak> log;
-    std::set<int> times;
     LoopbackPeer slave, vantor;
-    std::vector<double> late;
-    size_t seen = 0;
+    BreakStarts starts;
+    std::set<int>& times = starts.times;
+    std::vector<double>& late = starts.late;
 };
 
 // A fault of the record files, in its steps, and what is said of it while it lasts and once the

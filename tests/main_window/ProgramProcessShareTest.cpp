@@ -49,22 +49,10 @@ protected:
         for (const LogBreak& b : SplitBreaks(TestSupport::ReadBytes(Source())))
             times.insert(b.times.front());
         ASSERT_TRUE(slave.Connect(machinesPort));
-        QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [this] { HeardSlave(); });
+        WatchBreakStarts(slave, starts, 10);
         ASSERT_TRUE(LogOnAsPlayoutSystem(playout));
         // The first break has played: each fault then holds across at least one break.
         ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
-    }
-
-    // Each "AD_PLAY" less its break's time, in ms.
-    void HeardSlave() {
-        const double now = ProgramNow().seconds;
-        const std::vector<std::string> lines = slave.Lines();
-        for (; seen < lines.size(); ++seen) {
-            if (lines[seen] != "AD_PLAY") continue;
-            const auto next = times.lower_bound(static_cast<int>(now) + 5);
-            if (next != times.begin() && now - *std::prev(next) < 10)
-                late.push_back((now - *std::prev(next)) * 1000);
-        }
     }
 
     // For seconds: "HELP" asked every second or so; the slowest answer in ms.
@@ -121,10 +109,10 @@ protected:
 
     FaultyShare share;
     double made = 0;
-    std::set<int> times;
     LoopbackPeer slave, playout;
-    std::vector<double> late;
-    size_t seen = 0;
+    BreakStarts starts;
+    std::set<int>& times = starts.times;
+    std::vector<double>& late = starts.late;
 };
 
 } // namespace

@@ -26,23 +26,14 @@ TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
 
     // Each "AD_PLAY" the slave hears for a break of the run, less that break's time (a break due
     // at start-up may play first).
-    std::set<int> times;
+    BreakStarts starts;
+    std::set<int>& times = starts.times;
+    const std::vector<double>& late = starts.late;
     for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
         if (b.times.front() > made + 20) times.insert(b.times.front());
     LoopbackPeer slave;
     ASSERT_TRUE(slave.Connect(machinesPort));
-    std::vector<double> late;
-    size_t seen = 0;
-    QObject::connect(&slave.Socket(), &QTcpSocket::readyRead, [&] {
-        const double now = ProgramNow().seconds;
-        const std::vector<std::string> lines = slave.Lines();
-        for (; seen < lines.size(); ++seen) {
-            if (lines[seen] != "AD_PLAY") continue;
-            const auto next = times.lower_bound(static_cast<int>(now) + 5);
-            if (next != times.begin() && now - *std::prev(next) < 5)
-                late.push_back((now - *std::prev(next)) * 1000);
-        }
-    });
+    WatchBreakStarts(slave, starts, 5);
     ASSERT_TRUE(PumpUntil([&] { return late.size() >= 3; }, 3 * kStartMs)) << slave.Raw();
     for (const double ms : late) {
         EXPECT_GE(ms, -5) << "before its second";
