@@ -32,11 +32,8 @@ protected:
         const uint16_t machinesPort = Ready(first);
         ASSERT_NE(machinesPort, 0) << output;
 
-        BreakStarts starts;
-        std::set<int>& times = starts.times;
+        BreakStarts starts = BreaksDueAfter(made + 20);
         const std::vector<double>& late = starts.late;
-        for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
-            if (b.times.front() > made + 20) times.insert(b.times.front());
         LoopbackPeer slave, playout;
         ASSERT_TRUE(slave.Connect(machinesPort));
         ASSERT_TRUE(LogOnAsPlayoutSystem(playout));

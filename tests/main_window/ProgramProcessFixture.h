@@ -371,6 +371,13 @@ protected:
         std::vector<double> late;
         size_t seen = 0;
     };
+    // The breaks of the delivered logs due after from (seconds of the day), to watch.
+    BreakStarts BreaksDueAfter(double from) const {
+        BreakStarts starts;
+        for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
+            if (b.times.front() > from) starts.times.insert(b.times.front());
+        return starts;
+    }
     void WatchBreakStarts(LoopbackPeer& peer, BreakStarts& starts, double within = 0) {
         QObject::connect(&peer.Socket(), &QTcpSocket::readyRead, [this, &peer, &starts, within] {
             const double now = ProgramNow().seconds;

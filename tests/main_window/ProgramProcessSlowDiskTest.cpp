@@ -26,11 +26,8 @@ TEST_F(ProgramProcess, EveryBreakStartsOnItsSecondWhenEachSyncIsSlow) {
 
     // Each "AD_PLAY" the slave hears for a break of the run, less that break's time (a break due
     // at start-up may play first).
-    BreakStarts starts;
-    std::set<int>& times = starts.times;
+    BreakStarts starts = BreaksDueAfter(made + 20);
     const std::vector<double>& late = starts.late;
-    for (const LogBreak& b : SplitBreaks(Files("/app/source", "*.LOG")))
-        if (b.times.front() > made + 20) times.insert(b.times.front());
     LoopbackPeer slave;
     ASSERT_TRUE(slave.Connect(machinesPort));
     WatchBreakStarts(slave, starts, 5);
