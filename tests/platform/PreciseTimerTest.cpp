@@ -4,6 +4,9 @@
 #include "platform/PreciseTimer.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,6 +62,30 @@ TEST(PreciseTimer, FiresOnceNotBeforeItsMomentAndIsMovedOrStopped) {
     passed.StartAt(Clock::now() + std::chrono::milliseconds(20));
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return passedAt.at.size() == 2; }, 10000));
     EXPECT_TRUE(stoppedAt.at.empty());
+}
+
+TEST(PreciseTimer, WithNoDescriptorLeftItStillFiresNotBeforeItsMoment) {
+    // Made while no file can be opened: the lowest free descriptor is at the limit.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto timer = std::make_unique<PreciseTimer>();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    Firings at(*timer);
+    const auto due = Clock::now() + std::chrono::microseconds(20'500);
+    timer->StartAt(due);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !at.at.empty(); }, 10000));
+    EXPECT_GE(at.at[0], due);
+    timer->StartAt(Clock::now() + std::chrono::milliseconds(5));
+    timer->Stop();
+    TestSupport::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(at.at.size(), 1u);
 }
 
 } // namespace
