@@ -1,9 +1,10 @@
 // Plays a break of ten adverts on real cart players. First on the capture device, on virtual
 // time: for each join how far the next advert's first sample came out from where the segue
 // rule puts it (positive: a gap, negative: an overlap), and the delay from the play command to
-// the first sample; that part is the same on every run. Then three times on the clocked null
+// the first sample; that part is the same on every run. Then five times on the clocked null
 // device in real time: the gap at every join from the devices' own frame counts, and the delay
-// from the play command of a cued player to its first frame (medians of the runs).
+// from the play command of a cued player to its first frame (medians of the runs), with the
+// worst join of all the runs.
 // Usage: break_benchmark. Output: one "key value" per line.
 #include "support/BreakRig.h"
 
@@ -152,6 +153,7 @@ bool ReportRealTime(int runs, const std::string& prefix = "") {
     print("join_median_ms", Median(median));
     print("join_max_ms", Median(maximum));
     print("join_max_abs_ms", Median(maxAbs));
+    print("join_worst_ms", maxAbs.empty() ? 0.0 : *std::max_element(maxAbs.begin(), maxAbs.end()));
     print("play_to_first_frame_ms", Median(delay));
     print("play_to_first_frame_max_ms", Median(delayMax));
     print("break_start_ms", Median(start));
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
     setenv("VNTZEL_HEADLESS", "1", 1);
     QApplication app(argc, argv);
     const bool virtualTime = ReportVirtualTime();
-    const bool realTime = ReportRealTime(3);
+    const bool realTime = ReportRealTime(5);
     // Beside a plain audiowall, one that crawls: what is not in memory at its turn is passed
     // over, and what plays joins as before.
     CrawlingAudiowall(true);

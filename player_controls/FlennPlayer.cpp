@@ -37,9 +37,7 @@ FlennPlayer::FlennPlayer(QObject* parent) : QObject(parent) {
     FlennStreamPlay1.SetFlushBufferLengthms(s.FlushBufferLengthms);
     tmrPosition.setInterval(50);
     connect(&tmrPosition, &QTimer::timeout, this, &FlennPlayer::PositionTick);
-    tmrEvent.setSingleShot(true);
-    tmrEvent.setTimerType(Qt::PreciseTimer);
-    connect(&tmrEvent, &QTimer::timeout, this, &FlennPlayer::PositionTick);
+    connect(&tmrEvent, &Platform::PreciseTimer::timeout, this, &FlennPlayer::PositionTick);
     connect(&FlennStreamPlay1, &FlennStreamPlay::BufferAvailable, this,
             &FlennPlayer::OnBufferAvailable);
     connect(&FlennStreamPlay1, &FlennStreamPlay::FlennStreamStopped, this,
@@ -553,7 +551,7 @@ void FlennPlayer::OnStreamStopped() {
     fileFinished_ = audioFinished_ = playingFlag_ = false;
     ClearReachedFlags();
     tmrPosition.stop();
-    tmrEvent.stop();
+    tmrEvent.Stop();
     ClearBuffer(true, true);
 }
 

@@ -4,6 +4,7 @@
 #include "audio_engine/FlennStreamPlay.h"
 #include "platform/AcmTypes.h"
 #include "platform/Mmio.h"
+#include "platform/PreciseTimer.h"
 #include "platform/WaveDevices.h"
 #include "player_controls/EngineDebugFile.h"
 #include "player_controls/FlennCompress.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -183,6 +185,10 @@ public:
     // hook, extro, sweeper, loop end, end of audio, volume change, or a whole second of the
     // countdown to the extro); -1 while not playing or when none lies ahead.
     int32_t MsToNextEvent();
+    // The same to the frame; 0 for a point the device passed since the last update.
+    double SecondsToNextEvent();
+    // When the event timer fires, on the steady clock; none while it is not armed.
+    std::optional<Platform::PreciseTimer::TimePoint> EventTimerDue() const;
 
 signals:
     void Playing();
@@ -276,8 +282,7 @@ private:
 
     FlennStreamPlay FlennStreamPlay1;
     QTimer tmrPosition;
-    QTimer tmrEvent;       // single shot, at the next event point
-    int64_t eventDue_ = 0; // when tmrEvent fires, steady clock milliseconds
+    Platform::PreciseTimer tmrEvent; // at the next event point, to the microsecond
     EngineDebugFile debug_;
 
     Platform::Mmio::HMMIO hAudioFile_ = nullptr;

@@ -3,6 +3,7 @@
 #include "player_controls/FlennPlayer.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 namespace {
 // The countdown to the extro is read at each whole second of its last seconds.
 constexpr int kCountdownSeconds = 10;
+// Moments this close are one: the device's position is read to the frame.
+constexpr std::chrono::microseconds kSameMoment{20};
+// The shortest wait: a device whose position stands still is not asked again at once.
+constexpr std::chrono::microseconds kShortestWait{100};
 } // namespace
 
 double FlennPlayer::PlayedSeconds() {
@@ -46,30 +51,43 @@ float FlennPlayer::NextEventPoint(float p) const {
     return next;
 }
 
-int32_t FlennPlayer::MsToNextEvent() {
+double FlennPlayer::SecondsToNextEvent() {
     if (!IsOpen() || !playingFlag_ || audioFinished_) return -1;
     const float p = PositionNow();
-    const float next = NextEventPoint(p);
-    if (next < 0) return -1;
+    // From where the last update looked: a point the device passed since is due at once.
+    const float next = NextEventPoint(std::min(p, totalSecondsPlayed_));
+    return next < 0 ? -1 : std::max(0.0, static_cast<double>(next) - p);
+}
+
+int32_t FlennPlayer::MsToNextEvent() {
+    const double seconds = SecondsToNextEvent();
+    if (seconds < 0) return -1;
     // At least a millisecond: the position moves in whole milliseconds.
-    return std::max(1, static_cast<int32_t>(std::ceil((next - p) * 1000.0)));
+    return std::max(1, static_cast<int32_t>(std::ceil(seconds * 1000.0)));
 }
 
 void FlennPlayer::ArmEventTimer() {
-    const int32_t ms = MsToNextEvent();
+    using std::chrono::microseconds;
+    const double seconds = SecondsToNextEvent();
     // A point beyond the next two ticks is armed by a later tick, and a timer already set for
     // the same moment is left as it is: each tick would otherwise re-register the timer.
-    if (ms < 0 || ms > 2 * tmrPosition.interval()) {
-        tmrEvent.stop();
+    if (seconds < 0 || seconds * 1000.0 > 2 * tmrPosition.interval()) {
+        tmrEvent.Stop();
         return;
     }
-    const int64_t due = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count() +
-                        ms;
-    if (tmrEvent.isActive() && std::abs(due - eventDue_) <= 1) return;
-    eventDue_ = due;
-    tmrEvent.start(ms);
+    const microseconds wait =
+        seconds > 0
+            ? std::max(kShortestWait,
+                       std::chrono::ceil<microseconds>(std::chrono::duration<double>(seconds)))
+            : microseconds(0);
+    const auto due = std::chrono::steady_clock::now() + wait;
+    if (tmrEvent.IsActive() && std::chrono::abs(due - tmrEvent.Due()) <= kSameMoment) return;
+    tmrEvent.StartAt(due);
+}
+
+std::optional<Platform::PreciseTimer::TimePoint> FlennPlayer::EventTimerDue() const {
+    if (!tmrEvent.IsActive()) return std::nullopt;
+    return tmrEvent.Due();
 }
 
 void FlennPlayer::PointsChanged() {

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(rig.Open());
         for (const Advert& a : {Advert{801, 6.0f, 5.505f, "Advert One", "REF801", 1000},
-                                Advert{802, 5.0f, 4.255f, "Advert Two", "REF802", 2000},
+                                Advert{802, 5.0f, 4.2553f, "Advert Two", "REF802", 2000},
                                 Advert{803, 7.0f, 6.305f, "Advert Three", "REF803", 4000},
                                 Advert{901, 4.0f, 3.505f, "Later", "REF901", 8000}})
             ASSERT_TRUE(rig.AddAdvert(a));
@@ -96,14 +96,14 @@ TEST_F(BreakPlayersEndToEnd, ThreeAdvertsPlayBackToBackWithTheirWordsLinesAndOut
     EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate);
     EXPECT_EQ(sounds[2].end - sounds[2].first, 7 * Rig::kRate);
 
-    // Each next advert starts at the previous one's segue point (never before it, within a
-    // millisecond after it) while the previous one plays out its end over it.
+    // Each next advert starts at the previous one's segue point (never before it, within the
+    // frame the point falls in) while the previous one plays out its end over it.
     const std::vector<int16_t> timeline = Platform::WaveCapture::Timeline();
     const auto left = [&](int64_t frame) { return timeline.at(static_cast<size_t>(frame) * 2); };
     for (const BreakRig::Join& join : rig.Joins()) {
         SCOPED_TRACE(join.next);
         EXPECT_GE(join.actual, join.expected);
-        EXPECT_LE(join.actual - join.expected, kMsFrames);
+        EXPECT_LE(join.actual - join.expected, 1);
     }
     EXPECT_EQ(left(sounds[1].first - 1), 1000);
     EXPECT_EQ(left(sounds[1].first), 1000 + 2000);

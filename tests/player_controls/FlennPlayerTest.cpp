@@ -392,3 +392,45 @@ TEST_F(PlayerTest, AReadThatFailsMidCartEndsItWhereItStoppedAsAnError) {
     player.CloseAudio();
     share.Release();
 }
+
+TEST_F(PlayerTest, TheEventTimerIsDueAtThePointToTheMicrosecond) {
+    // A point between whole milliseconds: the timer is due at it, not at a millisecond after.
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::microseconds;
+    std::string path = WriteFile("tone.wav", PcmWav(2, 44100, TestSupport::Tone(44100, 2)));
+    ASSERT_EQ(player.OpenAudio(path), 0);
+    player.SetExtro(0.04035f);
+    const auto expectDueIn = [&](microseconds wait, Clock::time_point before) {
+        const Clock::time_point after = Clock::now();
+        const auto due = player.EventTimerDue();
+        ASSERT_TRUE(due.has_value());
+        EXPECT_GE(*due, before + wait - microseconds(2));
+        EXPECT_LE(*due, after + wait + microseconds(2));
+    };
+    ASSERT_EQ(player.PlayAudio(), 0);
+    // Past the volume's first step at the start, 10 ms played.
+    WaveCapture::AdvanceMilliseconds(10);
+    Clock::time_point before = Clock::now();
+    player.PositionTick();
+    expectDueIn(microseconds(30350), before);
+
+    // 40 ms played: armed again for what is left.
+    WaveCapture::AdvanceMilliseconds(30);
+    before = Clock::now();
+    player.PositionTick();
+    expectDueIn(microseconds(350), before);
+
+    // The device passes the point before the timer is armed again (a change of another
+    // point): it is due at once, not skipped for the next one.
+    WaveCapture::AdvanceMilliseconds(1);
+    player.SetHookStart(0.9f);
+    const auto due = player.EventTimerDue();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_LE(*due, Clock::now());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "Extro"), events.end());
+    ASSERT_TRUE(TestSupport::PumpUntil(
+        [&] { return std::find(events.begin(), events.end(), "Extro") != events.end(); }, 10000));
+
+    // Past it the next point is beyond the next two ticks: not armed.
+    EXPECT_FALSE(player.EventTimerDue().has_value());
+}

@@ -275,9 +275,9 @@ private:
             uint64_t chunk = left;
             std::vector<FlennPlayer*> due;
             for (FlennPlayer* control : Controls()) {
-                const int32_t ms = control->MsToNextEvent();
-                if (ms < 0) continue;
-                const uint64_t frames = (uint64_t(ms) * kRate + 999) / 1000;
+                const double seconds = control->SecondsToNextEvent();
+                if (seconds < 0) continue;
+                const auto frames = static_cast<uint64_t>(std::ceil(seconds * kRate));
                 if (frames < chunk) due.clear();
                 if (frames <= chunk) {
                     chunk = frames;
