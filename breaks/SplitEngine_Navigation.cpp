@@ -345,7 +345,21 @@ bool SplitEngine::CueFirstAdvert() {
     return true;
 }
 
+void SplitEngine::ReadAheadBreakAudio() {
+    readAhead_.clear();
+    const AdBreak& b = Break();
+    for (int16_t i = 1; i <= b.AdvertCount; ++i)
+        if (b.Advert(i).Playable()) readAhead_.push_back(b.Advert(i).CartNumber);
+    const int32_t next = LogOpen() && Split().CuedBreakPos > 0 ? BreakAfterCued() : 0;
+    if (next > 0)
+        for (const AdvertEntry& advert : BreakAdverts::ReadAt(kSplit, LogNumber(), next, false))
+            if (advert.CartNumber > 0) readAhead_.push_back(advert.CartNumber);
+    if (players_) players_->ReadAheadCartAudio(readAhead_, true);
+}
+
 void SplitEngine::OnFileRead() {
+    // A link read names the audio to ask for next.
+    if (players_ && !readAhead_.empty()) players_->ReadAheadCartAudio(readAhead_, false);
     AdBreak& b = Break();
     if (!players_ || b.AdvertCount < 1) return;
     const bool running = Breaks::State().BreakRunning;
@@ -353,6 +367,11 @@ void SplitEngine::OnFileRead() {
          ++i) {
         AdvertEntry& entry = b.Advert(i);
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
+    }
+    // The next advert is cued as soon as its audio is in memory.
+    if (running && BreakTickEnabled()) {
+        TickHold hold(*this);
+        BreakTick();
     }
     if (!firstCueWanted_ || running || b.PlayingPlayer != 0 || stopping_) return;
     firstCueWanted_ = !CueFirstAdvert();
@@ -387,6 +406,7 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
         else
             firstCueWanted_ = !CueFirstAdvert();
     }
+    ReadAheadBreakAudio();
     if (UpdateLogDisplay) RefreshDisplay();
     SetPreviousEnabled(split.CuedBreakPos >= 2);
 }

@@ -195,7 +195,11 @@ bool SplitEngine::BreakStep() {
         cueFailed_ = true;
     } else if (b.CuedPlayer == 0 && NextAdvertNeedsCue(info, b.CurrentAdvert)) {
         b.CuedPlayer = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
-        if (b.CuedPlayer > 0) {
+        if (b.CuedPlayer > 0 && cueFailed_ && CueTooLate(info)) {
+            // Its audio came too late to be cued ahead: it is passed over at its segue point
+            // rather than started late.
+            b.CuedPlayer = 0;
+        } else if (b.CuedPlayer > 0) {
             int16_t volume = volume0;
             const bool failedBefore = cueFailed_;
             cueFailed_ = !players_->CuePlayer(b.CuedPlayer, b.Advert(next).CartNumber, volume);
@@ -239,6 +243,15 @@ bool SplitEngine::BreakStep() {
     players_->SetPlayerDescription(b.PlayingPlayer, advert.Title);
     UpdateBreakListing(b.CurrentAdvert);
     return false;
+}
+
+bool SplitEngine::CueTooLate(const SplitPlayerInfo& info) const {
+    const AdBreak& b = Break();
+    // After an advert passed over, or with nothing on air, the next one's segue point is now.
+    if (passedOver_.count(b.CurrentAdvert) || info.Status == CartPlayers::Empty ||
+        info.CartNumber != b.Advert(b.CurrentAdvert).CartNumber)
+        return false;
+    return info.SecondsPlayed > 0 && info.SecondsToExtro < kCueLead;
 }
 
 void SplitEngine::CompleteBreak() {

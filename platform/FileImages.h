@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform::FileImages {
 
@@ -32,10 +33,14 @@ enum class Again {
                       // in memory outlives a share that drops out)
 };
 
+// The lane a read waits in: the folder's, or one beside it for files that must not hold up the
+// folder's other reads (a cart's notes behind its audio).
+enum class Lane { Folder, Beside };
+
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
 // there is no image, the last read failed, or again says so. A read error is a failure, never an
 // end of file: a file that changes while it is read is read again, and its image is whole.
-void Request(const std::string& path, Again again = Again::No);
+void Request(const std::string& path, Again again = Again::No, Lane lane = Lane::Folder);
 // The image of path as it is now.
 Image Find(const std::string& path);
 // Bytes the program wrote (or is about to write) to path: its image from now on.
@@ -68,6 +73,12 @@ WholeRead ReadChecked(const std::string& path);
 
 // Images read from disk are dropped, least recently found first, past this many bytes in all.
 constexpr size_t kMostBytes = size_t{768} << 20;
+// The bound in place of kMostBytes (tests); 0 restores it.
+void SetMostBytes(size_t bytes);
+
+// The images of paths are never dropped for room while holder keeps them (the audio of the breaks
+// to come); each call replaces what holder kept before, an empty list keeps nothing.
+void Keep(const std::string& holder, const std::vector<std::string>& paths);
 
 // The key images are kept under: the path as a host path, lexically normal.
 std::string KeyOf(const std::string& path);

@@ -1,8 +1,11 @@
 #include "CartsFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/FileWork.h"
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 using namespace Vantor_Cart_Routines;
 using CartsTest::AudiowallTest;
@@ -71,12 +74,27 @@ TEST_F(CartFilesTest, NotesFile) {
     bool exists = true;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
     EXPECT_FALSE(exists);
+    TestSupport::FinishFileWork();
+    // Known missing: a file written since is not looked for until asked for again.
     WriteBytes(stem + ".TXT", "notes");
+    EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
+    EXPECT_FALSE(exists);
+    RequestCartAudio(7);
+    TestSupport::FinishFileWork();
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".TXT");
     EXPECT_TRUE(exists);
     WriteBytes(stem + ".RTF", "{\\rtf1}");
+    RequestCartAudio(7);
+    TestSupport::FinishFileWork();
     exists = false;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
+    EXPECT_TRUE(exists);
+    // Notes never asked for are none until read, however the disk has them.
+    WriteBytes(wall_ + "/VNT00008.TXT", "notes");
+    EXPECT_EQ(GetCartNotesFileName(8, exists), wall_ + "/VNT00008.RTF");
+    EXPECT_FALSE(exists);
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(GetCartNotesFileName(8, exists), wall_ + "/VNT00008.TXT");
     EXPECT_TRUE(exists);
     exists = true;
     EXPECT_EQ(GetCartNotesFileName(0, exists), "");
@@ -145,4 +163,52 @@ TEST_F(CartFilesTest, BackupGoesIntoTheDatedFolder) {
     BackupAudiowallLists(true);
     EXPECT_EQ(ReadBytes(dated + "/Carts1.lst"), ReadBytes(ListFile(1)));
     EXPECT_NE(ReadBytes(dated + "/Carts1.lst"), first);
+}
+
+TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
+    Settings().Audio.AllowAudioFileLinking = 1;
+    const std::string stem = wall_ + "/VNT00009";
+    const std::string linked = dir_.File("SPOT.WAV");
+    WriteBytes(linked, "RIFF linked");
+    WriteBytes(stem + ".FLK", linked + "\r\n");
+    WriteBytes(stem + ".RTF", "{\\rtf1}");
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> jobs; // lane, what
+    Platform::FileWork::SetJobHook([&](const std::string& lane, const std::string& what) {
+        std::lock_guard lock(mutex);
+        jobs.emplace_back(lane, what);
+    });
+    std::string audio;
+    EXPECT_FALSE(CartAudioFileInMemory(9, audio)); // the link not read yet
+    EXPECT_EQ(CartAudioImage(9).state, Platform::FileImages::State::None);
+    RequestCartAudio(9);
+    TestSupport::FinishFileWork();
+    ASSERT_TRUE(CartAudioFileInMemory(9, audio));
+    EXPECT_EQ(audio, linked);
+    RequestCartAudio(9);
+    TestSupport::FinishFileWork();
+    Platform::FileWork::SetJobHook({});
+    // The link, then its audio, in the wall's lane; the notes in a lane of their own.
+    std::vector<std::string> wallLane;
+    std::string notesLane;
+    for (const auto& [lane, what] : jobs) {
+        if (what.find("VNT00009.FLK") != std::string::npos) wallLane.push_back(lane);
+        if (what.find("VNT00009.RTF") != std::string::npos) notesLane = lane;
+    }
+    ASSERT_FALSE(wallLane.empty());
+    ASSERT_FALSE(notesLane.empty());
+    EXPECT_NE(notesLane, wallLane.front());
+    // Gone from the disk, the link and the audio are known from memory.
+    fs::remove(stem + ".FLK");
+    fs::remove(linked);
+    fs::remove(stem + ".RTF");
+    ASSERT_TRUE(CartAudioFileInMemory(9, audio));
+    EXPECT_EQ(audio, linked);
+    const Platform::FileImages::Image image = CartAudioImage(9);
+    EXPECT_EQ(image.state, Platform::FileImages::State::Ready);
+    ASSERT_TRUE(image.bytes);
+    EXPECT_EQ(*image.bytes, "RIFF linked");
+    bool exists = false;
+    EXPECT_EQ(GetCartNotesFileName(9, exists), stem + ".RTF");
+    EXPECT_TRUE(exists);
 }
