@@ -213,6 +213,8 @@ private:
     // so an audiowall that hangs between breaks costs no sound; loading asks again for what
     // failed before.
     void ReadAheadBreakAudio();
+    // The running break's next advert is not cued yet and its audio is in memory now.
+    bool NextAdvertAudioArrived();
     // The advert on air is too near its segue point (or past it) for the next one, whose cue
     // failed before, to be cued now.
     bool CueTooLate(const SplitPlayerInfo& info) const;

@@ -357,6 +357,15 @@ void SplitEngine::ReadAheadBreakAudio() {
     if (players_) players_->ReadAheadCartAudio(readAhead_, true);
 }
 
+bool SplitEngine::NextAdvertAudioArrived() {
+    const AdBreak& b = Break();
+    const int16_t next = static_cast<int16_t>(b.CurrentAdvert + 1);
+    if (b.CuedPlayer != 0 || next > b.AdvertCount || !b.Advert(next).Playable()) return false;
+    // Known missing first: a failed read is not asked for again here.
+    const int32_t cart = b.Advert(next).CartNumber;
+    return !players_->CartAudioKnownMissing(cart) && players_->CartAudioReady(cart);
+}
+
 void SplitEngine::OnFileRead() {
     // A link read names the audio to ask for next.
     if (players_ && !readAhead_.empty()) players_->ReadAheadCartAudio(readAhead_, false);
@@ -369,7 +378,7 @@ void SplitEngine::OnFileRead() {
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
     }
     // The next advert is cued as soon as its audio is in memory.
-    if (running && BreakTickEnabled()) {
+    if (running && BreakTickEnabled() && NextAdvertAudioArrived()) {
         TickHold hold(*this);
         BreakTick();
     }
