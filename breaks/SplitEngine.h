@@ -213,6 +213,8 @@ private:
     // so an audiowall that hangs between breaks costs no sound; loading asks again for what
     // failed before.
     void ReadAheadBreakAudio();
+    // Cues the break's advert on player; true when cued.
+    bool CueAdvertOn(int16_t player, int16_t advert);
     // The running break's next advert is not cued yet and its audio is in memory now.
     bool NextAdvertAudioArrived();
     // The advert on air is too near its segue point (or past it) for the next one, whose cue
@@ -416,11 +418,12 @@ private:
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
-    HeldCue heldCue_;                // held while the break runs
-    bool cueNamed_ = false;          // the cued break was named, not cued by the clock
-    bool cueFailed_ = false;         // the last cue of the next advert found a player but failed
-    std::set<int16_t> passedOver_;   // adverts of the break left out, with their lines
-    bool firstCueWanted_ = false;    // the cued break's first advert waits for its audio
+    HeldCue heldCue_;              // held while the break runs
+    bool cueNamed_ = false;        // the cued break was named, not cued by the clock
+    bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up
+    bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
+    std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
+    bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
     std::vector<int32_t> readAhead_; // carts of the cued and the next break, audio kept
     // The near-end word waits at most this long for looks at files that may be back.
     static constexpr std::chrono::milliseconds kNearEndHold{1000};

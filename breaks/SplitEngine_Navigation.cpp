@@ -576,8 +576,9 @@ void SplitEngine::ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay) {
     };
     if (StopAudio && b.PlayingPlayer >= 1 && holds(b.PlayingPlayer, b.CurrentAdvert))
         players_->EjectPlayer(b.PlayingPlayer);
-    if (b.CuedPlayer > 0 && holds(b.CuedPlayer, static_cast<int16_t>(b.CurrentAdvert + 1)))
-        players_->EjectPlayer(b.CuedPlayer);
+    const int16_t cued = static_cast<int16_t>(b.CurrentAdvert + (cuedInPlace_ ? 2 : 1));
+    if (b.CuedPlayer > 0 && holds(b.CuedPlayer, cued)) players_->EjectPlayer(b.CuedPlayer);
+    cuedInPlace_ = false;
     // Stopped on purpose: the adverts it did not reach were not lost to a crash.
     if (stopped) BreaksDone::MarkEnded(kSplit, Split().CuedBreakDate, Split().CuedBreakTime);
     b.AdvertCount = 0;

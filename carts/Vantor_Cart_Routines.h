@@ -19,15 +19,15 @@ std::string GetCartPartLocation(int32_t cartNumber);
 std::string GetCartBaseName(int32_t cartNumber);
 std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quoted);
 // The notes file (.RTF, else .TXT) and whether it exists, as read into memory: one not known yet
-// is asked for and taken as none, never looked for on disk.
+// (or missing when last read) is asked for and taken as none, never looked for on disk.
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
 // The cart's audio file as known in memory (its .FLK link read by a worker): false while the
 // link is not known yet.
 bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 
 // Asks for the cart's audio file to be read into memory by a worker (its link first, the audio
-// read again when it changed), and its notes in a lane beside it, so they never delay the audio;
-// a player then loads the cart without a look at the disk.
+// read again when it changed); a player then loads the cart without a look at the disk. Its notes
+// are read only once asked for by name, behind the audio asked for before.
 void RequestCartAudio(int32_t cartNumber);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
 // not read yet; reading while a read (of it or its link) runs.

@@ -118,15 +118,12 @@ namespace {
 
 constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
 
-void RequestNotes(const std::string& path) {
-    Platform::FileImages::Request(path, Platform::FileImages::Again::No,
-                                  Platform::FileImages::Lane::Beside);
-}
-
+// Known from memory: one not read yet, or missing when last read, is asked for (behind the audio
+// asked for before it) and taken as none meanwhile.
 bool NotesExist(const std::string& path) {
     using Platform::FileImages::State;
     const State state = Platform::FileImages::Find(path).state;
-    if (state == State::None) RequestNotes(path);
+    if (state == State::None || state == State::Failed) Platform::FileImages::Request(path);
     return state == State::Ready;
 }
 
@@ -140,8 +137,6 @@ void RequestCartAudio(int32_t cartNumber) {
     std::string audio;
     if (CartAudioFileInMemory(cartNumber, audio))
         Platform::FileImages::Request(audio, Platform::FileImages::Again::IfChangedKeeping);
-    for (const char* ext : kNotesExtensions)
-        RequestNotes(stem + ext);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {

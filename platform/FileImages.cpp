@@ -46,9 +46,8 @@ Store& TheStore() {
     return *store;
 }
 
-std::string LaneOf(const std::string& key, Lane lane) {
-    const std::string folder = "read:" + std::filesystem::path(key).parent_path().string();
-    return lane == Lane::Beside ? folder + "#beside" : folder;
+std::string LaneOf(const std::string& key) {
+    return "read:" + std::filesystem::path(key).parent_path().string();
 }
 
 // The same file contents as far as a look can tell: size and modification time. Identity and
@@ -181,7 +180,7 @@ std::string KeyOf(const std::string& path) {
     }
 }
 
-void Request(const std::string& path, Again again, Lane lane) {
+void Request(const std::string& path, Again again) {
     const std::string key = KeyOf(path);
     Store& store = TheStore();
     uint64_t generation = 0;
@@ -199,7 +198,7 @@ void Request(const std::string& path, Again again, Lane lane) {
         generation = entry.generation = ++store.generations;
     }
     FileWork::Post(
-        LaneOf(key, lane), "Reading " + key,
+        LaneOf(key), "Reading " + key,
         [key, known, generation, keep = again == Again::IfChangedKeeping] {
             TakeRead(key, generation, keep, ReadFile(key, known));
         },

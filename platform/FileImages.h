@@ -33,14 +33,10 @@ enum class Again {
                       // in memory outlives a share that drops out)
 };
 
-// The lane a read waits in: the folder's, or one beside it for files that must not hold up the
-// folder's other reads (a cart's notes behind its audio).
-enum class Lane { Folder, Beside };
-
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
 // there is no image, the last read failed, or again says so. A read error is a failure, never an
 // end of file: a file that changes while it is read is read again, and its image is whole.
-void Request(const std::string& path, Again again = Again::No, Lane lane = Lane::Folder);
+void Request(const std::string& path, Again again = Again::No);
 // The image of path as it is now.
 Image Find(const std::string& path);
 // Bytes the program wrote (or is about to write) to path: its image from now on.

@@ -208,7 +208,7 @@ private:
     void Finished(uint64_t id, const std::string& lane, std::function<void()> done) {
         const Running ran = std::move(running_[id]);
         running_.erase(id);
-        const auto slow = slowLanes_.find(EpisodeOf(lane));
+        const auto slow = slowLanes_.find(lane);
         if (slow != slowLanes_.end() && SecondsSince(ran.start) < slowSeconds_) {
             Give({{}, SlowNotice{lane, ran.what, SecondsSince(slow->second), true}});
             slowLanes_.erase(slow);
@@ -223,9 +223,6 @@ private:
         if (--pending_ == 0) idle_.notify_all();
     }
 
-    // Lanes named alike up to a '#' are slow together.
-    static std::string EpisodeOf(const std::string& lane) { return lane.substr(0, lane.find('#')); }
-
     // A lane becomes slow when a job of it runs past the threshold: told once.
     void Watch() {
         std::unique_lock lock(mutex_);
@@ -233,9 +230,8 @@ private:
             if (running_.empty()) watch_.wait(lock, [this] { return !running_.empty(); });
             watch_.wait_for(lock, kWatchEvery);
             for (const auto& [id, job] : running_) {
-                const std::string episode = EpisodeOf(job.lane);
-                if (SecondsSince(job.start) < slowSeconds_ || slowLanes_.count(episode)) continue;
-                slowLanes_[episode] = job.start;
+                if (SecondsSince(job.start) < slowSeconds_ || slowLanes_.count(job.lane)) continue;
+                slowLanes_[job.lane] = job.start;
                 Give({{}, SlowNotice{job.lane, job.what, SecondsSince(job.start), false}});
             }
         }
@@ -246,7 +242,7 @@ private:
     std::map<std::string, Lane> lanes_;
     std::deque<std::string> ready_; // lanes with work and no job running, in turn
     std::map<uint64_t, Running> running_;
-    std::map<std::string, Steady::time_point> slowLanes_; // since when each slow episode is
+    std::map<std::string, Steady::time_point> slowLanes_; // since when each slow lane is
     std::vector<Answer> answers_;
     size_t pending_ = 0;
     int workers_ = 0, idleWorkers_ = 0;

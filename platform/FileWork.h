@@ -11,8 +11,7 @@ namespace Platform::FileWork {
 
 // job runs on a worker; done, when given, runs on the event loop after it (after the done of
 // every earlier job of the lane). what names the work for the slow-work notices ("Reading
-// /mnt/wall/Carts1.lst"); lanes named alike up to a '#' (a folder's lanes) are told slow as
-// one. Without an event loop both run here, at once. Never throws: a job or a
+// /mnt/wall/Carts1.lst"). Without an event loop both run here, at once. Never throws: a job or a
 // done that throws costs itself alone.
 void Post(const std::string& lane, const std::string& what, std::function<void()> job,
           std::function<void()> done = {});

@@ -444,7 +444,8 @@ TEST_F(BreakPlayout, TheBreakAsksForEmptyPlayersAndPassesOverAHeldOne) {
 
 TEST_F(BreakPlayout, AnAdvertIsCuedAsItsAudioArrivesOrPassedOverAtItsSegueNeverLate) {
     // 502's audio comes a quarter second before 501's segue point (18 s): too late to cue, so
-    // it is passed over there with its line, and 503 follows at that point.
+    // it is passed over there with its line, and 503, cued in its place ahead of that point,
+    // follows there.
     players.notInMemory = {502};
     engine->PlayBreak(false);
     players.Run(17.75f, 0.05f);
@@ -454,6 +455,10 @@ TEST_F(BreakPlayout, AnAdvertIsCuedAsItsAudioArrivesOrPassedOverAtItsSegueNeverL
     players.Run(0.2f, 0.05f);
     EXPECT_EQ(engine->Break().CurrentAdvert, 1);
     EXPECT_EQ(ErrorFileText(), errorsBefore) << "passed over before its segue point";
+    const int16_t cued = engine->Break().CuedPlayer;
+    ASSERT_GT(cued, 0);
+    EXPECT_EQ(players.cart[cued], 503);
+    EXPECT_EQ(players.info[cued].Status, CartPlayers::Cued);
     players.Run(0.3f, 0.05f);
     EXPECT_EQ(PlayedCarts(), (std::vector<int32_t>{501, 503}));
     EXPECT_EQ(engine->Break().CurrentAdvert, 3);
@@ -477,6 +482,20 @@ TEST_F(BreakPlayout, AnAdvertIsCuedAsItsAudioArrivesOrPassedOverAtItsSegueNeverL
     EXPECT_GT(holding, 0);
     players.Run(7, 0.5f);
     EXPECT_EQ(PlayedCarts(), (std::vector<int32_t>{501, 502}));
+    RunToTheBreakEnd();
+
+    // Dumped while the advert after a given-up one is cued in its place: its player is let go.
+    engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
+    players.notInMemory = {502};
+    engine->PlayBreak(false);
+    players.Run(17.75f, 0.05f);
+    players.notInMemory.clear();
+    players.Run(0.2f, 0.05f);
+    const int16_t inPlace = engine->Break().CuedPlayer;
+    ASSERT_GT(inPlace, 0);
+    engine->DumpBreak(false);
+    for (int16_t p = 1; p <= players.count; ++p)
+        EXPECT_NE(players.cart[p], 503) << "player " << p;
 }
 
 TEST_F(BreakPlayout, TheCuedAndTheNextBreaksAudioIsReadAheadAtEachLoad) {

@@ -70,31 +70,21 @@ TEST_F(CartFilesTest, AudioFileAndLinks) {
 }
 
 TEST_F(CartFilesTest, NotesFile) {
+    // Known from memory only: each name asked for is read, and taken as none until it is.
     std::string stem = wall_ + "/VNT00007";
+    WriteBytes(stem + ".TXT", "notes");
     bool exists = true;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
     EXPECT_FALSE(exists);
     TestSupport::FinishFileWork();
-    // Known missing: a file written since is not looked for until asked for again.
-    WriteBytes(stem + ".TXT", "notes");
-    EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
-    EXPECT_FALSE(exists);
-    RequestCartAudio(7);
-    TestSupport::FinishFileWork();
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".TXT");
     EXPECT_TRUE(exists);
+    // A file missing when last read is read again when asked for.
     WriteBytes(stem + ".RTF", "{\\rtf1}");
-    RequestCartAudio(7);
+    EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".TXT");
     TestSupport::FinishFileWork();
     exists = false;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
-    EXPECT_TRUE(exists);
-    // Notes never asked for are none until read, however the disk has them.
-    WriteBytes(wall_ + "/VNT00008.TXT", "notes");
-    EXPECT_EQ(GetCartNotesFileName(8, exists), wall_ + "/VNT00008.RTF");
-    EXPECT_FALSE(exists);
-    TestSupport::FinishFileWork();
-    EXPECT_EQ(GetCartNotesFileName(8, exists), wall_ + "/VNT00008.TXT");
     EXPECT_TRUE(exists);
     exists = true;
     EXPECT_EQ(GetCartNotesFileName(0, exists), "");
@@ -173,10 +163,10 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     WriteBytes(stem + ".FLK", linked + "\r\n");
     WriteBytes(stem + ".RTF", "{\\rtf1}");
     std::mutex mutex;
-    std::vector<std::pair<std::string, std::string>> jobs; // lane, what
-    Platform::FileWork::SetJobHook([&](const std::string& lane, const std::string& what) {
+    std::vector<std::string> jobs;
+    Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
         std::lock_guard lock(mutex);
-        jobs.emplace_back(lane, what);
+        jobs.push_back(what.substr(what.rfind('/') + 1));
     });
     std::string audio;
     EXPECT_FALSE(CartAudioFileInMemory(9, audio)); // the link not read yet
@@ -186,19 +176,14 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     ASSERT_TRUE(CartAudioFileInMemory(9, audio));
     EXPECT_EQ(audio, linked);
     RequestCartAudio(9);
+    bool exists = false;
+    GetCartNotesFileName(9, exists);
     TestSupport::FinishFileWork();
     Platform::FileWork::SetJobHook({});
-    // The link, then its audio, in the wall's lane; the notes in a lane of their own.
-    std::vector<std::string> wallLane;
-    std::string notesLane;
-    for (const auto& [lane, what] : jobs) {
-        if (what.find("VNT00009.FLK") != std::string::npos) wallLane.push_back(lane);
-        if (what.find("VNT00009.RTF") != std::string::npos) notesLane = lane;
-    }
-    ASSERT_FALSE(wallLane.empty());
-    ASSERT_FALSE(notesLane.empty());
-    EXPECT_NE(notesLane, wallLane.front());
-    // Gone from the disk, the link and the audio are known from memory.
+    // The link, then its audio; the notes only once asked for, behind the audio.
+    EXPECT_EQ(jobs, (std::vector<std::string>{"VNT00009.FLK", "SPOT.WAV", "VNT00009.RTF",
+                                              "VNT00009.TXT"}));
+    // Gone from the disk, the link, the audio and the notes are known from memory.
     fs::remove(stem + ".FLK");
     fs::remove(linked);
     fs::remove(stem + ".RTF");
@@ -208,7 +193,6 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     EXPECT_EQ(image.state, Platform::FileImages::State::Ready);
     ASSERT_TRUE(image.bytes);
     EXPECT_EQ(*image.bytes, "RIFF linked");
-    bool exists = false;
     EXPECT_EQ(GetCartNotesFileName(9, exists), stem + ".RTF");
     EXPECT_TRUE(exists);
 }
