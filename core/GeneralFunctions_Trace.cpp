@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,9 +29,13 @@ std::string ProgramName() {
     return name.empty() ? "VNTZEL" : name;
 }
 
+// How long a line waits for another program's lock on its file (on the event loop).
+constexpr std::chrono::milliseconds kLockWait{20};
+
 // Appends one CR LF ended line, whole or not at all; false, errno telling why, when it cannot.
-bool AppendLine(const std::string& fileName, const std::string& line) {
-    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n");
+bool AppendLine(const std::string& fileName, const std::string& line,
+                std::chrono::milliseconds lockWait = kLockWait) {
+    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n", {}, lockWait);
 }
 
 // A date value of a moment in whole seconds (the time shown is never rounded into the next
@@ -146,8 +151,12 @@ void AppendTraceLine(const std::string& text) {
     // One record per physical line, none longer than kMaxTraceLine: text from outside can
     // neither start a line of its own nor fill the disk in one line.
     const std::string file = DebugTraceFile(now.day);
-    if (AppendLine(file, VB::FormatDate(WholeSecondValue(now), "hh:nn:ss") + " " +
-                             TraceText(text, kMaxTraceLine)))
+    // A file that refuses lines costs the event loop one lock wait, not one a line.
+    const bool refusing = RefusingTraces().count(file) > 0;
+    if (AppendLine(file,
+                   VB::FormatDate(WholeSecondValue(now), "hh:nn:ss") + " " +
+                       TraceText(text, kMaxTraceLine),
+                   refusing ? std::chrono::milliseconds(0) : kLockWait))
         TraceTaken(file);
     else
         TraceRefused(file, errno);
