@@ -124,7 +124,7 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     if (rec->Player->OpenAudio(audioFile) != 0) return false;
 
     bool notesExist = false;
-    std::string notes = Vantor_Cart_Routines::GetCartNotesFileName(CartNumber, notesExist);
+    std::string notes = Vantor_Cart_Routines::CartNotesFileInMemory(CartNumber, notesExist);
     rec->SecondsPlayed = 0;
     rec->CartNumber = CartNumber;
     rec->Cart = cart;

@@ -18,9 +18,12 @@ std::string GetCartPartLocation(int32_t cartNumber);
 // Location + "/VNT" + five-digit number; empty outside 1..NoCarts or without a Location.
 std::string GetCartBaseName(int32_t cartNumber);
 std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quoted);
-// The notes file (.RTF, else .TXT) and whether it exists, as read into memory: one not known yet
-// (or missing when last read) is asked for and taken as none, never looked for on disk.
+// The notes file (.RTF, else .TXT) and whether it exists: as read into memory when it was, else
+// as the disk says (the operator's looks).
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
+// The same as known in memory alone (a player's load on air): one not read yet is asked for and
+// taken as none, never looked for on disk.
+std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists);
 // The cart's audio file as known in memory (its .FLK link read by a worker): false while the
 // link is not known yet.
 bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);

@@ -118,13 +118,29 @@ namespace {
 
 constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
 
-// Known from memory: one not read yet, or missing when last read, is asked for (behind the audio
-// asked for before it) and taken as none meanwhile.
-bool NotesExist(const std::string& path) {
+// As read into memory; one not read yet looked for on disk, where lookOnDisk says so, else asked
+// for (behind the audio asked for before it) and taken as none meanwhile.
+bool NotesExist(const std::string& path, bool lookOnDisk) {
     using Platform::FileImages::State;
     const State state = Platform::FileImages::Find(path).state;
-    if (state == State::None || state == State::Failed) Platform::FileImages::Request(path);
-    return state == State::Ready;
+    if (state == State::Ready || state == State::Failed || lookOnDisk)
+        return state == State::Ready ||
+               (state != State::Failed && GeneralFunctions::CanOpenFile(path));
+    if (state == State::None) Platform::FileImages::Request(path);
+    return false;
+}
+
+std::string NotesFileName(int32_t cartNumber, bool& exists, bool lookOnDisk) {
+    std::string stem = GetCartBaseName(cartNumber);
+    if (stem.empty()) return "";
+    for (const char* ext : kNotesExtensions) {
+        if (NotesExist(stem + ext, lookOnDisk)) {
+            exists = true;
+            return stem + ext;
+        }
+    }
+    exists = false;
+    return stem + ".RTF";
 }
 
 } // namespace
@@ -152,16 +168,11 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
-    std::string stem = GetCartBaseName(cartNumber);
-    if (stem.empty()) return "";
-    for (const char* ext : kNotesExtensions) {
-        if (NotesExist(stem + ext)) {
-            exists = true;
-            return stem + ext;
-        }
-    }
-    exists = false;
-    return stem + ".RTF";
+    return NotesFileName(cartNumber, exists, true);
+}
+
+std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists) {
+    return NotesFileName(cartNumber, exists, false);
 }
 
 namespace Internal {

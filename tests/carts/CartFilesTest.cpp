@@ -70,19 +70,14 @@ TEST_F(CartFilesTest, AudioFileAndLinks) {
 }
 
 TEST_F(CartFilesTest, NotesFile) {
-    // Known from memory only: each name asked for is read, and taken as none until it is.
     std::string stem = wall_ + "/VNT00007";
-    WriteBytes(stem + ".TXT", "notes");
     bool exists = true;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
     EXPECT_FALSE(exists);
-    TestSupport::FinishFileWork();
+    WriteBytes(stem + ".TXT", "notes");
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".TXT");
     EXPECT_TRUE(exists);
-    // A file missing when last read is read again when asked for.
     WriteBytes(stem + ".RTF", "{\\rtf1}");
-    EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".TXT");
-    TestSupport::FinishFileWork();
     exists = false;
     EXPECT_EQ(GetCartNotesFileName(7, exists), stem + ".RTF");
     EXPECT_TRUE(exists);
@@ -176,8 +171,9 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     ASSERT_TRUE(CartAudioFileInMemory(9, audio));
     EXPECT_EQ(audio, linked);
     RequestCartAudio(9);
-    bool exists = false;
-    GetCartNotesFileName(9, exists);
+    bool exists = true;
+    EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
+    EXPECT_FALSE(exists); // not read yet: none, and no look at the disk
     TestSupport::FinishFileWork();
     Platform::FileWork::SetJobHook({});
     // The link, then its audio; the notes only once asked for, behind the audio.
@@ -193,6 +189,6 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     EXPECT_EQ(image.state, Platform::FileImages::State::Ready);
     ASSERT_TRUE(image.bytes);
     EXPECT_EQ(*image.bytes, "RIFF linked");
-    EXPECT_EQ(GetCartNotesFileName(9, exists), stem + ".RTF");
+    EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
     EXPECT_TRUE(exists);
 }

@@ -18,8 +18,9 @@ protected:
     // Runs a station of breaks ten seconds apart with the audiowall on a share that turns to
     // fault (for the WAV files when glob says so) once the program runs; then checks the breaks
     // of the next stretch of seconds.
+    // With readAhead, the break after the one the share turned in plays whole from memory.
     void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds,
-                          bool slow = false) {
+                          bool slow = false, bool readAhead = false) {
         if (!TestSupport::FaultyShare::CanMount())
             GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                          << " (the player and the engine test the rules on seams)";
@@ -108,6 +109,9 @@ protected:
                                       std::stoi(time[3]));
             }
             EXPECT_EQ(reconciled + said, adverts) << b.reference << "\n" << rec << errors;
+            if (readAhead && breaks == 1) {
+                EXPECT_EQ(reconciled, adverts) << "not read ahead\n" << rec << errors;
+            }
             // No silence of more than five seconds (after a one-second advert) goes unsaid.
             std::sort(moments.begin(), moments.end());
             for (size_t k = 1; k < moments.size(); ++k)
@@ -129,7 +133,7 @@ TEST_F(ProgramProcessAudiowall, AHungAudiowallCostsNoBreakItsSecondAndNoWord) {
 // A minute's hang from just after a break's first advert began: the breaks read ahead play,
 // the rest are passed over each advert with its line at its time.
 TEST_F(ProgramProcessAudiowall, AMinutesHangCostsNoBreakItsSecondAndNoSilenceUnsaid) {
-    RunWithAudiowall("hang", "", 62, true);
+    RunWithAudiowall("hang", "", 62, true, true);
 }
 
 TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondAndNoWord) {
