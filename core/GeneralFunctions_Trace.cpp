@@ -29,13 +29,13 @@ std::string ProgramName() {
     return name.empty() ? "VNTZEL" : name;
 }
 
-// How long a line waits for another program's lock on its file (on the event loop).
-constexpr std::chrono::milliseconds kLockWait{20};
-
 // Appends one CR LF ended line, whole or not at all; false, errno telling why, when it cannot.
-bool AppendLine(const std::string& fileName, const std::string& line,
-                std::chrono::milliseconds lockWait = kLockWait) {
-    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n", {}, lockWait);
+// Another program's lock is waited for 20 ms (on the event loop), and not at all while the file
+// refuses lines: a file that refuses costs one wait, not one a line.
+bool AppendLine(const std::string& fileName, const std::string& line, bool refusing) {
+    using std::chrono::milliseconds;
+    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n", {},
+                                 refusing ? milliseconds(0) : milliseconds(20));
 }
 
 // A date value of a moment in whole seconds (the time shown is never rounded into the next
@@ -151,12 +151,10 @@ void AppendTraceLine(const std::string& text) {
     // One record per physical line, none longer than kMaxTraceLine: text from outside can
     // neither start a line of its own nor fill the disk in one line.
     const std::string file = DebugTraceFile(now.day);
-    // A file that refuses lines costs the event loop one lock wait, not one a line.
-    const bool refusing = RefusingTraces().count(file) > 0;
     if (AppendLine(file,
                    VB::FormatDate(WholeSecondValue(now), "hh:nn:ss") + " " +
                        TraceText(text, kMaxTraceLine),
-                   refusing ? std::chrono::milliseconds(0) : kLockWait))
+                   RefusingTraces().count(file) > 0))
         TraceTaken(file);
     else
         TraceRefused(file, errno);
@@ -171,7 +169,7 @@ bool AppendTimedLine(const std::string& fileName, bool withTime, const std::stri
     const std::string line = withTime ? TimedText(text) : text;
     // Each file that cannot be written is reported once, until a line reaches it again.
     static std::set<std::string> failing;
-    if (AppendLine(fileName, line)) {
+    if (AppendLine(fileName, line, failing.count(fileName) > 0)) {
         failing.erase(fileName);
         return true;
     }
