@@ -8,6 +8,8 @@
 // Usage: break_benchmark. Output: one "key value" per line.
 #include "support/BreakRig.h"
 
+#include "carts/Audio_Player_FN.h"
+#include "carts/Vantor_Cart_Routines.h"
 #include "platform/FileWork.h"
 
 #include <QApplication>
@@ -195,6 +197,33 @@ bool ReportVirtualTime() {
     return completed && sounds.size() == static_cast<size_t>(kAdverts);
 }
 
+// What a cue of a cart in memory costs the event loop (load, open, first buffers): the break
+// cues each advert at least SplitEngine::kCueLead ahead of its segue point.
+void ReportCueCost() {
+    BreakRig::Rig rig;
+    std::vector<int32_t> carts;
+    if (!rig.Open("null,null") || !AddAdverts(rig, carts)) return;
+    std::vector<double> costs;
+    for (int32_t cart : carts) {
+        Vantor_Cart_Routines::RequestCartAudio(cart);
+        rig.RunRealTime(
+            [&] {
+                return Vantor_Cart_Routines::CartAudioImage(cart).state ==
+                       Platform::FileImages::State::Ready;
+            },
+            10000);
+        int16_t volume = 100;
+        const SteadyClock::time_point asked = SteadyClock::now();
+        const bool cued = Audio_Player_FN::CuePlayer(1, cart, volume);
+        const double ms = std::chrono::duration<double>(SteadyClock::now() - asked).count() * 1000;
+        if (cued) costs.push_back(ms);
+        Audio_Player_FN::EjectPlayer(1);
+    }
+    if (costs.empty()) return;
+    std::printf("cue_median_ms %.3f\n", Median(costs));
+    std::printf("cue_max_ms %.3f\n", *std::max_element(costs.begin(), costs.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,5 +237,6 @@ int main(int argc, char** argv) {
     CrawlingAudiowall(true);
     ReportRealTime(1, "crawl_");
     CrawlingAudiowall(false);
+    ReportCueCost();
     return virtualTime && realTime ? 0 : 1;
 }

@@ -183,6 +183,9 @@ private:
     static constexpr int16_t kSplit = 1; // the only split
     static constexpr float kSegueWarning = 10.0f;
     static constexpr float kNearEndWarning = 10.0f;
+    // A cue loads and opens the cart from memory: tens of milliseconds on a loaded machine. An
+    // advert is cued at least this far ahead of its segue point, or passed over at it.
+    static constexpr float kCueLead = 0.5f;
     static constexpr int16_t kEndOfBreakAction = 151;
     void SetBreakTickEnabled(bool enabled);
     void OnBreakTimer();
@@ -206,6 +209,17 @@ private:
     // A file read into memory: the adverts still to play learn whether their audio is there,
     // and the cued break's first advert is cued once it is.
     void OnFileRead();
+    // The audio of the cued break and of the break after it is asked for and kept in memory,
+    // so an audiowall that hangs between breaks costs no sound; loading asks again for what
+    // failed before.
+    void ReadAheadBreakAudio();
+    // Cues the break's advert on player; true when cued.
+    bool CueAdvertOn(int16_t player, int16_t advert);
+    // The running break's next advert is not cued yet and its audio is in memory now.
+    bool NextAdvertAudioArrived();
+    // The advert on air is too near its segue point (or past it) for the next one, whose cue
+    // failed before, to be cued now.
+    bool CueTooLate(const SplitPlayerInfo& info) const;
     // Cues the cued break's first playable advert on an empty player; true when cued.
     bool CueFirstAdvert();
     // The first advert of the cued break that can be played, 0 when none.
@@ -406,9 +420,11 @@ private:
     std::pair<int32_t, int32_t> playAsked_{0, 0};
     HeldCue heldCue_;              // held while the break runs
     bool cueNamed_ = false;        // the cued break was named, not cued by the clock
+    bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
     bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
+    std::vector<int32_t> readAhead_; // carts of the cued and the next break, audio kept
     // The near-end word waits at most this long for looks at files that may be back.
     static constexpr std::chrono::milliseconds kNearEndHold{1000};
     std::optional<std::chrono::steady_clock::time_point> nearEndLookSince_;

@@ -345,7 +345,30 @@ bool SplitEngine::CueFirstAdvert() {
     return true;
 }
 
+void SplitEngine::ReadAheadBreakAudio() {
+    readAhead_.clear();
+    const AdBreak& b = Break();
+    for (int16_t i = 1; i <= b.AdvertCount; ++i)
+        if (b.Advert(i).Playable()) readAhead_.push_back(b.Advert(i).CartNumber);
+    const int32_t next = LogOpen() && Split().CuedBreakPos > 0 ? BreakAfterCued() : 0;
+    if (next > 0)
+        for (const AdvertEntry& advert : BreakAdverts::ReadAt(kSplit, LogNumber(), next, false))
+            if (advert.CartNumber > 0) readAhead_.push_back(advert.CartNumber);
+    if (players_) players_->ReadAheadCartAudio(readAhead_, true);
+}
+
+bool SplitEngine::NextAdvertAudioArrived() {
+    const AdBreak& b = Break();
+    const int16_t next = static_cast<int16_t>(b.CurrentAdvert + 1);
+    if (b.CuedPlayer != 0 || next > b.AdvertCount || !b.Advert(next).Playable()) return false;
+    // Known missing first: a failed read is not asked for again here.
+    const int32_t cart = b.Advert(next).CartNumber;
+    return !players_->CartAudioKnownMissing(cart) && players_->CartAudioReady(cart);
+}
+
 void SplitEngine::OnFileRead() {
+    // A link read names the audio to ask for next.
+    if (players_ && !readAhead_.empty()) players_->ReadAheadCartAudio(readAhead_, false);
     AdBreak& b = Break();
     if (!players_ || b.AdvertCount < 1) return;
     const bool running = Breaks::State().BreakRunning;
@@ -353,6 +376,11 @@ void SplitEngine::OnFileRead() {
          ++i) {
         AdvertEntry& entry = b.Advert(i);
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
+    }
+    // The next advert is cued as soon as its audio is in memory.
+    if (running && BreakTickEnabled() && NextAdvertAudioArrived()) {
+        TickHold hold(*this);
+        BreakTick();
     }
     if (!firstCueWanted_ || running || b.PlayingPlayer != 0 || stopping_) return;
     firstCueWanted_ = !CueFirstAdvert();
@@ -387,6 +415,7 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
         else
             firstCueWanted_ = !CueFirstAdvert();
     }
+    ReadAheadBreakAudio();
     if (UpdateLogDisplay) RefreshDisplay();
     SetPreviousEnabled(split.CuedBreakPos >= 2);
 }
@@ -547,8 +576,9 @@ void SplitEngine::ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay) {
     };
     if (StopAudio && b.PlayingPlayer >= 1 && holds(b.PlayingPlayer, b.CurrentAdvert))
         players_->EjectPlayer(b.PlayingPlayer);
-    if (b.CuedPlayer > 0 && holds(b.CuedPlayer, static_cast<int16_t>(b.CurrentAdvert + 1)))
-        players_->EjectPlayer(b.CuedPlayer);
+    const int16_t cued = static_cast<int16_t>(b.CurrentAdvert + (cuedInPlace_ ? 2 : 1));
+    if (b.CuedPlayer > 0 && holds(b.CuedPlayer, cued)) players_->EjectPlayer(b.CuedPlayer);
+    cuedInPlace_ = false;
     // Stopped on purpose: the adverts it did not reach were not lost to a crash.
     if (stopped) BreaksDone::MarkEnded(kSplit, Split().CuedBreakDate, Split().CuedBreakTime);
     b.AdvertCount = 0;

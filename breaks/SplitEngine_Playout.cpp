@@ -146,6 +146,7 @@ void SplitEngine::StartCuedBreak() {
     b.PlayingPlayer = player;
     b.CurrentAdvert = start;
     cueFailed_ = false;
+    cuedInPlace_ = false;
     Breaks::State().BreakRunning = true;
     // Played: a later command for the same break is a new one.
     playAsked_ = {0, 0};
@@ -195,10 +196,16 @@ bool SplitEngine::BreakStep() {
         cueFailed_ = true;
     } else if (b.CuedPlayer == 0 && NextAdvertNeedsCue(info, b.CurrentAdvert)) {
         b.CuedPlayer = players_->FindPlayer(CartPlayers::Empty, -1, -1, 0);
-        if (b.CuedPlayer > 0) {
-            int16_t volume = volume0;
+        if (b.CuedPlayer > 0 && cueFailed_ && CueTooLate(info)) {
+            // Its audio came too late to be cued ahead: it is passed over at its segue point
+            // rather than started late, and the advert after it is cued in its place.
+            const int16_t after = static_cast<int16_t>(next + 1);
+            cuedInPlace_ = after <= b.AdvertCount && b.Advert(after).Playable() &&
+                           CueAdvertOn(b.CuedPlayer, after);
+            if (!cuedInPlace_) b.CuedPlayer = 0;
+        } else if (b.CuedPlayer > 0) {
             const bool failedBefore = cueFailed_;
-            cueFailed_ = !players_->CuePlayer(b.CuedPlayer, b.Advert(next).CartNumber, volume);
+            cueFailed_ = !CueAdvertOn(b.CuedPlayer, next);
             if (cueFailed_) {
                 // Tried again while it counts in the break's time, unless its file is gone.
                 AdvertAudioMissing(next);
@@ -206,10 +213,6 @@ bool SplitEngine::BreakStep() {
                 if (!failedBefore)
                     Trace("BreakTick:Cue of cart " + std::to_string(b.Advert(next).CartNumber) +
                           " failed, tried again while the advert before it plays");
-            } else {
-                b.Advert(next).AudioMissing = false;
-                players_->ShowPlayerControls(b.CuedPlayer, false);
-                players_->SetPlayerDescription(b.CuedPlayer, b.Advert(next).Title);
             }
         }
         // A cue may have run notices that moved the playing player on.
@@ -226,6 +229,15 @@ bool SplitEngine::BreakStep() {
         return true;
     }
     if (!AdvertFinished(info, b.CurrentAdvert)) return false;
+    if (cuedInPlace_) {
+        // The advert given up goes at its segue point; the one cued in its place follows.
+        cuedInPlace_ = false;
+        PassOverAdvert(next);
+        b.CurrentAdvert = next;
+        cueFailed_ = false;
+        UpdateBreakListing(b.CurrentAdvert);
+        return true;
+    }
     const AdvertEntry advert = b.Advert(next);
     int16_t volume = volume0;
     if (!players_->PlayPlayer(b.CuedPlayer, advert.CartNumber, volume)) return false;
@@ -239,6 +251,25 @@ bool SplitEngine::BreakStep() {
     players_->SetPlayerDescription(b.PlayingPlayer, advert.Title);
     UpdateBreakListing(b.CurrentAdvert);
     return false;
+}
+
+bool SplitEngine::CueAdvertOn(int16_t player, int16_t advert) {
+    AdvertEntry& entry = Break().Advert(advert);
+    int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
+    if (!players_->CuePlayer(player, entry.CartNumber, volume)) return false;
+    entry.AudioMissing = false;
+    players_->ShowPlayerControls(player, false);
+    players_->SetPlayerDescription(player, entry.Title);
+    return true;
+}
+
+bool SplitEngine::CueTooLate(const SplitPlayerInfo& info) const {
+    const AdBreak& b = Break();
+    // After an advert passed over, or with nothing on air, the next one's segue point is now.
+    if (passedOver_.count(b.CurrentAdvert) || info.Status == CartPlayers::Empty ||
+        info.CartNumber != b.Advert(b.CurrentAdvert).CartNumber)
+        return false;
+    return info.SecondsPlayed > 0 && info.SecondsToExtro < kCueLead;
 }
 
 void SplitEngine::CompleteBreak() {

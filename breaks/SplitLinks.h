@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SplitSender {
 public:
@@ -66,6 +67,9 @@ public:
     virtual bool CartAudioKnownMissing(int32_t CartNumber) { return CartAudioMissing(CartNumber); }
     // A look at the cart's audio file runs: whether it is missing may change.
     virtual bool CartAudioBeingRead(int32_t) { return false; }
+    // The carts' audio is to be in memory and kept there, in place of any kept before: asked
+    // for where never asked (again: where not in memory).
+    virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;

@@ -117,6 +117,20 @@ bool SplitPlayerAdapter::CartAudioReady(int32_t CartNumber) {
     return AudioInMemory(0, CartNumber);
 }
 
+void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) {
+    using Platform::FileImages::State;
+    std::vector<std::string> kept;
+    for (int32_t cart : Carts) {
+        const State state = Vantor_Cart_Routines::CartAudioImage(cart).state;
+        if (state == State::None || (Again && state == State::Failed))
+            Vantor_Cart_Routines::RequestCartAudio(cart);
+        std::string audio;
+        if (Vantor_Cart_Routines::CartAudioFileInMemory(cart, audio) && !audio.empty())
+            kept.push_back(audio);
+    }
+    Platform::FileImages::Keep("split", kept);
+}
+
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {
     return static_cast<int16_t>(
         std::max<int32_t>(MainSettings::Settings().Audio.TotalNumberCartPlayers, 0));

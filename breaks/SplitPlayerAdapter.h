@@ -27,6 +27,7 @@ public:
     bool CartAudioReady(int32_t CartNumber) override;
     bool CartAudioKnownMissing(int32_t CartNumber) override;
     bool CartAudioBeingRead(int32_t CartNumber) override;
+    void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
     int16_t TotalNumberCartPlayers() override;
     // Told to the player windows, whichever door of the split asks.
     void ShowPlayerControls(int16_t PlayerNumber, bool Show) override;

@@ -113,7 +113,10 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     if (rec->CartNumber == CartNumber && rec->Status != Empty) return true;
     CartRecord cart;
     if (Vantor_Cart_Routines::ReadCart(cart, CartNumber) != 0) return false;
-    std::string audioFile = Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false);
+    // As read into memory when the cart's audio was; else as the disk says.
+    std::string audioFile;
+    if (!Vantor_Cart_Routines::CartAudioFileInMemory(CartNumber, audioFile))
+        audioFile = Vantor_Cart_Routines::GetCartAudioFileName(CartNumber, false, false);
     if (GeneralFunctions::HeldFileLen(audioFile) <= 0 || cart.PlayLength <= 0) return false;
     if (rec->Status != Empty && !EjectPlayer(PlayerNumber)) return false;
     TidyDescriptions(cart);
@@ -121,7 +124,7 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     if (rec->Player->OpenAudio(audioFile) != 0) return false;
 
     bool notesExist = false;
-    std::string notes = Vantor_Cart_Routines::GetCartNotesFileName(CartNumber, notesExist);
+    std::string notes = Vantor_Cart_Routines::CartNotesFileInMemory(CartNumber, notesExist);
     rec->SecondsPlayed = 0;
     rec->CartNumber = CartNumber;
     rec->Cart = cart;

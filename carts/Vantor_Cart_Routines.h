@@ -18,15 +18,22 @@ std::string GetCartPartLocation(int32_t cartNumber);
 // Location + "/VNT" + five-digit number; empty outside 1..NoCarts or without a Location.
 std::string GetCartBaseName(int32_t cartNumber);
 std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quoted);
-// The notes file (.RTF, else .TXT) and whether it exists: as read into memory when it was
-// asked for with the cart's audio, else as the disk says.
+// The notes file (.RTF, else .TXT) and whether it exists: as read into memory when it was, else
+// as the disk says (the operator's looks).
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
+// The same as known in memory alone (a player's load on air): one not read yet is asked for and
+// taken as none, never looked for on disk.
+std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists);
+// The cart's audio file as known in memory (its .FLK link read by a worker): false while the
+// link is not known yet.
+bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 
-// Asks for the cart's notes and audio file to be read into memory by a worker (the audio read
-// again when it changed); a player then loads the cart without a look at the disk.
+// Asks for the cart's audio file to be read into memory by a worker (its link first, the audio
+// read again when it changed); a player then loads the cart without a look at the disk. Its notes
+// are read only once asked for by name, behind the audio asked for before.
 void RequestCartAudio(int32_t cartNumber);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
-// not read yet; reading while a read runs.
+// not read yet; reading while a read (of it or its link) runs.
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.

@@ -38,14 +38,21 @@ std::string GetCartBaseName(int32_t cartNumber) {
 
 namespace {
 
+// The first text line of bytes, without its line end.
+std::string FirstLineOf(const std::string& bytes) {
+    return bytes.substr(0, bytes.find_first_of("\r\n"));
+}
+
 // The first text line of a file, without its line end.
 std::string FirstLine(const std::string& path) {
     std::ifstream in(Platform::ResolveExisting(path), std::ios::binary);
     std::string line;
-    char c = 0;
-    while (in.get(c) && c != '\r' && c != '\n')
-        line += c;
-    return line;
+    std::getline(in, line, '\n');
+    return FirstLineOf(line);
+}
+
+bool LinkingAllowed() {
+    return MainSettings::Settings().Audio.AllowAudioFileLinking != 0;
 }
 
 std::string QuotedIf(std::string path, bool quoted) {
@@ -86,28 +93,54 @@ std::vector<std::string> CartFileNames(const std::string& stem) {
 std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quoted) {
     std::string stem = GetCartBaseName(cartNumber);
     if (stem.empty()) return "";
-    if (!ignoreLink && MainSettings::Settings().Audio.AllowAudioFileLinking != 0 &&
-        GeneralFunctions::SafeFileLen(stem + ".FLK") > 0) {
+    if (!ignoreLink && LinkingAllowed() && GeneralFunctions::SafeFileLen(stem + ".FLK") > 0) {
         std::string linked = FirstLine(stem + ".FLK");
         if (!linked.empty()) return QuotedIf(linked, quoted);
     }
     return QuotedIf(stem + ".WAV", quoted);
 }
 
+bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio) {
+    using Platform::FileImages::State;
+    const std::string stem = GetCartBaseName(cartNumber);
+    audio = stem.empty() ? "" : stem + ".WAV";
+    if (stem.empty() || !LinkingAllowed()) return true;
+    const Platform::FileImages::Image link = Platform::FileImages::Find(stem + ".FLK");
+    if (link.state == State::Ready && link.bytes) {
+        const std::string linked = FirstLineOf(*link.bytes);
+        if (!linked.empty()) audio = linked;
+    }
+    // A link that could not be read is taken as none, as a look at the disk would.
+    return link.state == State::Ready || link.state == State::Failed;
+}
+
 namespace {
 
 constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
 
-bool NotesExist(const std::string& path) {
+// As read into memory; one not read yet looked for on disk, where lookOnDisk says so, else asked
+// for (behind the audio asked for before it) and taken as none meanwhile.
+bool NotesExist(const std::string& path, bool lookOnDisk) {
     using Platform::FileImages::State;
-    switch (Platform::FileImages::Find(path).state) {
-    case State::Ready:
-        return true;
-    case State::Failed:
-        return false;
-    default:
-        return GeneralFunctions::CanOpenFile(path);
+    const State state = Platform::FileImages::Find(path).state;
+    if (state == State::Ready || state == State::Failed || lookOnDisk)
+        return state == State::Ready ||
+               (state != State::Failed && GeneralFunctions::CanOpenFile(path));
+    if (state == State::None) Platform::FileImages::Request(path);
+    return false;
+}
+
+std::string NotesFileName(int32_t cartNumber, bool& exists, bool lookOnDisk) {
+    std::string stem = GetCartBaseName(cartNumber);
+    if (stem.empty()) return "";
+    for (const char* ext : kNotesExtensions) {
+        if (NotesExist(stem + ext, lookOnDisk)) {
+            exists = true;
+            return stem + ext;
+        }
     }
+    exists = false;
+    return stem + ".RTF";
 }
 
 } // namespace
@@ -115,31 +148,31 @@ bool NotesExist(const std::string& path) {
 void RequestCartAudio(int32_t cartNumber) {
     const std::string stem = GetCartBaseName(cartNumber);
     if (stem.empty()) return;
-    // The notes first: the lane reads in order, so they are known when the audio is.
-    for (const char* ext : kNotesExtensions)
-        Platform::FileImages::Request(stem + ext);
-    Platform::FileImages::Request(GetCartAudioFileName(cartNumber, false, false),
-                                  Platform::FileImages::Again::IfChangedKeeping);
+    // The link in the audio's own lane: the audio it names is asked for once it is known.
+    if (LinkingAllowed()) Platform::FileImages::Request(stem + ".FLK");
+    std::string audio;
+    if (CartAudioFileInMemory(cartNumber, audio))
+        Platform::FileImages::Request(audio, Platform::FileImages::Again::IfChangedKeeping);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
-    const std::string audio = GetCartAudioFileName(cartNumber, false, false);
-    if (audio.empty())
-        return {Platform::FileImages::State::Failed, nullptr, ENOENT, {}, false, false};
+    using Platform::FileImages::State;
+    std::string audio;
+    if (!CartAudioFileInMemory(cartNumber, audio)) {
+        const Platform::FileImages::Image link =
+            Platform::FileImages::Find(GetCartBaseName(cartNumber) + ".FLK");
+        return {link.reading ? State::Reading : State::None, nullptr, 0, {}, false, link.reading};
+    }
+    if (audio.empty()) return {State::Failed, nullptr, ENOENT, {}, false, false};
     return Platform::FileImages::Find(audio);
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
-    std::string stem = GetCartBaseName(cartNumber);
-    if (stem.empty()) return "";
-    for (const char* ext : kNotesExtensions) {
-        if (NotesExist(stem + ext)) {
-            exists = true;
-            return stem + ext;
-        }
-    }
-    exists = false;
-    return stem + ".RTF";
+    return NotesFileName(cartNumber, exists, true);
+}
+
+std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists) {
+    return NotesFileName(cartNumber, exists, false);
 }
 
 namespace Internal {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Store {
     size_t diskBytes = 0; // of images read from disk
     std::map<int, Listener> listeners;
     int nextListener = 1;
+    size_t mostBytes = kMostBytes;
+    std::map<std::string, std::set<std::string>> kept; // by holder: keys never dropped for room
 };
 
 Store& TheStore() {
@@ -93,12 +96,19 @@ size_t DiskSize(const Image& image) {
     return image.state == State::Ready && !image.put && image.bytes ? image.bytes->size() : 0;
 }
 
+bool Kept(const Store& store, const std::string& key) {
+    for (const auto& [holder, keys] : store.kept)
+        if (keys.count(key)) return true;
+    return false;
+}
+
 // Under the lock: images read from disk are dropped, least recently found first, past the most.
 void DropOldest(Store& store, const std::string& keep) {
-    while (store.diskBytes > kMostBytes) {
+    while (store.diskBytes > store.mostBytes) {
         auto oldest = store.entries.end();
         for (auto at = store.entries.begin(); at != store.entries.end(); ++at) {
-            if (at->first == keep || DiskSize(at->second.image) == 0 || at->second.image.reading)
+            if (at->first == keep || DiskSize(at->second.image) == 0 || at->second.image.reading ||
+                Kept(store, at->first))
                 continue;
             if (oldest == store.entries.end() || at->second.used < oldest->second.used) oldest = at;
         }
@@ -263,6 +273,24 @@ bool WaitFor(const std::string& path, int milliseconds) {
         const auto at = store.entries.find(key);
         return at == store.entries.end() || !at->second.image.reading;
     });
+}
+
+void SetMostBytes(size_t bytes) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.mostBytes = bytes ? bytes : kMostBytes;
+}
+
+void Keep(const std::string& holder, const std::vector<std::string>& paths) {
+    std::set<std::string> keys;
+    for (const std::string& path : paths)
+        keys.insert(KeyOf(path));
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    if (keys.empty())
+        store.kept.erase(holder);
+    else
+        store.kept[holder] = std::move(keys);
 }
 
 int Listen(Listener listener) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform::FileImages {
 
@@ -68,6 +69,12 @@ WholeRead ReadChecked(const std::string& path);
 
 // Images read from disk are dropped, least recently found first, past this many bytes in all.
 constexpr size_t kMostBytes = size_t{768} << 20;
+// The bound in place of kMostBytes (tests); 0 restores it.
+void SetMostBytes(size_t bytes);
+
+// The images of paths are never dropped for room while holder keeps them (the audio of the breaks
+// to come); each call replaces what holder kept before, an empty list keeps nothing.
+void Keep(const std::string& holder, const std::vector<std::string>& paths);
 
 // The key images are kept under: the path as a host path, lexically normal.
 std::string KeyOf(const std::string& path);

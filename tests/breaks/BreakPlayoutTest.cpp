@@ -2,6 +2,7 @@
 
 #include "breaks/ZEL_Common.h"
 #include "hardware/HardwareAPI.h"
+#include "platform/FileImages.h"
 
 #include "support/WaveTestSupport.h"
 
@@ -439,4 +440,73 @@ TEST_F(BreakPlayout, TheBreakAsksForEmptyPlayersAndPassesOverAHeldOne) {
     for (const auto& play : players.plays)
         EXPECT_NE(play.first, 1) << "cart " << play.second;
     EXPECT_EQ(players.cart[1], 999);
+}
+
+TEST_F(BreakPlayout, AnAdvertIsCuedAsItsAudioArrivesOrPassedOverAtItsSegueNeverLate) {
+    // 502's audio comes a quarter second before 501's segue point (18 s): too late to cue, so
+    // it is passed over there with its line, and 503, cued in its place ahead of that point,
+    // follows there.
+    players.notInMemory = {502};
+    engine->PlayBreak(false);
+    players.Run(17.75f, 0.05f);
+    ASSERT_EQ(engine->Break().CurrentAdvert, 1);
+    const std::string errorsBefore = ErrorFileText();
+    players.notInMemory.clear();
+    players.Run(0.2f, 0.05f);
+    EXPECT_EQ(engine->Break().CurrentAdvert, 1);
+    EXPECT_EQ(ErrorFileText(), errorsBefore) << "passed over before its segue point";
+    const int16_t cued = engine->Break().CuedPlayer;
+    ASSERT_GT(cued, 0);
+    EXPECT_EQ(players.cart[cued], 503);
+    EXPECT_EQ(players.info[cued].Status, CartPlayers::Cued);
+    players.Run(0.3f, 0.05f);
+    EXPECT_EQ(PlayedCarts(), (std::vector<int32_t>{501, 503}));
+    EXPECT_EQ(engine->Break().CurrentAdvert, 3);
+    const std::string errors = ErrorFileText().substr(errorsBefore.size());
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1] Cart 502 ("), 1u) << errors;
+    RunToTheBreakEnd();
+
+    // Its audio in memory six seconds before the segue: cued at that moment, not at a tick.
+    engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
+    players.plays.clear();
+    players.notInMemory = {502};
+    engine->PlayBreak(false);
+    players.Run(12, 0.5f);
+    players.notInMemory.clear();
+    TestSupport::WriteBytes(dir.File("arrived"), "audio");
+    Platform::FileImages::Request(dir.File("arrived"));
+    int16_t holding = 0;
+    for (int16_t p = 1; p <= players.count; ++p)
+        if (players.cart[p] == 502 && players.info[p].Status == CartPlayers::Cued) holding = p;
+    EXPECT_EQ(engine->Break().CuedPlayer, holding);
+    EXPECT_GT(holding, 0);
+    players.Run(7, 0.5f);
+    EXPECT_EQ(PlayedCarts(), (std::vector<int32_t>{501, 502}));
+    RunToTheBreakEnd();
+
+    // Dumped while the advert after a given-up one is cued in its place: its player is let go.
+    engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
+    players.notInMemory = {502};
+    engine->PlayBreak(false);
+    players.Run(17.75f, 0.05f);
+    players.notInMemory.clear();
+    players.Run(0.2f, 0.05f);
+    const int16_t inPlace = engine->Break().CuedPlayer;
+    ASSERT_GT(inPlace, 0);
+    engine->DumpBreak(false);
+    for (int16_t p = 1; p <= players.count; ++p)
+        EXPECT_NE(players.cart[p], 503) << "player " << p;
+}
+
+TEST_F(BreakPlayout, TheCuedAndTheNextBreaksAudioIsReadAheadAtEachLoad) {
+    EXPECT_EQ(players.readAhead, (std::vector<int32_t>{501, 502, 503, 601}));
+    engine->SetCurrentAdBreakTime(kDec7, 39600, false, false);
+    EXPECT_EQ(players.readAhead, (std::vector<int32_t>{601, 701}));
+    // The break after the played one, as the break ends.
+    engine->PlayBreak(false);
+    RunToTheBreakEnd();
+    ASSERT_EQ(players.readAhead.size(), 101u);
+    EXPECT_EQ(players.readAhead.front(), 701);
+    EXPECT_EQ(players.readAhead[1], 2000);
+    EXPECT_EQ(players.readAhead.back(), 2099);
 }

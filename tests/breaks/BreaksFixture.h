@@ -96,7 +96,7 @@ public:
     bool CuePlayer(int16_t player, int32_t cartNumber, int16_t& volume) override {
         cues.push_back({player, cartNumber});
         lastVolume = volume;
-        if (failCue || missing.count(cartNumber)) return false;
+        if (failCue || missing.count(cartNumber) || notInMemory.count(cartNumber)) return false;
         if (auto failing = cueFailures.find(cartNumber);
             failing != cueFailures.end() && failing->second > 0) {
             --failing->second;
@@ -109,6 +109,7 @@ public:
         plays.push_back({player, cartNumber});
         lastVolume = volume;
         if (failPlay || missing.count(cartNumber)) return false;
+        if (cart[player] != cartNumber && notInMemory.count(cartNumber)) return false;
         if (cart[player] != cartNumber) Load(player, cartNumber, 13);
         info[player].Status = 11;
         info[player].PlayStarted = GeneralFunctions::TimeStampNow(false);
@@ -132,6 +133,9 @@ public:
     bool CartAudioMissing(int32_t cartNumber) override {
         ++audioAsked[cartNumber];
         return missing.count(cartNumber) > 0;
+    }
+    void ReadAheadCartAudio(const std::vector<int32_t>& carts, bool again) override {
+        if (again) readAhead = carts;
     }
     SplitPlayerInfo PlayerInfo(int16_t player) override { return info[player]; }
     void SetPlaySource(int16_t player, const std::string& source) override {
@@ -192,6 +196,8 @@ public:
     std::map<int32_t, int>
         cueFailures;                   // cues of a cart that fail (its file there) before one works
     std::map<int32_t, int> audioAsked; // how often each cart's file was asked after
+    std::set<int32_t> notInMemory;     // carts whose audio is still being read: no load
+    std::vector<int32_t> readAhead;    // the carts last asked to be read ahead at a load
     std::function<void(int32_t, int16_t, int32_t)> listener;
     bool available = true;
     std::vector<int16_t> statusesAsked;

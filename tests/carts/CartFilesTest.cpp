@@ -1,8 +1,11 @@
 #include "CartsFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/FileWork.h"
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 using namespace Vantor_Cart_Routines;
 using CartsTest::AudiowallTest;
@@ -145,4 +148,47 @@ TEST_F(CartFilesTest, BackupGoesIntoTheDatedFolder) {
     BackupAudiowallLists(true);
     EXPECT_EQ(ReadBytes(dated + "/Carts1.lst"), ReadBytes(ListFile(1)));
     EXPECT_NE(ReadBytes(dated + "/Carts1.lst"), first);
+}
+
+TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
+    Settings().Audio.AllowAudioFileLinking = 1;
+    const std::string stem = wall_ + "/VNT00009";
+    const std::string linked = dir_.File("SPOT.WAV");
+    WriteBytes(linked, "RIFF linked");
+    WriteBytes(stem + ".FLK", linked + "\r\n");
+    WriteBytes(stem + ".RTF", "{\\rtf1}");
+    std::mutex mutex;
+    std::vector<std::string> jobs;
+    Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
+        std::lock_guard lock(mutex);
+        jobs.push_back(what.substr(what.rfind('/') + 1));
+    });
+    std::string audio;
+    EXPECT_FALSE(CartAudioFileInMemory(9, audio)); // the link not read yet
+    EXPECT_EQ(CartAudioImage(9).state, Platform::FileImages::State::None);
+    RequestCartAudio(9);
+    TestSupport::FinishFileWork();
+    ASSERT_TRUE(CartAudioFileInMemory(9, audio));
+    EXPECT_EQ(audio, linked);
+    RequestCartAudio(9);
+    bool exists = true;
+    EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
+    EXPECT_FALSE(exists); // not read yet: none, and no look at the disk
+    TestSupport::FinishFileWork();
+    Platform::FileWork::SetJobHook({});
+    // The link, then its audio; the notes only once asked for, behind the audio.
+    EXPECT_EQ(jobs, (std::vector<std::string>{"VNT00009.FLK", "SPOT.WAV", "VNT00009.RTF",
+                                              "VNT00009.TXT"}));
+    // Gone from the disk, the link, the audio and the notes are known from memory.
+    fs::remove(stem + ".FLK");
+    fs::remove(linked);
+    fs::remove(stem + ".RTF");
+    ASSERT_TRUE(CartAudioFileInMemory(9, audio));
+    EXPECT_EQ(audio, linked);
+    const Platform::FileImages::Image image = CartAudioImage(9);
+    EXPECT_EQ(image.state, Platform::FileImages::State::Ready);
+    ASSERT_TRUE(image.bytes);
+    EXPECT_EQ(*image.bytes, "RIFF linked");
+    EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
+    EXPECT_TRUE(exists);
 }

@@ -4,8 +4,10 @@
 #include "main_window/ProgramProcessFixture.h"
 #include "support/FaultyShare.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <regex>
 
 using namespace ProcessTests;
 
@@ -16,8 +18,9 @@ protected:
     // Runs a station of breaks ten seconds apart with the audiowall on a share that turns to
     // fault (for the WAV files when glob says so) once the program runs; then checks the breaks
     // of the next stretch of seconds.
+    // With readAhead, the break after the one the share turned in plays whole from memory.
     void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds,
-                          bool slow = false) {
+                          bool slow = false, bool readAhead = false) {
         if (!TestSupport::FaultyShare::CanMount())
             GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                          << " (the player and the engine test the rules on seams)";
@@ -91,12 +94,28 @@ protected:
                                        .toStdString() +
                                    " advert break";
             size_t said = 0;
-            for (const std::string& line : TextLines(errors))
-                said += line.find("[Code:ADC") != std::string::npos &&
-                                line.find(at) != std::string::npos
-                            ? 1
-                            : 0;
+            // When the break was heard of: its start, each advert's start, each line said.
+            std::vector<int> moments = LinesOf(rec, b.reference).times;
+            moments.push_back(b.times.front());
+            for (const std::string& line : TextLines(errors)) {
+                if (line.find("[Code:ADC") == std::string::npos ||
+                    line.find(at) == std::string::npos)
+                    continue;
+                ++said;
+                std::smatch time;
+                if (std::regex_search(line, time,
+                                      std::regex("(\\d\\d):(\\d\\d):(\\d\\d) \\[Code:ADC")))
+                    moments.push_back(std::stoi(time[1]) * 3600 + std::stoi(time[2]) * 60 +
+                                      std::stoi(time[3]));
+            }
             EXPECT_EQ(reconciled + said, adverts) << b.reference << "\n" << rec << errors;
+            if (readAhead && breaks == 1) {
+                EXPECT_EQ(reconciled, adverts) << "not read ahead\n" << rec << errors;
+            }
+            // No silence of more than five seconds (after a one-second advert) goes unsaid.
+            std::sort(moments.begin(), moments.end());
+            for (size_t k = 1; k < moments.size(); ++k)
+                EXPECT_LE(moments[k] - moments[k - 1], 6) << at << "\n" << rec << errors;
         }
         EXPECT_GE(breaks, 1u);
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
@@ -109,6 +128,12 @@ protected:
 
 TEST_F(ProgramProcessAudiowall, AHungAudiowallCostsNoBreakItsSecondAndNoWord) {
     RunWithAudiowall("hang", "", 35, true);
+}
+
+// A minute's hang from just after a break's first advert began: the breaks read ahead play,
+// the rest are passed over each advert with its line at its time.
+TEST_F(ProgramProcessAudiowall, AMinutesHangCostsNoBreakItsSecondAndNoSilenceUnsaid) {
+    RunWithAudiowall("hang", "", 62, true, true);
 }
 
 TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondAndNoWord) {

@@ -169,6 +169,31 @@ TEST_F(FileImagesTest, AFileIsReadWholeOffTheLoopAndReadFromMemoryAfter) {
     EXPECT_NE(Files::Open(number, path, Files::OpenMode::Input), 0);
 }
 
+TEST_F(FileImagesTest, PastTheBoundTheOldestIsDroppedButNeverAKeptOne) {
+    const std::string mb(size_t{1} << 20, 'a');
+    std::vector<std::string> paths;
+    for (const char* name : {"A.WAV", "B.WAV", "C.WAV", "D.WAV", "E.WAV"}) {
+        paths.push_back(dir.File(name));
+        TestSupport::WriteBytes(paths.back(), mb);
+    }
+    FileImages::SetMostBytes((size_t{7} << 20) / 2);
+    FileImages::Keep("test", {paths[0]});
+    for (size_t k = 0; k < 4; ++k)
+        Ready(paths[k]);
+    // A is the least recently found, but kept: B goes in its place.
+    EXPECT_EQ(FileImages::Find(paths[0]).state, FileImages::State::Ready);
+    EXPECT_EQ(FileImages::Find(paths[1]).state, FileImages::State::None);
+    // Kept no longer, A goes with the rest when room is wanted.
+    FileImages::Keep("test", {});
+    FileImages::SetMostBytes((size_t{3} << 20) / 2);
+    Ready(paths[4]);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(FileImages::Find(paths[k]).state, FileImages::State::None) << paths[k];
+    FileImages::SetMostBytes(0);
+    for (const std::string& path : paths)
+        FileImages::Forget(path);
+}
+
 TEST_F(FileImagesTest, AFailedReadIsAFailureAndIsTriedAgainWhenAsked) {
     const std::string path = dir.File("MISSING.TXT");
     FileImages::Request(path);
