@@ -18,6 +18,7 @@
 #include <future>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace BreaksDone {
 namespace {
@@ -188,6 +189,10 @@ void Answered(const std::string& path, int32_t logDate, uint64_t reading,
     const auto at = days.find({path, logDate});
     if (at == days.end() || at->second.taken || at->second.reading != reading) return;
     if (read.error != 0) {
+        if (!std::exchange(at->second.told, true))
+            GeneralFunctions::TellProblem(
+                "The record of breaks done " + path + " cannot be read (" +
+                GeneralFunctions::CauseText(read.error) + "): it is read again");
         QTimer::singleShot(kReadAgainMs, [path, logDate] { ReadRecord(path, logDate); });
         return;
     }
@@ -196,9 +201,11 @@ void Answered(const std::string& path, int32_t logDate, uint64_t reading,
     for (const std::string& line : at->second.since)
         Add(day, logDate, line);
     day.taken = true;
+    const bool told = at->second.told;
     at->second = std::move(day);
-    GeneralFunctions::TellProblem("The record of breaks done " + path +
-                                  " is read: every break is known again");
+    if (told)
+        GeneralFunctions::TellProblem("The record of breaks done " + path +
+                                      " is read: every break is known again");
 }
 
 // Asks for the day's record again; what is recorded from now on is in the text it gets.
@@ -234,12 +241,27 @@ Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     }
     const Platform::Clock::Moment now = Platform::Clock::Now();
     day.doubtBefore = now.day + now.seconds / 86400.0;
+    day.told = true;
     GeneralFunctions::TellProblem(
         "The record of breaks done " + path + " cannot be read (" +
         (came ? GeneralFunctions::CauseText(answer.get().error) : std::string("no answer")) +
         "): the day's breaks before " + Moment(day.doubtBefore) +
         " count as done, later breaks play");
     return day;
+}
+
+// Asks for the day's record ahead of its first look, and never waits for it. Until it is read,
+// only what was recorded before this moment is unknown, and no break of a later day is that old.
+void AskAhead(const std::string& path, int32_t logDate) {
+    auto& days = Breaks::State().doneBreaks;
+    const auto key = std::make_pair(path, logDate);
+    if (days.count(key)) return;
+    Breaks::DoneDay& day = days[key];
+    const Platform::Clock::Moment now = Platform::Clock::Now();
+    day.doubtBefore = now.day + now.seconds / 86400.0;
+    const uint64_t reading = day.reading = 1;
+    KeptLines::Read(
+        path, [=](const KeptLines::FileText& read) { Answered(path, logDate, reading, read); });
 }
 
 // Writes a line of the day's record and takes it in.
@@ -302,6 +324,11 @@ std::string DoneFile(int16_t Split, int32_t LogDate) {
     if (log.empty()) return "";
     return Platform::JoinPath(GeneralFunctions::GetDirectoryPart(log, false),
                               GeneralFunctions::GetFileTitle(log) + ".DONE");
+}
+
+void ReadAhead(int16_t Split, int32_t LogDate) {
+    const std::string path = DoneFile(Split, LogDate);
+    if (!path.empty()) AskAhead(path, LogDate);
 }
 
 void MarkDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,

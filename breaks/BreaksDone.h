@@ -29,6 +29,10 @@ LogBreaks::const_iterator FindBreak(const LogBreaks& Log, int32_t Time);
 // The record of a day's log: the working log's name with ".DONE".
 std::string DoneFile(int16_t Split, int32_t LogDate);
 
+// Reads the day's record now, waiting for nothing, so that its first look (a day that has not
+// begun) never waits for a disk; a record read so is not in doubt once its day comes.
+void ReadAhead(int16_t Split, int32_t LogDate);
+
 // Records the break at Time of the day's log as done; How says what was done ("played",
 // "dumped", "passed over", "passed while down").
 void MarkDone(int16_t Split, int32_t LogDate, float Time, const AdvertKeys& Adverts,

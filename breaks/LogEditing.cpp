@@ -11,7 +11,9 @@
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ZEL_Common {
@@ -62,11 +64,34 @@ bool MayEdit(int16_t Split, int32_t FilePos) {
            !state.LogCopyInProgress;
 }
 
-// The end of an edit's write, on the event loop: a failure is said once until a write works,
-// and the edit, kept in memory, is written again at the next look of the log or edit.
-void EditWritten(int16_t Split, const std::string& working, int error) {
+// The edits of each working log not yet written, each with its number, in the order made.
+struct Edits {
+    uint64_t made = 0;
+    std::vector<std::pair<uint64_t, std::string>> unwritten;
+};
+std::map<std::string, Edits>& EditsOf() {
+    static std::map<std::string, Edits> edits; // on the event loop
+    return edits;
+}
+
+// The program ends before the edits are written: each is said lost, in the error file too.
+void EditsLost(int16_t Split, const std::string& working) {
+    for (const auto& [number, edit] : EditsOf()[working].unwritten) {
+        const std::string problem = "The edit of the Log file " + working + " (" + edit +
+                                    ") lost: the program ended before it was written";
+        ZEL_Specific::WriteErrorLog(Split, problem);
+        GeneralFunctions::TellProblem(problem);
+    }
+    EditsOf().erase(working);
+}
+
+// The end of edit number's write, on the event loop: a failure is said once until a write
+// works, and the edit, kept in memory, is written again at the next look of the log or edit.
+void EditWritten(int16_t Split, const std::string& working, uint64_t number, int error) {
     GeneralFunctions::FailureEpisode& episode = Breaks::State().editWrites;
     if (error == 0) {
+        auto& unwritten = EditsOf()[working].unwritten;
+        std::erase_if(unwritten, [number](const auto& edit) { return edit.first <= number; });
         if (episode.Worked())
             GeneralFunctions::TellProblem("The edited Log file " + working + " was written again");
         return;
@@ -84,14 +109,19 @@ void EditWritten(int16_t Split, const std::string& working, int error) {
 // The edited bytes become the working log: at once in memory, where the split reads it, and
 // whole on disk on the log's store lane, after any delivery or edit made before; the log is
 // reopened.
-bool ReplaceWorkingLog(int16_t Split, const std::string& bytes) {
+bool ReplaceWorkingLog(int16_t Split, const std::string& bytes, const std::string& edit) {
     SplitRecord& split = *Breaks::Split(Split);
     bool& copying = Breaks::State().LogCopyInProgress;
     const std::string working = split.WorkingLogPath;
+    Edits& edits = EditsOf()[working];
+    const uint64_t number = ++edits.made;
+    edits.unwritten.emplace_back(number, edit);
     copying = true;
     CloseLogFile(Split);
-    LogFetcher::Store(working, std::make_shared<const std::string>(bytes), "",
-                      [Split, working](int error) { EditWritten(Split, working, error); });
+    LogFetcher::Store(
+        working, std::make_shared<const std::string>(bytes), "",
+        [Split, working, number](int error) { EditWritten(Split, working, number, error); },
+        [Split, working] { EditsLost(Split, working); });
     OpenLogFile(Split, working);
     copying = false;
     return true;
@@ -151,7 +181,9 @@ bool InsertAdvertIntoLogFile(int16_t Split, int32_t FilePos, int32_t CartNumber)
                                    AdvertLog_FN::GetLineChainCode(model.text), CartNumber,
                                    description, "", rec.PlayLength, shortForm) +
         ending + bytes.substr(at);
-    return ReplaceWorkingLog(Split, out);
+    return ReplaceWorkingLog(Split, out,
+                             "cart " + std::to_string(CartNumber) + " inserted at byte " +
+                                 std::to_string(FilePos));
 }
 
 bool RemoveAdvertFromLogFile(int16_t Split, int32_t FilePos) {
@@ -168,7 +200,9 @@ bool RemoveAdvertFromLogFile(int16_t Split, int32_t FilePos) {
     const bool emptyBefore = removed > 0 && lines[removed - 1].Empty();
     if (rest < lines.size() && lines[rest].Empty() && emptyBefore) ++rest;
     if (rest < lines.size()) out += bytes.substr(static_cast<size_t>(lines[rest].start - 1));
-    return ReplaceWorkingLog(Split, out);
+    return ReplaceWorkingLog(Split, out,
+                             "the line at byte " + std::to_string(lines[removed].start) +
+                                 " removed: " + VB::Trim(lines[removed].text));
 }
 
 } // namespace ZEL_Common

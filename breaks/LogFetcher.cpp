@@ -4,6 +4,7 @@
 #include "platform/FileWork.h"
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,10 +32,12 @@ std::atomic<int>& StoresLeft() {
 struct Stored {
     uint64_t number = 0;
     bool failed = false;
+    bool answered = false;
     std::string working;
     Platform::FileImages::Bytes text;
     std::string digest;
     std::function<void(int error)> done;
+    std::function<void()> lost;
 };
 
 std::map<std::string, Stored>& LastStores() {
@@ -144,7 +147,7 @@ void StoreAgain(const std::string& working) {
     const auto found = LastStores().find(Platform::FileImages::KeyOf(working));
     if (found == LastStores().end() || !found->second.failed) return;
     const Stored last = found->second;
-    Store(last.working, last.text, last.digest, last.done);
+    Store(last.working, last.text, last.digest, last.done, last.lost);
 }
 
 } // namespace
@@ -182,11 +185,12 @@ void Sizes(const std::vector<std::string>& paths,
 }
 
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done) {
+           const std::string& digest, std::function<void(int error)> done,
+           std::function<void()> lost) {
     Platform::FileImages::Put(working, *text);
     const std::string key = Platform::FileImages::KeyOf(working);
     Stored& last = LastStores()[key];
-    last = Stored{last.number + 1, false, working, text, digest, done};
+    last = Stored{last.number + 1, false, false, working, text, digest, done, std::move(lost)};
     auto error = std::make_shared<int>(0);
     ++StoresLeft();
     Platform::FileWork::Post(
@@ -204,7 +208,9 @@ void Store(const std::string& working, const Platform::FileImages::Bytes& text,
             if (found != LastStores().end() && found->second.number == number) {
                 Stored& stored = found->second;
                 stored.failed = *error != 0;
-                if (!stored.failed) stored.text.reset(), stored.done = nullptr; // nothing to keep
+                stored.answered = true;
+                if (!stored.failed) // nothing to keep
+                    stored.text.reset(), stored.done = nullptr, stored.lost = nullptr;
             }
             if (done) done(*error);
         });
@@ -219,13 +225,63 @@ void Keep(const std::string& working, const std::string& digest) {
                              });
 }
 
-bool FinishStores(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (StoresLeft() > 0) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+namespace {
+
+// A store whose write is not known to have worked.
+bool Unwritten(const Stored& stored) {
+    return !stored.answered || stored.failed;
+}
+
+// Each failed store is written again; false when none failed.
+bool StoreFailedAgain() {
+    std::vector<std::string> failed;
+    for (const auto& [key, stored] : LastStores())
+        if (stored.answered && stored.failed) failed.push_back(stored.working);
+    for (const std::string& working : failed)
+        StoreAgain(working);
+    return !failed.empty();
+}
+
+void TellLost(const Stored& stored) {
+    try {
+        if (stored.lost)
+            stored.lost();
+        else
+            GeneralFunctions::TellProblem("The Log file " + stored.working +
+                                          " lost: the program ended before it was written");
+    } catch (const std::exception&) {
+        // Out of memory for the text: nothing more can be said.
     }
-    return true;
+}
+
+} // namespace
+
+bool FinishStores(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAgain = std::chrono::milliseconds(250);
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    auto unwritten = [] {
+        return std::any_of(LastStores().begin(), LastStores().end(),
+                           [](const auto& entry) { return Unwritten(entry.second); });
+    };
+    StoreFailedAgain();
+    auto tried = Clock::now();
+    while ((unwritten() || StoresLeft() > 0) && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Platform::FileWork::DeliverAnswers();
+        if (Clock::now() - tried >= kAgain && StoreFailedAgain()) tried = Clock::now();
+    }
+    bool written = true;
+    for (auto at = LastStores().begin(); at != LastStores().end();) {
+        if (!Unwritten(at->second)) {
+            ++at;
+            continue;
+        }
+        written = false;
+        TellLost(at->second);
+        at = LastStores().erase(at); // said once; a late answer finds nothing to keep
+    }
+    return written && StoresLeft() == 0;
 }
 
 } // namespace LogFetcher

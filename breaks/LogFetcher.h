@@ -45,14 +45,17 @@ void Sizes(const std::vector<std::string>& paths,
 // empty digest leaves the kept one as it is: an edit of the same delivery); the bytes are its
 // image from now on. Stores of a folder are written in the order made. done gets 0 or the errno
 // of the failed write. A failed store that no later one replaced is kept and written again, with
-// the same done, at the next look of its log.
+// the same done, at the next look of its log. lost, when given, is called instead should the
+// program end before the store is written (FinishStores).
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done);
+           const std::string& digest, std::function<void(int error)> done,
+           std::function<void()> lost = {});
 // Only the digest is kept beside the working log (the source seen first over a working log
 // that has none).
 void Keep(const std::string& working, const std::string& digest);
-// Waits at most milliseconds for the working logs being written (the program's end); true when
-// none is left.
+// The program's end: the stores not yet written, or whose write failed and was not replaced,
+// are written within milliseconds, those that fail tried again; a store still not written then
+// is lost: its lost is called, or that is told. True when every store is written.
 bool FinishStores(int milliseconds);
 
 // Slow work of a log lane (FileWork's notices of lanes "fetch:" and "store:") goes to the

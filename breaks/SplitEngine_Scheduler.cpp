@@ -1,5 +1,6 @@
 #include "breaks/SplitEngine.h"
 
+#include "breaks/BreaksDone.h"
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/GeneralFunctions.h"
@@ -19,6 +20,8 @@ constexpr int32_t kRed = 255;
 } // namespace
 
 void SplitEngine::tmrLogReload_Timer() {
+    // The next day's record of breaks done is in memory before its first break is looked at.
+    BreaksDone::ReadAhead(kSplit, Platform::Clock::Today() + 1);
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
     const Platform::Clock::Moment now = Platform::Clock::Now();

@@ -62,6 +62,7 @@ struct DoneDay {
     double doubtBefore = -1.0;
     uint64_t reading = 0; // the read whose answer counts
     std::vector<std::string> since;
+    bool told = false; // that it could not be read: its reading is told too
 };
 
 struct BreaksState {

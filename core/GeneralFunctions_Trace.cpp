@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -29,8 +30,12 @@ std::string ProgramName() {
 }
 
 // Appends one CR LF ended line, whole or not at all; false, errno telling why, when it cannot.
-bool AppendLine(const std::string& fileName, const std::string& line) {
-    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n");
+// Another program's lock is waited for 20 ms (on the event loop), and not at all while the file
+// refuses lines: a file that refuses costs one wait, not one a line.
+bool AppendLine(const std::string& fileName, const std::string& line, bool refusing) {
+    using std::chrono::milliseconds;
+    return Platform::AppendWhole(Platform::ResolveExisting(fileName), line + "\r\n", {},
+                                 refusing ? milliseconds(0) : milliseconds(20));
 }
 
 // A date value of a moment in whole seconds (the time shown is never rounded into the next
@@ -146,8 +151,10 @@ void AppendTraceLine(const std::string& text) {
     // One record per physical line, none longer than kMaxTraceLine: text from outside can
     // neither start a line of its own nor fill the disk in one line.
     const std::string file = DebugTraceFile(now.day);
-    if (AppendLine(file, VB::FormatDate(WholeSecondValue(now), "hh:nn:ss") + " " +
-                             TraceText(text, kMaxTraceLine)))
+    if (AppendLine(file,
+                   VB::FormatDate(WholeSecondValue(now), "hh:nn:ss") + " " +
+                       TraceText(text, kMaxTraceLine),
+                   RefusingTraces().count(file) > 0))
         TraceTaken(file);
     else
         TraceRefused(file, errno);
@@ -162,7 +169,7 @@ bool AppendTimedLine(const std::string& fileName, bool withTime, const std::stri
     const std::string line = withTime ? TimedText(text) : text;
     // Each file that cannot be written is reported once, until a line reaches it again.
     static std::set<std::string> failing;
-    if (AppendLine(fileName, line)) {
+    if (AppendLine(fileName, line, failing.count(fileName) > 0)) {
         failing.erase(fileName);
         return true;
     }

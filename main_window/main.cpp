@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
                  std::to_string(result) + ")");
     }
     MainWindow::UnloadMainForm();
-    // A working log being written is given a few seconds, whatever its disk does.
-    if (!LogFetcher::FinishStores(kStoresEndMs))
-        TellUser("a working log was still being written at the end");
+    // A working log being written, or whose write failed, is given a few seconds, whatever its
+    // disk does; what is not written then is said lost.
+    LogFetcher::FinishStores(kStoresEndMs);
     KeptLines::WriteBeforeEnd();
     GeneralFunctions::WriteDebugLine("VNTZEL ended with code " + std::to_string(result), -1);
     return result;

@@ -552,6 +552,28 @@ TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt)
         [&] { return told.Count("is read: every break is known again") == 1; }, 30000));
 }
 
+// The day's last break runs past midnight while the next day's record cannot be read: that
+// record was asked for before the day began, so nothing waits for it at the first look, and
+// the next day's first break, due while the last one played, is in no doubt and plays late.
+TEST_F(BreaksRecord, TheNextDaysRecordIsReadAheadSoItsFirstBreakIsNeverInDoubt) {
+    Deliver(kDec7, Log({{"23:59:50", 1}}));
+    Deliver(kDec7 + 1, Log({{"00:00:05", 2}, {"00:10:00", 3}}));
+    const std::string next = BreaksDone::DoneFile(1, kDec7 + 1);
+    std::filesystem::create_directories(next); // a read fails
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, At(23, 59, 40));
+    TicksFrom(kDec7, At(23, 59, 40), At(23, 59, 59));
+    EXPECT_EQ(told.Count("The record of breaks done " + next +
+                         " cannot be read (Is a directory): it is read again"),
+              1u);
+    ASSERT_EQ(Played(), PlayedCarts{1});
+    TicksFrom(kDec7 + 1, 0, At(0, 1));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
+    EXPECT_EQ(told.Count("count as done"), 0u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 0u) << ErrorFileText();
+    std::filesystem::remove(next);
+}
+
 TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBreakGoesOn) {
     Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}}}));
     MainSettings::Settings().LoggingAllowed = true;

@@ -462,3 +462,44 @@ TEST_F(SplitWindow, EditsOfAnEarlierBreakKeepTheCuedBreakWholeAndCuedOnce) {
     }
     EXPECT_EQ(engine.Break().Advert(1).CartNumber, 901); // then 11:00 is cued
 }
+
+// The program ends after an edit's write failed: the edit is written within the end's bound when
+// the disk takes it then; else it is said lost, naming the edit, to the tellers, the trace and
+// the error file.
+TEST_F(SplitWindow, AnEditWhoseWriteFailedIsWrittenAtTheEndOrSaidLost) {
+    const std::string original = TestSupport::ReadBytes(LogPath());
+    const int32_t second = window->Log().DropOnRow(2);
+    const std::string lost = "The edit of the Log file " + LogPath() +
+                             " (cart 901 inserted at byte " + std::to_string(second) +
+                             ") lost: the program ended before it was written";
+    TestSupport::ToldProblems told;
+    {
+        TestSupport::FileSizeLimit full(original.size()); // the edited log is longer
+        ASSERT_TRUE(full.Set());
+        window->InsertAdvert(second, 901);
+        EXPECT_EQ(TestSupport::ReadBytes(LogPath()), original);
+    }
+    const std::string edited = *Platform::FileImages::Find(LogPath()).bytes;
+    ASSERT_NE(edited, original);
+    // The disk takes it again before the end's bound: it is written, and no loss is said.
+    EXPECT_TRUE(LogFetcher::FinishStores(3000));
+    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), edited);
+    EXPECT_EQ(told.Count(" lost"), 0u);
+
+    // Two edits refused, the disk hanging past the bound: each is said lost, once.
+    {
+        TestSupport::FileSizeLimit full(original.size());
+        ASSERT_TRUE(full.Set());
+        window->InsertAdvert(second, 901);
+        window->RemoveAdvert(1);
+    }
+    HeldStores held;
+    EXPECT_FALSE(LogFetcher::FinishStores(500));
+    EXPECT_EQ(TestSupport::ReadBytes(LogPath()), edited);
+    EXPECT_EQ(told.Count(lost), 1u) << told.Count(" lost");
+    EXPECT_EQ(told.Count(") lost: the program ended"), 2u);
+    EXPECT_EQ(told.Count("the line at byte 1 removed: "), 1u);
+    held.Release();
+    EXPECT_EQ(TestSupport::Occurrences(rig.ErrorFileText(), lost), 1u) << rig.ErrorFileText();
+    EXPECT_NE(rig.TraceText().find(lost), std::string::npos);
+}

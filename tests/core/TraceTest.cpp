@@ -6,8 +6,12 @@
 #include "platform/Screen.h"
 
 #include <array>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace GeneralFunctions;
 
@@ -129,6 +133,42 @@ TEST_F(Trace, ARefusedLineIsTakenBackWholeAndToldOnceToTheTellersAlone) {
                         "told while refused", file + " takes lines again: 5 trace lines lost"}));
     EXPECT_EQ(Log(), before + "14:03:07 after\r\n14:03:07 " + file +
                          " takes lines again: 5 trace lines lost\r\n14:03:07 teller traced\r\n");
+}
+
+// Another program holds the lock of the trace file (or of a timed log): the first line waits its
+// bounded while, the lines after it do not wait again; none is written under that lock; the
+// trace's lines are counted lost and said so once it takes lines again.
+TEST_F(Trace, AFileAnotherProgramLocksCostsOneBoundedWaitNotOneALine) {
+    State().DebugMode = -1;
+    WriteDebugLine("before", -1);
+    const std::string file = DebugTraceFile(kDay), timed = dir.File("timed.log");
+    ASSERT_TRUE(AppendTimedLine(timed, false, "before"));
+    const std::string before = Log();
+    TestSupport::ToldProblems told;
+    constexpr int kLines = 200; // each waiting 20 ms would hold the event loop 4 s
+    for (const bool trace : {true, false}) {
+        const int fd = ::open((trace ? file : timed).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        const auto from = std::chrono::steady_clock::now();
+        for (int i = 0; i < kLines; ++i)
+            trace ? WriteDebugLine("under the lock", -1)
+                  : static_cast<void>(AppendTimedLine(timed, false, "under the lock"));
+        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(2000))
+            << (trace ? file : timed);
+        ::close(fd);
+        if (trace) {
+            EXPECT_EQ(Log(), before);
+            WriteDebugLine("after", -1);
+        }
+    }
+    EXPECT_EQ(told.Count("Cannot write to " + file), 1u);
+    EXPECT_EQ(told.Count(" takes lines again: " + std::to_string(kLines) + " trace lines lost"),
+              1u);
+    EXPECT_EQ(Log().rfind(before + "14:03:07 after\r\n", 0), 0u) << Log();
+    EXPECT_EQ(TestSupport::ReadBytes(timed), "before\r\n");
+    EXPECT_TRUE(AppendTimedLine(timed, false, "after"));
+    EXPECT_EQ(TestSupport::ReadBytes(timed), "before\r\nafter\r\n");
 }
 
 TEST_F(Trace, TimedLines) {

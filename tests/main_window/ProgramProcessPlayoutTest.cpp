@@ -70,6 +70,8 @@ TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
     ASSERT_NE(split, nullptr);
     ASSERT_GE(split->Break().AdvertCount, 2);
     const int32_t firstCart = split->Break().Advert(1).CartNumber;
+    // Played once its first advert is cued: audio still being read at the start is passed over.
+    ASSERT_TRUE(PumpUntil([&] { return split->Break().PlayingPlayer > 0; }, kStartMs));
     split->PlayBreak(false);
     // The first advert plays and the second is cued on another player.
     ASSERT_TRUE(PumpUntil(

@@ -7,6 +7,7 @@
 #include "support/FaultyShare.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
@@ -144,12 +145,18 @@ protected:
             kStartMs);
     }
 
-    void SigtermWhile(const std::string& fault) {
-        StartOnShare();
-        if (IsSkipped()) return;
-        BreaksOnTheirSecond(1);
+    // Each break of the next count starts on its second, "HELP" answered before each.
+    void EachOnItsSecond(size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            BreaksOnTheirSecond(1);
+    }
+
+    // SIGTERM while the record files are held by fault: the lines not written are said lost,
+    // with their count, before the share answers, and the program ends within a few seconds of
+    // its answer.
+    void SigtermWhileHeld(const std::string& fault) {
         share.Set(fault, kRecordFiles);
-        BreaksOnTheirSecond(2);
+        EachOnItsSecond(2);
         Stop();
         const auto stopped = std::chrono::steady_clock::now();
         ASSERT_TRUE(Told(first, " kept lines for ")) << first.errors;
@@ -157,8 +164,10 @@ protected:
         EXPECT_NE(first.errors.find("lost: the program ended before it took them"),
                   std::string::npos)
             << first.errors;
+        const auto answered = std::chrono::steady_clock::now();
         share.Set("ok");
         EXPECT_EQ(Ended(), 0) << first.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::seconds(8));
     }
 
     void Stop() { ::kill(static_cast<pid_t>(program.processId()), SIGTERM); }
@@ -189,7 +198,7 @@ TEST_P(RecordShareFault, BreaksKeepTheirSecondAndEveryLineComesOnceWhenTheFilesA
     BreaksOnTheirSecond(1);
     for (const std::string& step : GetParam().steps) {
         share.Set(step, kRecordFiles);
-        BreaksOnTheirSecond(2);
+        EachOnItsSecond(2);
     }
     EXPECT_TRUE(Told(first, GetParam().toldWhile)) << first.errors;
     const size_t started = late.size();
@@ -205,20 +214,36 @@ TEST_P(RecordShareFault, BreaksKeepTheirSecondAndEveryLineComesOnceWhenTheFilesA
 INSTANTIATE_TEST_SUITE_P(
     Faults, RecordShareFault,
     ::testing::Values(
-        Fault{"Hang", {"hang"}, "has not ended after", "answers again"},
         Fault{"Crawl", {"slow 2000"}, "has not ended after", "answers again"},
         Fault{"FailThenGone", {"fail 5", "gone"}, "Cannot write to", "takes lines again"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
-// SIGTERM while the record files hang (or a sync of theirs, which holds their writes too): the
-// lines not written are said lost, with their count, before the share answers, and the program
-// ends once it does.
-TEST_F(RecordShare, SigtermWhileTheFilesHangSaysTheLinesLostAndEndsWhenTheyAnswer) {
-    SigtermWhile("hang");
+// The record files hang for a minute and a half, six breaks long: each break starts on its
+// second and "HELP" is answered throughout; the hang and its end are said; every line comes once
+// when the files answer. Then they hang again and SIGTERM comes: the lines not written are said
+// lost before the files answer, and the program ends within a few seconds of their answer.
+TEST_F(RecordShare, ADestinationThatHangsNinetySecondsHoldsNoBreakAndSigtermThenEndsOnItsAnswer) {
+    StartOnShare();
+    if (IsSkipped()) return;
+    BreaksOnTheirSecond(1);
+    share.Set("hang", kRecordFiles);
+    EachOnItsSecond(90 / kBreakSeconds);
+    EXPECT_TRUE(Told(first, "has not ended after")) << first.errors;
+    const size_t started = late.size();
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+    ASSERT_TRUE(WaitReconciled(started - 1)) << Recorded();
+    EveryLineOnce(Recorded(), started - 1);
+    EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
+    SigtermWhileHeld("hang");
 }
 
+// A sync of the record files that hangs holds their writes too.
 TEST_F(RecordShare, SigtermWhileASyncHangsSaysTheLinesLostAndEndsWhenItAnswers) {
-    SigtermWhile("synchang");
+    StartOnShare();
+    if (IsSkipped()) return;
+    BreaksOnTheirSecond(1);
+    SigtermWhileHeld("synchang");
 }
 
 // A sync of the record files that never returns (preloaded): the lines are in the files all the
@@ -284,4 +309,47 @@ TEST_F(RecordShare, ACollectorThatLocksReadsAndEmptiesTheRecordLosesNoLine) {
     EXPECT_EQ(Ended(), 0) << first.errors;
     EXPECT_FALSE(collected.empty());
     EveryLineOnce(collected + Recorded(), late.size() - 1);
+}
+
+// The day's last break plays on across midnight while the record files hang: the next day's
+// first break, due while it played, is in no doubt (its record was read ahead) and plays when
+// the last one ends; every line of both comes once when the files answer.
+TEST_F(RecordShare, TheDaysLastBreakAcrossMidnightOnAHungShareLeavesTheNextDaysFirstToPlay) {
+    if (!TestSupport::FaultyShare::CanMount())
+        GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
+                     << " (the rule is tested on a seam in test_breaks)";
+    const QDate nextDay = kTestDay.addDays(1);
+    clock.Set(QDateTime(kTestDay, QTime(23, 59, 0)));
+    // One break at about 23:59:45 of three 12 s adverts: it ends past midnight.
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "45"},
+                                 {"VNTZEL_DEMO_BREAKS", "1"},
+                                 {"VNTZEL_DEMO_CART_SECONDS", "12"}}));
+    LogsTakenEarlier(first);
+    const std::string nextFirst = "D" +
+                                  std::to_string(Platform::Clock::SerialOfDate(
+                                      nextDay.year(), nextDay.month(), nextDay.day())) +
+                                  "-0";
+    const std::vector<LogBreak> logs = SplitBreaks(Files("/app/source", "*.LOG"));
+    const auto of = [&](auto is) { return *std::find_if(logs.begin(), logs.end(), is); };
+    const LogBreak last = of([](const LogBreak& b) { return b.times.front() > 86340; });
+    const LogBreak next = of([&](const LogBreak& b) { return b.reference == nextFirst; });
+    ASSERT_TRUE(share.Over(station + "/app/dest")) << share.Error();
+    program.setProcessEnvironment(Environment());
+    program.start(VNTZEL_PROGRAM, {"/DEBUG"});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
+    PumpUntil([&] { return clock.Now() >= QDateTime(kTestDay, QTime(23, 59, 35)); }, kStartMs);
+    share.Set("hang", kRecordFiles);
+    PumpUntil([&] { return clock.Now() >= QDateTime(nextDay, QTime(0, 1)); }, 2 * kStartMs);
+    EXPECT_TRUE(HelpAnswered()) << "the event loop waits on the share";
+    share.Set("ok");
+    const auto whole = [&](const LogBreak& b) {
+        return LinesOf(Recorded(), b.reference).lines.size() == b.carts.size();
+    };
+    EXPECT_TRUE(PumpUntil([&] { return whole(last) && whole(next); }, kStartMs)) << Recorded();
+    EXPECT_EQ(first.errors.find("count as done"), std::string::npos) << first.errors;
+    Stop();
+    EXPECT_EQ(Ended(), 0) << first.errors;
 }
