@@ -65,6 +65,10 @@ TEST(PreciseTimer, FiresOnceNotBeforeItsMomentAndIsMovedOrStopped) {
 }
 
 TEST(PreciseTimer, WithNoDescriptorLeftItStillFiresNotBeforeItsMoment) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check each object through a pipe of their own: at the limit they cannot.
+    GTEST_SKIP() << "needs descriptors the sanitizers' own checks take";
+#endif
     // Made while no file can be opened: the lowest free descriptor is at the limit.
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
