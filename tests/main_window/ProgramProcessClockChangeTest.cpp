@@ -79,7 +79,12 @@ TEST_F(ProgramProcess, BreaksOfTheHourTheClocksSkipGoAtTheJumpAndTheDueOneStarts
     EXPECT_LE(heardMs, 36000);
     const int started = LinesOf(Reconciliation(), due.reference).times.front();
     EXPECT_GE(started, 7200) << Reconciliation();
-    EXPECT_LE(started, 7201) << Reconciliation();
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int kLate = 2; // thirty dumps at the jump run several times slower here
+#else
+    constexpr int kLate = 1;
+#endif
+    EXPECT_LE(started, 7200 + kLate) << Reconciliation();
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     EXPECT_EQ(Ended(), 0);
 }
