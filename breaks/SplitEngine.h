@@ -215,6 +215,7 @@ private:
     void ReadAheadBreakAudio();
     // Cues the break's advert on player; true when cued.
     bool CueAdvertOn(int16_t player, int16_t advert);
+    bool GoOnPast(int16_t advert);
     // The running break's next advert is not cued yet and its audio is in memory now.
     bool NextAdvertAudioArrived();
     // The advert on air is too near its segue point (or past it) for the next one, whose cue

@@ -222,21 +222,13 @@ bool SplitEngine::BreakStep() {
         // The next advert could not be cued while this one ran: once it has ended, the break
         // goes on without it.
         if (!cueFailed_ || !AdvertFinished(info, b.CurrentAdvert)) return false;
-        PassOverAdvert(next);
-        b.CurrentAdvert = next;
-        cueFailed_ = false;
-        UpdateBreakListing(b.CurrentAdvert);
-        return true;
+        return GoOnPast(next);
     }
     if (!AdvertFinished(info, b.CurrentAdvert)) return false;
     if (cuedInPlace_) {
         // The advert given up goes at its segue point; the one cued in its place follows.
         cuedInPlace_ = false;
-        PassOverAdvert(next);
-        b.CurrentAdvert = next;
-        cueFailed_ = false;
-        UpdateBreakListing(b.CurrentAdvert);
-        return true;
+        return GoOnPast(next);
     }
     const AdvertEntry advert = b.Advert(next);
     int16_t volume = volume0;
@@ -251,6 +243,15 @@ bool SplitEngine::BreakStep() {
     players_->SetPlayerDescription(b.PlayingPlayer, advert.Title);
     UpdateBreakListing(b.CurrentAdvert);
     return false;
+}
+
+// The advert is passed over at its turn and the break goes on with the one after it.
+bool SplitEngine::GoOnPast(int16_t advert) {
+    PassOverAdvert(advert);
+    Break().CurrentAdvert = advert;
+    cueFailed_ = false;
+    UpdateBreakListing(advert);
+    return true;
 }
 
 bool SplitEngine::CueAdvertOn(int16_t player, int16_t advert) {
