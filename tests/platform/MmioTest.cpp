@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 #include "support/WavFixtures.h"
 
+#include "platform/FileImages.h"
 #include "platform/Mmio.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,35 @@ TEST(Mmio, OtherFormTypesTruncatedFilesAndMissingFiles) {
     MMIOINFO info;
     EXPECT_EQ(mmioOpen(dir.File("none.wav"), &info, MMIO_READ), nullptr);
     EXPECT_EQ(info.wErrorRet, MMIOERR_FILENOTFOUND);
+}
+
+TEST(Mmio, AChunkCutShortIsLeftAsOnDiskFromMemoryToo) {
+    // A data chunk that claims more than the file holds (a cart copied in half way).
+    TestSupport::ScratchDir dir;
+    std::string cut = Riff("WAVE", Chunk("data", std::string(8, 'd')));
+    cut[16] = '\x40';
+    const std::string path = dir.File("half.wav");
+    Write(path, cut);
+    for (const bool memory : {false, true}) {
+        if (memory) Platform::FileImages::Put(path, cut);
+        HMMIO f = mmioOpen(path, nullptr, MMIO_READ);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO riff;
+        riff.fccType = MakeFourCC("WAVE");
+        ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), 0u);
+        MMCKINFO data = Find("data");
+        ASSERT_EQ(mmioDescend(f, &data, &riff, MMIO_FINDCHUNK), 0u);
+        char bytes[0x40];
+        EXPECT_EQ(mmioRead(f, bytes, 0x40), 8) << memory;
+        EXPECT_EQ(mmioAscend(f, &data, 0), 0u) << memory;
+        EXPECT_EQ(mmioSeek(f, 0, SEEK_CUR), 20 + 0x40) << memory;
+        EXPECT_EQ(mmioRead(f, bytes, 4), 0) << memory;
+        EXPECT_EQ(mmioSeek(f, 8, SEEK_SET), 8) << memory;
+        EXPECT_EQ(mmioRead(f, bytes, 4), 4) << memory;
+        EXPECT_EQ(std::string(bytes, 4), "WAVE");
+        EXPECT_EQ(mmioClose(f, 0), 0u);
+    }
+    Platform::FileImages::Forget(path);
 }
 
 TEST(Mmio, RewritingInPlaceKeepsTheRestOfTheFile) {
