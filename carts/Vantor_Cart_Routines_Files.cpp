@@ -118,16 +118,18 @@ namespace {
 
 constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
 
-// As read into memory; one not read yet looked for on disk, where lookOnDisk says so, else asked
-// for (behind the audio asked for before it) and taken as none meanwhile.
+// As read into memory; one not read yet looked for on disk, where lookOnDisk says so. From memory
+// alone, each look asks for the file again (behind the audio asked for before it): notes written,
+// changed or removed since are known at the next load.
 bool NotesExist(const std::string& path, bool lookOnDisk) {
+    using Platform::FileImages::Again;
     using Platform::FileImages::State;
     const State state = Platform::FileImages::Find(path).state;
-    if (state == State::Ready || state == State::Failed || lookOnDisk)
-        return state == State::Ready ||
-               (state != State::Failed && GeneralFunctions::CanOpenFile(path));
-    if (state == State::None) Platform::FileImages::Request(path);
-    return false;
+    if (!lookOnDisk) {
+        Platform::FileImages::Request(path, state == State::Ready ? Again::IfChanged : Again::No);
+        return state == State::Ready;
+    }
+    return state == State::Ready || (state != State::Failed && GeneralFunctions::CanOpenFile(path));
 }
 
 std::string NotesFileName(int32_t cartNumber, bool& exists, bool lookOnDisk) {
