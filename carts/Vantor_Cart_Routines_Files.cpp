@@ -132,8 +132,7 @@ bool NotesExist(const std::string& path, bool lookOnDisk) {
     return state == State::Ready || (state != State::Failed && GeneralFunctions::CanOpenFile(path));
 }
 
-std::string NotesFileName(int32_t cartNumber, bool& exists, bool lookOnDisk) {
-    std::string stem = GetCartBaseName(cartNumber);
+std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk) {
     if (stem.empty()) return "";
     for (const char* ext : kNotesExtensions) {
         if (NotesExist(stem + ext, lookOnDisk)) {
@@ -170,11 +169,15 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
-    return NotesFileName(cartNumber, exists, true);
+    return NotesFileName(GetCartBaseName(cartNumber), exists, true);
+}
+
+std::string NotesFileOfStem(const std::string& stem, bool& exists) {
+    return NotesFileName(stem, exists, true);
 }
 
 std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists) {
-    return NotesFileName(cartNumber, exists, false);
+    return NotesFileName(GetCartBaseName(cartNumber), exists, false);
 }
 
 namespace Internal {
