@@ -17,6 +17,14 @@ MMCKINFO Find(const char (&id)[5]) {
     return c;
 }
 
+// Into the WAVE form, then into its chunk id.
+bool DescendTo(HMMIO f, MMCKINFO& riff, MMCKINFO& chunk, const char (&id)[5]) {
+    riff.fccType = MakeFourCC("WAVE");
+    chunk = Find(id);
+    return mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF) == 0 &&
+           mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0;
+}
+
 } // namespace
 
 TEST(Mmio, WritesChunksWithSizesAndPadsAndReadsThemBack) {
@@ -121,11 +129,8 @@ TEST(Mmio, AChunkCutShortIsLeftAsOnDiskFromMemoryToo) {
         if (memory) Platform::FileImages::Put(path, cut);
         HMMIO f = mmioOpen(path, nullptr, MMIO_READ);
         ASSERT_NE(f, nullptr);
-        MMCKINFO riff;
-        riff.fccType = MakeFourCC("WAVE");
-        ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), 0u);
-        MMCKINFO data = Find("data");
-        ASSERT_EQ(mmioDescend(f, &data, &riff, MMIO_FINDCHUNK), 0u);
+        MMCKINFO riff, data;
+        ASSERT_TRUE(DescendTo(f, riff, data, "data"));
         char bytes[0x40];
         EXPECT_EQ(mmioRead(f, bytes, 0x40), 8) << memory;
         EXPECT_EQ(mmioAscend(f, &data, 0), 0u) << memory;
@@ -147,11 +152,8 @@ TEST(Mmio, RewritingInPlaceKeepsTheRestOfTheFile) {
     info.cchBuffer = 16;
     HMMIO f = mmioOpen(path, &info, MMIO_READWRITE | MMIO_ALLOCBUF);
     ASSERT_NE(f, nullptr);
-    MMCKINFO riff;
-    riff.fccType = MakeFourCC("WAVE");
-    ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), 0u);
-    MMCKINFO a = Find("aaaa");
-    ASSERT_EQ(mmioDescend(f, &a, &riff, MMIO_FINDCHUNK), 0u);
+    MMCKINFO riff, a;
+    ASSERT_TRUE(DescendTo(f, riff, a, "aaaa"));
     EXPECT_EQ(mmioWrite(f, "xy", 2), 2);
     char c[2];
     EXPECT_EQ(mmioRead(f, c, 2), 2); // reading after writing sees the file
