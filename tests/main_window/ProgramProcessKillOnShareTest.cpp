@@ -71,10 +71,15 @@ TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesN
     ShutDown();
 
     const std::string dump = Reconciliation() + ErrorText() + DoneText() + first.errors;
-    for (const LogBreak* b : {&before, &cut})
-        for (const int32_t cart : b->carts)
-            EXPECT_EQ(Accounted(*b, cart), 1u) << b->reference << " cart " << cart << "\n" << dump;
+    // The break before played whole, and the one cut is not played again: each advert of it is
+    // reconciled or said cut short or unplayed, once.
+    EXPECT_TRUE(Whole(before)) << dump;
+    for (const int32_t cart : cut.carts)
+        EXPECT_EQ(Accounted(cut, cart), 1u) << "cart " << cart << "\n" << dump;
     EXPECT_EQ(TestSupport::Occurrences(DoneText(), ClockText(cut.times.front()) + "\tplayed\t"), 1u)
+        << dump;
+    EXPECT_EQ(ErrorText().find("[Code:ADT4] Playing " + ClockText(cut.times.front())),
+              std::string::npos)
         << dump;
     size_t lines = 0;
     for (const LogBreak& b : SplitBreaks(Reconciliation()))
