@@ -6,8 +6,12 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
+#include "platform/FileImages.h"
+#include "platform/FileWork.h"
 #include "platform/Screen.h"
 #include "platform/VB.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +298,24 @@ bool CartBrowserEngine::KeyDown(int16_t keyCode, int16_t shift) {
     }
 }
 
+// Looked for by a worker: the audiowall may sit on a share.
+void CartBrowserEngine::AskForNotes(int32_t cart) {
+    const std::string stem = Vantor_Cart_Routines::GetCartBaseName(cart);
+    if (stem.empty()) return;
+    auto file = std::make_shared<std::string>();
+    const QPointer<CartBrowserEngine> self(this);
+    Platform::FileWork::Post(
+        Platform::FileImages::LaneOf(stem), "Looking for the notes of " + stem,
+        [stem, file] {
+            bool exists = false;
+            const std::string name = Vantor_Cart_Routines::NotesFileOfStem(stem, exists);
+            if (exists) *file = name;
+        },
+        [self, file] {
+            if (self && !file->empty()) emit self->NotesRequested(*file);
+        });
+}
+
 bool CartBrowserEngine::KeyPress(char character) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
     const int32_t cart = SelectedCart();
@@ -304,12 +326,9 @@ bool CartBrowserEngine::KeyPress(char character) {
     case 'L':
         emit ReportRequested(cart);
         break;
-    case 'T': {
-        bool exists = false;
-        std::string file = Vantor_Cart_Routines::GetCartNotesFileName(cart, exists);
-        if (exists) emit NotesRequested(file);
+    case 'T':
+        AskForNotes(cart);
         break;
-    }
     case 'F':
         OpenFind();
         break;

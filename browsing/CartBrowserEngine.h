@@ -126,6 +126,7 @@ signals:
     void NotesRequested(const std::string& fileName);
 
 private:
+    void AskForNotes(int32_t cart);
     void FillRow(BrowserRow& row, int32_t cart);
     void HideRow(BrowserRow& row);
     bool RowValid(int16_t row) const { return row >= 1 && row <= RowCount; }

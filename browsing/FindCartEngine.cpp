@@ -5,8 +5,12 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
+#include "platform/FileImages.h"
+#include "platform/FileWork.h"
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <fstream>
@@ -28,9 +32,10 @@ bool Contains(const std::string& text, const std::string& what) {
     return !text.empty() && VB::InStr(1, text, what, true) > 0;
 }
 
-std::string ReadNotes(int32_t cart) {
+// On a worker: the notes may sit on a share.
+std::string ReadNotes(const std::string& stem) {
     bool exists = false;
-    const std::string file = Vantor_Cart_Routines::GetCartNotesFileName(cart, exists);
+    const std::string file = Vantor_Cart_Routines::NotesFileOfStem(stem, exists);
     if (!exists) return {};
     std::ifstream in(file, std::ios::binary);
     std::string text(kNotesLimit, '\0');
@@ -135,15 +140,18 @@ void FindCartEngine::cmdFind_Click() {
     if (SearchFromStart) next_ = Direction == 1 ? NoCarts() : 1;
     ProgressNumber = next_;
     searching_ = true;
+    notesAsked_ = false;
+    ++searchNumber_;
     emit ResultsChanged();
     emit Changed();
     stepTimer_.start();
 }
 
-bool FindCartEngine::Matches(int32_t cart, FindResultRow& row) const {
+FindCartEngine::Look FindCartEngine::Matches(int32_t cart, FindResultRow& row,
+                                             const std::string* notes) const {
     Vantor_Cart_Routines::CartRecord rec;
     Vantor_Cart_Routines::ReadCart(rec, cart);
-    if (rec.TotalLength == -1) return false;
+    if (rec.TotalLength == -1) return Look::No;
     bool found = text_ == "*";
     if (!found && !LimitLines) {
         std::string line;
@@ -155,37 +163,69 @@ bool FindCartEngine::Matches(int32_t cart, FindResultRow& row) const {
         for (size_t i = 0; i < 3 && !found; ++i)
             found = Lines[i] && Contains(*lines[i], text_);
     }
-    if (!found && Notes) found = Contains(ReadNotes(cart), text_);
-    if (!found) return false;
+    if (!found && Notes) {
+        if (!notes) return Look::NotesToRead;
+        found = Contains(*notes, text_);
+    }
+    if (!found) return Look::No;
     if (TimeSearch) {
         const double tolerance = kTolerances[static_cast<size_t>(ToleranceIndex)].Seconds;
         const float low = static_cast<float>(targetLength_ - tolerance - 1);
         const float high = static_cast<float>(targetLength_ + tolerance + 1);
-        if (!(low < rec.Extro && rec.Extro < high)) return false;
+        if (!(low < rec.Extro && rec.Extro < high)) return Look::No;
     }
     row.Text = VB::FormatNumber(cart, "000000");
     row.Key = "c" + std::to_string(cart);
     row.Cells = {std::to_string(cart), VB::Trim(rec.Description1), VB::Trim(rec.Description2),
                  VB::Trim(rec.Description3),
                  VB::Trim(GeneralFunctions::FormatDuration(rec.Extro, 202))};
-    return true;
+    return Look::Yes;
 }
 
 bool FindCartEngine::Step() {
-    if (!searching_) return false;
+    if (!searching_ || notesAsked_) return false;
     if (next_ < 1 || next_ > NoCarts() || StopSearching) {
         Finish();
         return false;
     }
     if (next_ % 100 == 0) ProgressNumber = next_;
     FindResultRow row;
-    if (Matches(next_, row)) AddRow(std::move(row));
+    const Look look = Matches(next_, row, nullptr);
+    if (look == Look::NotesToRead) {
+        ReadNotesOf(next_);
+        return false;
+    }
+    if (look == Look::Yes) AddRow(std::move(row));
     next_ += step_;
     return true;
 }
 
+// The search goes on when a worker has read them: a share that hangs holds the search alone.
+void FindCartEngine::ReadNotesOf(int32_t cart) {
+    notesAsked_ = true;
+    const std::string stem = Vantor_Cart_Routines::GetCartBaseName(cart);
+    auto notes = std::make_shared<std::string>();
+    const QPointer<FindCartEngine> self(this);
+    const int search = searchNumber_;
+    Platform::FileWork::Post(
+        Platform::FileImages::LaneOf(stem), "Reading the notes of " + stem,
+        [stem, notes] { *notes = ReadNotes(stem); },
+        [self, search, cart, notes] {
+            if (self && self->searchNumber_ == search) self->TakeNotes(cart, *notes);
+        });
+}
+
+void FindCartEngine::TakeNotes(int32_t cart, const std::string& notes) {
+    notesAsked_ = false;
+    FindResultRow row;
+    if (searching_ && Matches(cart, row, &notes) == Look::Yes) AddRow(std::move(row));
+    next_ += step_;
+    stepTimer_.start();
+}
+
 void FindCartEngine::RunToEnd() {
-    while (Step()) {
+    while (Step() || (searching_ && notesAsked_ && Platform::FileWork::WaitIdle(60000))) {
+        Platform::FileWork::DeliverAnswers();
     }
     stepTimer_.stop();
 }
@@ -284,6 +324,12 @@ void FindCartEngine::Pick() {
 
 void FindCartEngine::cmdStop_Click() {
     StopSearching = true;
+    if (notesAsked_) {
+        // Not held by a read of notes that hangs: its answer is dropped.
+        notesAsked_ = false;
+        ++searchNumber_;
+        stepTimer_.start();
+    }
     if (CloseOnFindFail) CloseWith(0, true);
 }
 

@@ -113,13 +113,19 @@ signals:
 
 private:
     void UpdateRecentTexts(const std::string& text);
-    bool Matches(int32_t cart, FindResultRow& row) const;
+    enum class Look { No, Yes, NotesToRead };
+    // notes: the cart's notes as read, or nothing while they are not.
+    Look Matches(int32_t cart, FindResultRow& row, const std::string* notes) const;
+    void ReadNotesOf(int32_t cart);
+    void TakeNotes(int32_t cart, const std::string& notes);
     void AddRow(FindResultRow row);
     void Finish();
     void CloseWith(int32_t cart, bool stop);
     void SortRows();
 
     bool searching_ = false;
+    bool notesAsked_ = false; // the search waits for a worker's read of a cart's notes
+    int searchNumber_ = 0;
     int32_t next_ = 0;
     int32_t step_ = 1;
     double targetLength_ = 0;

@@ -5,6 +5,8 @@
 #include "browsing/RtfReader.h"
 #include "browsing/Twips.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileImages.h"
+#include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/Screen.h"
 #include "platform/Text1252.h"
@@ -102,12 +104,26 @@ void frmPrintPreview::ShowReport(const std::string& text) {
     show();
 }
 
+// Read by a worker (notes and logs may sit on a share); shown when read, if still the one asked.
 void frmPrintPreview::LoadFile(const std::string& fileName) {
     DisplayFileName = fileName;
-    if (!fileName.empty()) {
-        rtfFile_->clear();
-        if (GeneralFunctions::SafeFileLen(fileName) > 0) SetContents(ReadWholeFile(fileName));
-    }
+    if (fileName.empty()) return ShowFromStart();
+    rtfFile_->clear();
+    auto bytes = std::make_shared<std::string>();
+    const QPointer<frmPrintPreview> self(this);
+    Platform::FileWork::Post(
+        Platform::FileImages::LaneOf(fileName), "Reading " + fileName,
+        [fileName, bytes] {
+            if (GeneralFunctions::SafeFileLen(fileName) > 0) *bytes = ReadWholeFile(fileName);
+        },
+        [self, fileName, bytes] {
+            if (!self || self->DisplayFileName != fileName) return;
+            if (!bytes->empty()) self->SetContents(*bytes);
+            self->ShowFromStart();
+        });
+}
+
+void frmPrintPreview::ShowFromStart() {
     QTextCursor start(rtfFile_->document());
     rtfFile_->setTextCursor(start);
 }

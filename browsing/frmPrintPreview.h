@@ -60,6 +60,7 @@ protected:
 private:
     void PlaceOnScreen();
     void ShowSelectedFile();
+    void ShowFromStart();
     int InnerWidthTwips() const;
 
     QPushButton* cmdPrint_;

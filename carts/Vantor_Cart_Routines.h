@@ -21,6 +21,8 @@ std::string GetCartAudioFileName(int32_t cartNumber, bool ignoreLink, bool quote
 // The notes file (.RTF, else .TXT) and whether it exists: as read into memory when it was, else
 // as the disk says (the operator's looks).
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists);
+// The same for a cart's base name, on any thread (a worker's look at the disk).
+std::string NotesFileOfStem(const std::string& stem, bool& exists);
 // The same as known in memory alone (a player's load on air): one not read yet is asked for and
 // taken as none, never looked for on disk.
 std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists);

@@ -118,20 +118,21 @@ namespace {
 
 constexpr const char* kNotesExtensions[] = {".RTF", ".TXT"};
 
-// As read into memory; one not read yet looked for on disk, where lookOnDisk says so, else asked
-// for (behind the audio asked for before it) and taken as none meanwhile.
+// As read into memory; one not read yet looked for on disk, where lookOnDisk says so. From memory
+// alone, each look asks for the file again (behind the audio asked for before it): notes written,
+// changed or removed since are known at the next load.
 bool NotesExist(const std::string& path, bool lookOnDisk) {
+    using Platform::FileImages::Again;
     using Platform::FileImages::State;
     const State state = Platform::FileImages::Find(path).state;
-    if (state == State::Ready || state == State::Failed || lookOnDisk)
-        return state == State::Ready ||
-               (state != State::Failed && GeneralFunctions::CanOpenFile(path));
-    if (state == State::None) Platform::FileImages::Request(path);
-    return false;
+    if (!lookOnDisk) {
+        Platform::FileImages::Request(path, state == State::Ready ? Again::IfChanged : Again::No);
+        return state == State::Ready;
+    }
+    return state == State::Ready || (state != State::Failed && GeneralFunctions::CanOpenFile(path));
 }
 
-std::string NotesFileName(int32_t cartNumber, bool& exists, bool lookOnDisk) {
-    std::string stem = GetCartBaseName(cartNumber);
+std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk) {
     if (stem.empty()) return "";
     for (const char* ext : kNotesExtensions) {
         if (NotesExist(stem + ext, lookOnDisk)) {
@@ -168,11 +169,15 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {
-    return NotesFileName(cartNumber, exists, true);
+    return NotesFileName(GetCartBaseName(cartNumber), exists, true);
+}
+
+std::string NotesFileOfStem(const std::string& stem, bool& exists) {
+    return NotesFileName(stem, exists, true);
 }
 
 std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists) {
-    return NotesFileName(cartNumber, exists, false);
+    return NotesFileName(GetCartBaseName(cartNumber), exists, false);
 }
 
 namespace Internal {

@@ -46,10 +46,6 @@ Store& TheStore() {
     return *store;
 }
 
-std::string LaneOf(const std::string& key) {
-    return "read:" + std::filesystem::path(key).parent_path().string();
-}
-
 // The same file contents as far as a look can tell: size and modification time. Identity and
 // change time are left out: a share may give a new inode at each look.
 bool SameContents(const FileFingerprint& a, const FileFingerprint& b) {
@@ -170,6 +166,10 @@ void TellListeners(const std::string& key) {
 WholeRead ReadChecked(const std::string& path) {
     ReadResult result = ReadFile(KeyOf(path), FileFingerprint{});
     return {result.read, std::move(result.bytes), result.print, result.error};
+}
+
+std::string LaneOf(const std::string& path) {
+    return "read:" + std::filesystem::path(KeyOf(path)).parent_path().string();
 }
 
 std::string KeyOf(const std::string& path) {

@@ -78,5 +78,7 @@ void Keep(const std::string& holder, const std::vector<std::string>& paths);
 
 // The key images are kept under: the path as a host path, lexically normal.
 std::string KeyOf(const std::string& path);
+// The file work lane its folder's reads run in: other reads there wait behind them.
+std::string LaneOf(const std::string& path);
 
 } // namespace Platform::FileImages

@@ -17,6 +17,7 @@ struct MmioFile {
     std::vector<char> buffer;
     bool writing = false; // last access was a write (stdio needs a seek between directions)
     bool writable = false;
+    long past = -1; // an image read past its end stands here, as a file may
 };
 
 namespace {
@@ -32,11 +33,18 @@ void Direction(MmioFile* f, bool write) {
 }
 
 long Tell(MmioFile* f) {
-    return std::ftell(f->file);
+    return f->past >= 0 ? f->past : std::ftell(f->file);
 }
 
 bool SeekTo(MmioFile* f, long offset) {
     f->writing = false;
+    f->past = -1;
+    // A memory stream cannot stand past its end; a file can, and reads nothing there.
+    if (f->image && offset > static_cast<long>(f->image->size())) {
+        if (std::fseek(f->file, 0, SEEK_END) != 0) return false;
+        f->past = offset;
+        return true;
+    }
     return std::fseek(f->file, offset, SEEK_SET) == 0;
 }
 
@@ -142,7 +150,7 @@ int32_t mmioSeek(HMMIO file, int32_t offset, int origin) {
     // Asking where the file stands keeps stdio's buffer: the next read needs no system call.
     if (origin == SEEK_CUR && offset == 0) return target >= 0 && target <= 0x7FFFFFFF ? target : -1;
     if (origin == SEEK_END) {
-        if (std::fseek(file->file, 0, SEEK_END) != 0) return -1;
+        if (!SeekTo(file, 0) || std::fseek(file->file, 0, SEEK_END) != 0) return -1;
         target += Tell(file);
     }
     if (target < 0 || target > 0x7FFFFFFF || !SeekTo(file, target)) return -1;

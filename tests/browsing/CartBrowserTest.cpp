@@ -236,6 +236,17 @@ TEST_F(CartBrowserTest, WindowMirrorsRowsHidesOnCloseAndHandsBackPicks) {
     press(Qt::Key_PageUp);
     EXPECT_EQ(reports, 2);
     EXPECT_EQ(browser.Engine().TopCartOffset, 0);
+    // T: the notes are looked for by a worker, then shown.
+    std::vector<std::string> notes;
+    QObject::connect(&browser.Engine(), &CartBrowserEngine::NotesRequested,
+                     [&](const std::string& file) { notes.push_back(file); });
+    const std::string file =
+        Vantor_Cart_Routines::GetCartBaseName(browser.Engine().SelectedCart()) + ".TXT";
+    TestSupport::WriteBytes(file, "notes");
+    press(Qt::Key_T, "t");
+    EXPECT_TRUE(notes.empty());
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(notes, std::vector<std::string>{file});
     std::vector<std::string> dragged;
     browser.StartDrag = [&](int, const std::string& cart) { dragged.push_back(cart); };
     browser.Engine().AllowDragging = true;

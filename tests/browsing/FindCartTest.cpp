@@ -6,12 +6,16 @@
 
 #include "browsing/frmFindCart.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileWork.h"
 #include "platform/VB.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 using Browsing::FindCartEngine;
 
@@ -88,6 +92,52 @@ TEST_F(FindCartTest, TextRulesNotesAndTimeWindow) {
     EXPECT_EQ(Search("*"), (V{1, 3, 5, 6}));
     engine_.Length = "00:30";
     EXPECT_EQ(Search("*"), (V{8, 9}));
+}
+
+TEST_F(FindCartTest, NotesAreReadByAWorkerAndAHungReadHoldsNoStop) {
+    // A share of notes that hangs: each read waits until let go.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool hung = true;
+    std::vector<std::string> read;
+    Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
+        if (what.find("notes") == std::string::npos) return;
+        std::unique_lock lock(mutex);
+        read.push_back(what);
+        cv.wait(lock, [&] { return !hung; });
+    });
+    engine_.Notes = true;
+    engine_.SearchText = "needle";
+    engine_.cmdFind_Click();
+    const auto asked = [&] {
+        std::lock_guard lock(mutex);
+        return !read.empty();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!asked() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    EXPECT_TRUE(engine_.Searching());
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(read.size(), 1u); // the first cart with no match in its lines
+        EXPECT_NE(read[0].find(Vantor_Cart_Routines::GetCartBaseName(1)), std::string::npos);
+    }
+    engine_.cmdStop_Click();
+    for (int i = 0; i < 50 && engine_.Searching(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(engine_.Searching());
+    {
+        std::lock_guard lock(mutex);
+        hung = false;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(Platform::FileWork::WaitIdle(10000));
+    Platform::FileWork::DeliverAnswers();
+    Platform::FileWork::SetJobHook({});
+    EXPECT_TRUE(engine_.Results.empty()); // the late answer of the stopped search adds nothing
+    EXPECT_EQ(Search("needle"), (V{8}));
 }
 
 TEST_F(FindCartTest, DirectionStartStopAndPick) {

@@ -66,9 +66,13 @@ TEST_F(PrintPreviewTest, LoadsRichAndPlainFilesSavesAndPrints) {
     preview.SetText("caller's text");
     preview.Activate(); // no file: the caller's text stays
     EXPECT_EQ(preview.Text(), "caller's text");
+    // Read by a worker: shown when read, and only the file asked for last.
     preview.LoadFile(plain);
+    TestSupport::FinishFileWork();
     EXPECT_EQ(preview.Text(), "{not rich}\r\nSecond line");
+    preview.LoadFile(plain);
     preview.LoadFile(rich);
+    TestSupport::FinishFileWork();
     EXPECT_EQ(preview.Text(), "Plain bold and italic\r\nCaf\xE9 \x80 {x}\tend");
     // Save: as plain text; cancel and blank names are silent; a failure is reported.
     std::optional<std::string> answer = dir_.File("saved.txt");
@@ -99,6 +103,7 @@ TEST_F(PrintPreviewTest, FolderListAndKeysPassedOn) {
     TestSupport::WriteBytes(dir_.File("one.TXT"), "first");
     Browsing::frmPrintPreview preview;
     preview.DisplayFolder(dir_.Path(), "TXT");
+    TestSupport::FinishFileWork();
     EXPECT_FALSE(preview.cmdSave()->isVisibleTo(&preview));
     ASSERT_EQ(preview.listFiles()->count(), 1);
     EXPECT_EQ(preview.Text(), "first");

@@ -191,4 +191,13 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     EXPECT_EQ(*image.bytes, "RIFF linked");
     EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
     EXPECT_TRUE(exists);
+    // That look asked again: notes removed, and notes written later, are known at the next load.
+    TestSupport::FinishFileWork();
+    CartNotesFileInMemory(9, exists);
+    EXPECT_FALSE(exists);
+    WriteBytes(stem + ".TXT", "notes");
+    CartNotesFileInMemory(9, exists);
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".TXT");
+    EXPECT_TRUE(exists);
 }

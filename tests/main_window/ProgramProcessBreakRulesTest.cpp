@@ -141,10 +141,10 @@ TEST_F(BreakRulesProcess, ACueThatFailsOnceAndThenWorksCountsInTheNearEndWord) {
         << Trace();
     TestSupport::WriteBytes(AudioFile(station, failing), audio);
     const auto [said, rest] = NearEndAndRest(vantor, b.times.front());
-    ASSERT_GE(said, 0.0) << vantor.Raw();
+    ASSERT_GE(said, 0.0) << vantor.Raw() << Trace();
     // The word said what was still to play, the second advert in it.
     EXPECT_LT(said, 10.0);
-    EXPECT_NEAR(said, rest, 1.0) << vantor.Raw();
+    EXPECT_NEAR(said, rest, 1.0) << vantor.Raw() << Trace();
     // The last advert is reconciled as it ends, half a second after its segue point.
     EXPECT_TRUE(WaitUntil([&] { return Whole(b); }, b.times.front() + 60)) << Reconciliation();
     EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:ADC1]"), 0u) << ErrorText();

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 #include "support/WavFixtures.h"
 
+#include "platform/FileImages.h"
 #include "platform/Mmio.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,14 @@ MMCKINFO Find(const char (&id)[5]) {
     MMCKINFO c;
     c.ckid = MakeFourCC(id);
     return c;
+}
+
+// Into the WAVE form, then into its chunk id.
+bool DescendTo(HMMIO f, MMCKINFO& riff, MMCKINFO& chunk, const char (&id)[5]) {
+    riff.fccType = MakeFourCC("WAVE");
+    chunk = Find(id);
+    return mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF) == 0 &&
+           mmioDescend(f, &chunk, &riff, MMIO_FINDCHUNK) == 0;
 }
 
 } // namespace
@@ -109,6 +118,32 @@ TEST(Mmio, OtherFormTypesTruncatedFilesAndMissingFiles) {
     EXPECT_EQ(info.wErrorRet, MMIOERR_FILENOTFOUND);
 }
 
+TEST(Mmio, AChunkCutShortIsLeftAsOnDiskFromMemoryToo) {
+    // A data chunk that claims more than the file holds (a cart copied in half way).
+    TestSupport::ScratchDir dir;
+    std::string cut = Riff("WAVE", Chunk("data", std::string(8, 'd')));
+    cut[16] = '\x40';
+    const std::string path = dir.File("half.wav");
+    Write(path, cut);
+    for (const bool memory : {false, true}) {
+        if (memory) Platform::FileImages::Put(path, cut);
+        HMMIO f = mmioOpen(path, nullptr, MMIO_READ);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO riff, data;
+        ASSERT_TRUE(DescendTo(f, riff, data, "data"));
+        char bytes[0x40];
+        EXPECT_EQ(mmioRead(f, bytes, 0x40), 8) << memory;
+        EXPECT_EQ(mmioAscend(f, &data, 0), 0u) << memory;
+        EXPECT_EQ(mmioSeek(f, 0, SEEK_CUR), 20 + 0x40) << memory;
+        EXPECT_EQ(mmioRead(f, bytes, 4), 0) << memory;
+        EXPECT_EQ(mmioSeek(f, 8, SEEK_SET), 8) << memory;
+        EXPECT_EQ(mmioRead(f, bytes, 4), 4) << memory;
+        EXPECT_EQ(std::string(bytes, 4), "WAVE");
+        EXPECT_EQ(mmioClose(f, 0), 0u);
+    }
+    Platform::FileImages::Forget(path);
+}
+
 TEST(Mmio, RewritingInPlaceKeepsTheRestOfTheFile) {
     TestSupport::ScratchDir dir;
     std::string path = dir.File("in-place.wav");
@@ -117,11 +152,8 @@ TEST(Mmio, RewritingInPlaceKeepsTheRestOfTheFile) {
     info.cchBuffer = 16;
     HMMIO f = mmioOpen(path, &info, MMIO_READWRITE | MMIO_ALLOCBUF);
     ASSERT_NE(f, nullptr);
-    MMCKINFO riff;
-    riff.fccType = MakeFourCC("WAVE");
-    ASSERT_EQ(mmioDescend(f, &riff, nullptr, MMIO_FINDRIFF), 0u);
-    MMCKINFO a = Find("aaaa");
-    ASSERT_EQ(mmioDescend(f, &a, &riff, MMIO_FINDCHUNK), 0u);
+    MMCKINFO riff, a;
+    ASSERT_TRUE(DescendTo(f, riff, a, "aaaa"));
     EXPECT_EQ(mmioWrite(f, "xy", 2), 2);
     char c[2];
     EXPECT_EQ(mmioRead(f, c, 2), 2); // reading after writing sees the file
