@@ -1,12 +1,26 @@
-// VNTZEL as a process killed (SIGKILL) in a break while its record files crawl on a share, the
-// lines of that break and the one before it still waiting for their writer, then started again
-// with the share answering: no advert plays twice, each has one line, every line is whole.
+// VNTZEL as a process killed (SIGKILL) in a break while its record files crawl on a share (the
+// lines of that break and the one before it still waiting for their writer), or while its
+// audiowall crawls (the audio read ahead), then started again with the share answering: no
+// advert plays twice, each has one line, every line is whole.
 #include "main_window/ProgramProcessRecordFixture.h"
 #include "support/FaultyShare.h"
 
+#include <regex>
+
 using namespace ProcessTests;
 
-class KillOnShare : public RecordProcess {
+namespace {
+
+// The folder on the crawling share, the files that crawl, and whether the break before the kill
+// played whole (its audio was read ahead before the share turned).
+struct Crawl {
+    std::string name, folder, files;
+    bool beforeWhole;
+};
+
+} // namespace
+
+class KillOnShare : public RecordProcess, public ::testing::WithParamInterface<Crawl> {
 protected:
     void TearDown() override {
         share.Set("ok");
@@ -17,13 +31,19 @@ protected:
         share.Release();
         RecordProcess::TearDown();
     }
-    // The lines that account for an advert of a break: reconciled, or said cut short or unplayed.
+    // The lines that account for an advert of a break: reconciled, or said cut short, unplayed
+    // or passed over.
     size_t Accounted(const LogBreak& b, int32_t cart) const {
         size_t lines = 0;
         for (const LogBreak& played : SplitBreaks(Reconciliation()))
             if (played.reference == b.reference)
                 lines +=
                     static_cast<size_t>(std::count(played.carts.begin(), played.carts.end(), cart));
+        const std::regex passed("\\[Code:ADC1\\] Cart " + std::to_string(cart) +
+                                " \\(.*\\) passed over in the " + ClockText(b.times.front()) +
+                                " advert break");
+        for (const std::string& line : TextLines(ErrorText()))
+            if (std::regex_search(line, passed)) ++lines;
         return lines +
                TestSupport::Occurrences(ErrorText(), "[Code:ADC2] Cart " + std::to_string(cart) +
                                                          " (" + b.reference + ")");
@@ -31,7 +51,7 @@ protected:
     TestSupport::FaultyShare share;
 };
 
-TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesNoLine) {
+TEST_P(KillOnShare, KilledInABreakItPlaysNoAdvertTwiceAndLosesNoLine) {
     if (!TestSupport::FaultyShare::CanMount())
         GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                      << " (lines held at a kill are tested on a seam in test_core)";
@@ -42,7 +62,7 @@ TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesN
                                  {"VNTZEL_DEMO_CART_SECONDS", "3"}}));
     LogsTakenEarlier(first);
     const std::vector<LogBreak> log = SplitBreaks(TestSupport::ReadBytes(LogOf(kTestDay)));
-    ASSERT_TRUE(share.Over(station + "/app/dest")) << share.Error();
+    ASSERT_TRUE(share.Over(station + GetParam().folder)) << share.Error();
     StartAgain();
     uint16_t port = Ready(first);
     ASSERT_NE(port, 0) << first.errors;
@@ -51,7 +71,7 @@ TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesN
         LoopbackPeer slave;
         ASSERT_TRUE(slave.Connect(port));
         ASSERT_TRUE(PumpUntil([&] { return CountLines(slave, "AD_PLAY") >= 1; }, kStartMs));
-        share.Set("slow 3000", "*.[EDR][ROE]*"); // .ERR, .DONE, .REC
+        share.Set("slow 3000", GetParam().files);
         ASSERT_TRUE(PumpUntil([&] { return CountLines(slave, "AD_PLAY") >= 2; }, kStartMs));
         PumpUntil([] { return false; }, 1500);
         killed = Seconds();
@@ -73,9 +93,10 @@ TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesN
     const std::string dump = Reconciliation() + ErrorText() + DoneText() + first.errors;
     // The break before played whole, and the one cut is not played again: each advert of it is
     // reconciled or said cut short or unplayed, once.
-    EXPECT_TRUE(Whole(before)) << dump;
-    for (const int32_t cart : cut.carts)
-        EXPECT_EQ(Accounted(cut, cart), 1u) << "cart " << cart << "\n" << dump;
+    EXPECT_TRUE(Whole(before) || !GetParam().beforeWhole) << dump;
+    for (const LogBreak* b : {&before, &cut})
+        for (const int32_t cart : b->carts)
+            EXPECT_EQ(Accounted(*b, cart), 1u) << b->reference << " cart " << cart << "\n" << dump;
     EXPECT_EQ(TestSupport::Occurrences(DoneText(), ClockText(cut.times.front()) + "\tplayed\t"), 1u)
         << dump;
     EXPECT_EQ(ErrorText().find("[Code:ADT4] Playing " + ClockText(cut.times.front())),
@@ -87,3 +108,9 @@ TEST_F(KillOnShare, KilledInABreakWhileItsLinesWaitItPlaysNoAdvertTwiceAndLosesN
     EXPECT_EQ(TestSupport::Occurrences(Reconciliation(), "\r\n"), lines) << dump;
     EXPECT_EQ(TestSupport::ReadBytes(station + "/windows/VNTZEL.KEPT"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, KillOnShare,
+    ::testing::Values(Crawl{"RecordFiles", "/app/dest", "*.[EDR][ROE]*", true}, // .ERR .DONE .REC
+                      Crawl{"Audiowall", "/audiowall", "*.WAV", false}),
+    [](const ::testing::TestParamInfo<Crawl>& info) { return info.param.name; });
