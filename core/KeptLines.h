@@ -43,6 +43,13 @@ using TextReader = std::function<void(const FileText& read)>;
 // wait a bounded time for it). Never throws.
 std::shared_future<FileText> Read(const std::string& fileName, TextReader done = {});
 
+// Keeps every line not yet in its file in a file of this machine's own disk at path as well, so
+// that lines a killed program held are not lost: the lines path holds from such a run are queued
+// again first, in order, each written only where its file does not hold it already. Call once
+// at start-up, before the first line or read; an end by WriteBeforeEnd empties it. An empty
+// path keeps no such file from now on.
+void KeepOnThisMachine(const std::string& path);
+
 // Lines waiting or kept in all.
 size_t Count();
 

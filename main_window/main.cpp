@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
     });
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
+    // Lines a killed run held for its files are written first.
+    KeptLines::KeepOnThisMachine(
+        Platform::JoinPath(GeneralFunctions::GetWindowsFolder(), "VNTZEL.KEPT"));
 
     int result = MainWindow::MDIForm_Load(MainWindow::MainForm());
     if (result == MainWindow::kStartupRunning) {

@@ -335,3 +335,36 @@ TEST_F(Kept, PastTheLimitLinesAreLostCountedAndToldOnceEach) {
     KeptLines::WriteBeforeEnd();
     EXPECT_EQ(TestSupport::ReadBytes(rec), "one\r\ntwo\r\n");
 }
+
+// A kill leaves this machine's file with the lines not yet written: the next start writes each
+// of them where its file does not hold it, once, and skips a record the kill cut short.
+TEST_F(Kept, LinesHeldAtAKillAreWrittenOnceAtTheNextStart) {
+    const std::string journal = traces.File("VNTZEL.KEPT");
+    const std::string folder = traces.File("dest");
+    const std::string rec = folder + "/261207.REC", done = traces.File("261207.DONE");
+    about = traces.Path();
+    KeptLines::KeepOnThisMachine(journal);
+    KeptLines::Append(rec, Line(1)); // its folder is missing: kept
+    AppendNow(done, Line(2));        // written
+    AppendNow(rec, Line(3));         // kept
+    ASSERT_EQ(KeptLines::Count(), 2u);
+    // What a kill now leaves, and a record it cut.
+    const std::string left = TestSupport::ReadBytes(journal) + "+\t" + rec + "\t61\t4|ee";
+    KeptLines::WriteBeforeEnd(); // drops the kept lines
+    fs::create_directories(folder);
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    EXPECT_EQ(TestSupport::WrittenBytes(journal), "");
+    // The first line went in before the kill, its answer did not.
+    TestSupport::WriteBytes(rec, Line(1) + "\r\n");
+    TestSupport::WriteBytes(journal, left);
+    told.clear();
+
+    KeptLines::KeepOnThisMachine(journal);
+    EXPECT_EQ(TestSupport::WrittenBytes(rec), Lines(1, 2) + Lines(3, 4));
+    EXPECT_EQ(TestSupport::ReadBytes(done), Lines(2, 3));
+    EXPECT_EQ(told, std::vector<std::string>{"2 lines for " + rec +
+                                             " held when the program stopped are written where "
+                                             "it does not hold them"});
+    EXPECT_EQ(TestSupport::ReadBytes(journal), "");
+    KeptLines::KeepOnThisMachine("");
+}

@@ -42,7 +42,7 @@ inline std::string KeptBreaks(const std::string& text, int from, int to) {
 class RecordProcess : public ProgramProcess {
 protected:
     // Starts the program at the wall time at, from which its clock runs on; with cutAfter, its
-    // power is cut (SIGKILL) right after it first writes that text.
+    // power is cut (SIGKILL) right after it first writes that text to a file of the station.
     void StartAt(const QDateTime& at, const std::string& cutAfter = "") {
         clock.Set(at);
         StartAgain(cutAfter);
@@ -55,6 +55,7 @@ protected:
         QProcessEnvironment env = Environment();
         Preload(env, VNTZEL_POWER_CUT);
         env.insert("VNTZEL_POWER_CUT_AFTER", QString::fromStdString(cutAfter));
+        env.insert("VNTZEL_POWER_CUT_IN", QString::fromStdString(station + "/app/"));
         program.setProcessEnvironment(env);
         program.start(VNTZEL_PROGRAM, {"/DEBUG"});
         ASSERT_TRUE(program.waitForStarted());

@@ -1,8 +1,8 @@
 // VNTZEL as a process with the record files of its destination folder (.REC, .ERR, .DONE) on a
-// share that hangs, crawls, fails then goes, or never ends a sync, or with a collector locking,
-// reading and emptying the .REC: breaks start on their second as the slave hears them, "HELP" is
-// answered, every advert's line is written once, and SIGTERM ends the program within bounds,
-// saying the lines it could not write lost.
+// share that hangs, crawls, fails then goes, fills up, or never ends a sync, or with a collector
+// locking, reading and emptying the .REC: breaks start on their second as the slave hears them,
+// "HELP" is answered, every advert's line is written once, and SIGTERM ends the program within
+// bounds, saying the lines it could not write lost.
 #include "main_window/ProgramProcessFixture.h"
 #include "support/FaultyShare.h"
 
@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <regex>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ constexpr const char* kRecordFiles = "*.[EDR][ROE]*"; // .ERR, .DONE, .REC
 constexpr int kBreakSeconds = 15;
 // A loaded machine may start a break this late; a break held by a file is seconds late.
 constexpr double kLateMs = 1500;
+
+// An error line: its time stamp first, and no second line's code after it.
+bool WholeError(const std::string& line) {
+    static const std::regex stamped(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \D.*)");
+    return std::regex_match(line, stamped) && TestSupport::Occurrences(line, "[Code:") <= 1;
+}
 
 // The program's open files whose paths hold part.
 size_t OpenFiles(qint64 pid, const std::string& part) {
@@ -135,6 +142,28 @@ protected:
         EXPECT_EQ(got.fault, "") << text;
         EXPECT_GE(static_cast<size_t>(got.complete), breaks) << text;
     }
+    // Each record file holds whole lines only, none cut or merged with the next, and its
+    // refusal was said once at most.
+    void WholeLinesSaidOnce() {
+        const QDir dest(QString::fromStdString(share.Backing()));
+        for (const QString& name : dest.entryList({kRecordFiles}, QDir::Files)) {
+            const std::string text = TestSupport::ReadBytes(dest.filePath(name).toStdString());
+            const std::vector<std::string> lines = TextLines(text);
+            EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n") << text;
+            for (const std::string& line : lines) {
+                const bool whole = name.endsWith(".REC")    ? SplitBreaks(line).size() == 1
+                                   : name.endsWith(".DONE") ? line.ends_with("\t.")
+                                                            : WholeError(line);
+                EXPECT_TRUE(whole && line.find('\r') == std::string::npos)
+                    << name.toStdString() << ": " << line << "\n"
+                    << text;
+            }
+            EXPECT_LE(TestSupport::Occurrences(first.errors, "Cannot write to " + share.Folder() +
+                                                                 "/" + name.toStdString() + " "),
+                      1u)
+                << first.errors;
+        }
+    }
     // Waits until breaks whole breaks are reconciled.
     bool WaitReconciled(size_t breaks) {
         return PumpUntil(
@@ -209,13 +238,16 @@ TEST_P(RecordShareFault, BreaksKeepTheirSecondAndEveryLineComesOnceWhenTheFilesA
     EXPECT_EQ(Ended(), 0) << first.errors;
     EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
     EveryLineOnce(Recorded(), started - 1);
+    WholeLinesSaidOnce();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RecordShareFault,
     ::testing::Values(
         Fault{"Crawl", {"slow 2000"}, "has not ended after", "answers again"},
-        Fault{"FailThenGone", {"fail 5", "gone"}, "Cannot write to", "takes lines again"}),
+        Fault{"FailThenGone", {"fail 5", "gone"}, "Cannot write to", "takes lines again"},
+        // A full disk with room left for part of a line.
+        Fault{"Full", {"enospc 30"}, "(No space left on device)", "takes lines again"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
 // The record files hang for a minute and a half, six breaks long: each break starts on its

@@ -3,15 +3,18 @@
 //
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
 //   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | newinode | refuseopen ERRNO
-//   | syncfail ERRNO | synchang
+//   | syncfail ERRNO | synchang | enospc ROOM
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
-// line each, and "busy N", those under way. Nothing is cached by the kernel: every call reaches
+// line each, and "busy N", those under way. enospc is a full disk: the files it covers take
+// ROOM more bytes in all from when the line is read (a write that crosses takes what fits), then
+// every write fails with ENOSPC. Nothing is cached by the kernel: every call reaches
 // the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 #include <fuse_lowlevel.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -35,11 +38,23 @@
 
 namespace {
 
-enum class Mode { Ok, Hang, Slow, Fail, Gone, ReadFail, NewInode, RefuseOpen, SyncFail, SyncHang };
+enum class Mode {
+    Ok,
+    Hang,
+    Slow,
+    Fail,
+    Gone,
+    ReadFail,
+    NewInode,
+    RefuseOpen,
+    SyncFail,
+    SyncHang,
+    NoSpace
+};
 
 struct Fault {
     Mode mode = Mode::Ok;
-    long value = 0;  // MS, BYTE or ERRNO
+    long value = 0;  // MS, BYTE, ERRNO or ROOM
     int error = EIO; // readfail's errno
     std::string glob;
     bool Covers(const std::string& name) const {
@@ -84,6 +99,7 @@ std::string control;
 int watch = -1; // inotify on the control file's folder
 std::mutex controlLock;
 Fault current;
+long room = 0; // bytes a full disk still takes, under controlLock
 std::array<std::atomic<long>, kKinds> seen{};
 std::atomic<long> busy{0}; // operations under way
 std::atomic<unsigned long> freshInode{1UL << 40};
@@ -110,12 +126,13 @@ Fault Parse(const std::string& line) {
                                                   {"newinode", Mode::NewInode},
                                                   {"refuseopen", Mode::RefuseOpen},
                                                   {"syncfail", Mode::SyncFail},
-                                                  {"synchang", Mode::SyncHang}};
+                                                  {"synchang", Mode::SyncHang},
+                                                  {"enospc", Mode::NoSpace}};
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
                             fault.mode == Mode::ReadFail || fault.mode == Mode::RefuseOpen ||
-                            fault.mode == Mode::SyncFail;
+                            fault.mode == Mode::SyncFail || fault.mode == Mode::NoSpace;
     if (takesValue && !(in >> fault.value)) fault.mode = Mode::Ok;
     std::string rest;
     in >> rest;
@@ -136,6 +153,7 @@ void Load() {
     std::string line;
     std::getline(in, line);
     current = Parse(line);
+    room = current.value;
 }
 
 // The fault in force: read again when the control file has changed since the last look. The
@@ -294,9 +312,22 @@ int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*
     return static_cast<int>(got);
 }
 
+// How much of size bytes a full disk takes for the file named name: all when it is not full.
+size_t Room(const std::string& name, size_t size) {
+    const Fault fault = Current();
+    if (fault.mode != Mode::NoSpace || !fault.Covers(BaseName(name))) return size;
+    std::lock_guard lock(controlLock);
+    const size_t taken = std::min(size, static_cast<size_t>(std::max(room, 0L)));
+    room -= static_cast<long>(taken);
+    return taken;
+}
+
 int Write(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info* fi) {
-    GATE(kWrite, NameOf(path, fi));
-    return Result(static_cast<int>(::pwrite(Of(fi).fd, buf, size, offset)));
+    const std::string name = NameOf(path, fi);
+    GATE(kWrite, name);
+    const size_t taken = Room(name, size);
+    if (taken == 0 && size > 0) return -ENOSPC;
+    return Result(static_cast<int>(::pwrite(Of(fi).fd, buf, taken, offset)));
 }
 
 int Flush(const char* path, fuse_file_info* fi) {
@@ -399,6 +430,8 @@ int Flock(const char* path, fuse_file_info* fi, int op) {
 
 int Fallocate(const char* path, int mode, off_t offset, off_t length, fuse_file_info* fi) {
     GATE(kFallocate, NameOf(path, fi));
+    if (Room(NameOf(path, fi), static_cast<size_t>(length)) < static_cast<size_t>(length))
+        return -ENOSPC;
     return Result(::fallocate(Of(fi).fd, mode, offset, length));
 }
 
