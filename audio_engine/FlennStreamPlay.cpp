@@ -451,6 +451,12 @@ void FlennStreamPlay::StartPlayback() {
     emit Playing();
 }
 
+bool FlennStreamPlay::StartPlaybackAt(const FlennStreamPlay& Leader, int32_t LeaderBlocks) {
+    if (!deviceHandle_ || !Leader.deviceHandle_ || LeaderBlocks < 0) return false;
+    const uint64_t bytes = static_cast<uint64_t>(LeaderBlocks) * Leader.format_.blockAlign;
+    return waveOutRestartAt(deviceHandle_, Leader.deviceHandle_, bytes) == MMSYSERR_NOERROR;
+}
+
 void FlennStreamPlay::Clearbuffers() {
     if (!deviceHandle_) return;
     returnBuffers_ = false;

@@ -31,6 +31,10 @@ public:
     int32_t StopFlennStream();
     void PausePlayback();
     void StartPlayback();
+    // The paused stream starts by itself, to the frame, when the leader has played LeaderBlocks
+    // (its BlocksPlayed), whenever the event loop gets to it; StartPlayback confirms it. False
+    // where the device cannot: then StartPlayback starts it.
+    bool StartPlaybackAt(const FlennStreamPlay& Leader, int32_t LeaderBlocks);
     void Clearbuffers();
     int32_t AddBuffer(intptr_t ptrBuffer, int32_t BufferLength);
     int32_t AddBufferEx(intptr_t ptrBuffer, int32_t BufferLength, int32_t UserData);

@@ -3,8 +3,8 @@
 // rule puts it (positive: a gap, negative: an overlap), and the delay from the play command to
 // the first sample; that part is the same on every run. Then five times on the clocked null
 // device in real time: the gap at every join from the devices' own frame counts, and the delay
-// from the play command of a cued player to its first frame (medians of the runs), with the
-// worst join of all the runs.
+// from the play command of a cued player to its first frame (medians of the runs; negative: its
+// audio began at the segue point before the command came), with the worst join of all the runs.
 // Usage: break_benchmark. Output: one "key value" per line.
 #include "support/BreakRig.h"
 
@@ -47,6 +47,8 @@ double Ms(int64_t frames) {
 }
 
 using SteadyClock = std::chrono::steady_clock;
+// The widest span of the clock readings around a position reading that places a start.
+constexpr std::chrono::microseconds kReadingSpan{200};
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -99,10 +101,14 @@ bool RunRealTime(RealTimeRun& run) {
         const auto& plays = rig.Plays();
         if (starts.size() >= plays.size()) return;
         const auto& play = plays[starts.size()];
-        const SteadyClock::time_point now = SteadyClock::now();
-        if (now - play.at < std::chrono::milliseconds(30)) return;
+        const SteadyClock::time_point before = SteadyClock::now();
+        if (before - play.at < std::chrono::milliseconds(30)) return;
         FlennPlayer* control = rig.Player(play.player).Player;
         const double frames = control ? control->Engine().BlocksPlayed() : 0;
+        const SteadyClock::time_point after = SteadyClock::now();
+        // The thread held between the two readings: looked at again at the next turn.
+        if (after - before > kReadingSpan) return;
+        const SteadyClock::time_point now = before + (after - before) / 2;
         starts.push_back(std::chrono::duration<double>(now - plays.front().at).count() -
                          frames / BreakRig::Rig::kRate);
     };

@@ -259,6 +259,7 @@ bool SplitEngine::CueAdvertOn(int16_t player, int16_t advert) {
     int16_t volume = MainSettings::Settings().Audio.AdvertVolume;
     if (!players_->CuePlayer(player, entry.CartNumber, volume)) return false;
     entry.AudioMissing = false;
+    players_->PlayAtSegue(player, Break().PlayingPlayer);
     players_->ShowPlayerControls(player, false);
     players_->SetPlayerDescription(player, entry.Title);
     return true;

@@ -72,6 +72,9 @@ public:
     virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
+    // The cued player's audio starts at the playing one's segue point without waiting for the
+    // play command, which still follows.
+    virtual void PlayAtSegue(int16_t, int16_t) {}
     virtual void ShowPlayerControls(int16_t PlayerNumber, bool Show) = 0;
     virtual void SetPlayerDescription(int16_t PlayerNumber, const std::string& Title) = 0;
 };

@@ -66,6 +66,10 @@ bool SplitPlayerAdapter::PlayPlayer(int16_t PlayerNumber, int32_t CartNumber, in
            Audio_Player_FN::PlayPlayer(PlayerNumber, CartNumber, Volume);
 }
 
+void SplitPlayerAdapter::PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) {
+    Audio_Player_FN::PlayAtExtro(CuedPlayer, PlayingPlayer);
+}
+
 SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
     SplitPlayerInfo info;
     if (!IsPlayer(PlayerNumber)) return info;

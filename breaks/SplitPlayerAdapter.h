@@ -29,6 +29,7 @@ public:
     bool CartAudioBeingRead(int32_t CartNumber) override;
     void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
     int16_t TotalNumberCartPlayers() override;
+    void PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) override;
     // Told to the player windows, whichever door of the split asks.
     void ShowPlayerControls(int16_t PlayerNumber, bool Show) override;
     // The third description line of the player's cart copy; then the windows are told.

@@ -46,6 +46,9 @@ bool ShutdownAudio();
 bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume);
 bool CuePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume);
 bool PlayPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume);
+// The cued player's audio starts by itself, to the frame, at the playing player's extro: a
+// late event loop delays the play command, not the join. The command still plays it.
+bool PlayAtExtro(int16_t CuedPlayer, int16_t PlayingPlayer);
 bool PausePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume);
 bool SeekPlayer(int16_t PlayerNumber, int32_t CartNumber, float Seconds, int16_t& Volume);
 bool EjectPlayer(int16_t PlayerNumber);

@@ -190,6 +190,16 @@ bool PlayPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     return true;
 }
 
+bool PlayAtExtro(int16_t CuedPlayer, int16_t PlayingPlayer) {
+    CartPlayerRecord* cued = UsablePlayer(CuedPlayer);
+    CartPlayerRecord* playing = UsablePlayer(PlayingPlayer);
+    // A linked partner plays first: the play command decides.
+    if (!cued || !playing || cued == playing || cued->Status != Cued ||
+        playing->Status != Playing || cued->LinkedPlayer > 0)
+        return false;
+    return cued->Player->PlayAtExtroOf(*playing->Player);
+}
+
 bool PausePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     CartPlayerRecord* rec = Guarded(PlayerNumber, CartNumber);
     if (!rec) return false;

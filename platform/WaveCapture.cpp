@@ -3,6 +3,7 @@
 #include "platform/WaveStreams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,17 @@ class CaptureOut : public OutStream {
 public:
     CaptureOut(HWaveOut handle, const WaveFormat& format, HWnd callback, uint32_t flags)
         : OutStream(handle, format, callback, flags) {}
+
+    bool CanFollow() const override { return true; }
+    // A follower's run begins inside the step at the frame where its leader reached its point.
+    void PlayOrFollow(VirtualClock& clock, uint64_t start, uint64_t count) {
+        const std::optional<std::chrono::nanoseconds> since = FollowLeader(nullptr);
+        if (!since) return Play(clock, start, count);
+        const auto frames = static_cast<uint64_t>(
+            std::llround(static_cast<double>(since->count()) * clock.rate / 1e9));
+        const uint64_t late = std::min(frames, count);
+        Play(clock, start + count - late, late);
+    }
 
     MMRESULT Start() override {
         VirtualClock& clock = Clock();
@@ -194,8 +206,11 @@ void AdvanceFrames(uint64_t frames) {
     uint64_t start = clock.now;
     clock.timeline.resize((start + frames) * 2, 0);
     std::vector<CaptureOut*> outputs = clock.outputs;
+    // Leaders first: a follower looks at where its leader got to in this step.
+    std::stable_partition(outputs.begin(), outputs.end(),
+                          [](CaptureOut* output) { return !output->Follows(); });
     for (CaptureOut* output : outputs)
-        output->Play(clock, start, frames);
+        output->PlayOrFollow(clock, start, frames);
     std::vector<FileIn*> inputs = clock.inputs;
     for (FileIn* input : inputs)
         input->Capture(clock, frames);

@@ -105,10 +105,62 @@ MMRESULT OutStream::Queue(WaveHeader* header) {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT OutStream::RestartAt(HWaveOut leader, uint64_t leaderBytes) {
+    if (!CanFollow()) return MMSYSERR_NOTSUPPORTED;
+    std::shared_ptr<OutStream> stream = FindOutStream(leader);
+    if (!stream) return MMSYSERR_INVALHANDLE;
+    // A leader never waits on another: no chain of followers comes back to itself.
+    if (stream.get() == this || stream->Follows()) return MMSYSERR_INVALPARAM;
+    const uint64_t generation = stream->Generation();
+    std::lock_guard guard(lock_);
+    leader_ = leader;
+    leaderAt_ = leaderBytes;
+    leaderGeneration_ = generation;
+    Changed();
+    return MMSYSERR_NOERROR;
+}
+
+bool OutStream::Follows() {
+    std::lock_guard guard(lock_);
+    return leader_ != 0;
+}
+
+std::optional<std::chrono::nanoseconds> OutStream::FollowLeader(std::chrono::nanoseconds* toGo) {
+    HWaveOut leader = 0;
+    uint64_t at = 0, generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        leader = leader_;
+        at = leaderAt_;
+        generation = leaderGeneration_;
+    }
+    if (!leader) return std::nullopt;
+    std::shared_ptr<OutStream> stream = FindOutStream(leader);
+    const uint64_t played = stream ? stream->PlayedBytes() : 0;
+    const bool gone = !stream || stream->Generation() != generation;
+    const auto seconds = [&](uint64_t bytes) {
+        return std::chrono::nanoseconds(
+            static_cast<int64_t>(static_cast<double>(bytes) * 1e9 /
+                                 std::max<uint32_t>(stream->Format().avgBytesPerSec, 1)));
+    };
+    if (!gone && played < at) {
+        if (toGo) *toGo = seconds(at - played);
+        return std::nullopt;
+    }
+    std::lock_guard guard(lock_);
+    if (leader_ != leader) return std::nullopt;
+    leader_ = 0;
+    if (gone) return std::nullopt;
+    paused_ = false;
+    Changed();
+    return seconds(played - at);
+}
+
 void OutStream::Pause() {
     Advance();
     std::lock_guard guard(lock_);
     paused_ = true;
+    leader_ = 0;
     Changed();
 }
 
@@ -117,6 +169,7 @@ void OutStream::Restart() {
     {
         std::lock_guard guard(lock_);
         paused_ = false;
+        leader_ = 0;
         Changed();
     }
     Advance(); // the run begins now
@@ -125,6 +178,7 @@ void OutStream::Restart() {
 void OutStream::Reset() {
     std::lock_guard guard(lock_);
     ++generation_;
+    leader_ = 0;
     played_ = cursor_ = queued_;
     CompleteUpTo(played_);
     played_ = cursor_ = queued_ = positionBase_ = 0;
@@ -427,6 +481,14 @@ std::shared_ptr<InStream> FindIn(HWaveIn handle) {
     return found == tables.openIn.end() ? nullptr : found->second;
 }
 
+} // namespace
+
+std::shared_ptr<OutStream> WaveInternal::FindOutStream(HWaveOut handle) {
+    return FindOut(handle);
+}
+
+namespace {
+
 int32_t NextHandle() {
     DeviceTables& tables = Tables();
     std::lock_guard guard(tables.lock);
@@ -606,6 +668,12 @@ MMRESULT waveOutRestart(HWaveOut handle) {
     if (!stream) return MMSYSERR_INVALHANDLE;
     stream->Restart();
     return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutRestartAt(HWaveOut handle, HWaveOut leader, uint64_t leaderBytes) {
+    std::shared_ptr<OutStream> stream = FindOut(handle);
+    if (!stream) return MMSYSERR_INVALHANDLE;
+    return stream->RestartAt(leader, leaderBytes);
 }
 
 MMRESULT waveOutReset(HWaveOut handle) {

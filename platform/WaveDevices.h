@@ -132,6 +132,12 @@ MMRESULT waveOutUnprepareHeader(HWaveOut handle, WaveHeader* header);
 MMRESULT waveOutWrite(HWaveOut handle, WaveHeader* header);
 MMRESULT waveOutPause(HWaveOut handle);
 MMRESULT waveOutRestart(HWaveOut handle);
+// The paused output restarts by itself at the moment the leader's position reaches leaderBytes
+// (counted since the leader's last reset), to the frame, whenever its owner's thread runs. A
+// pause, restart or reset of it, or a reset or close of the leader, drops the arrangement.
+// MMSYSERR_NOTSUPPORTED where the backend cannot (then the owner restarts it itself);
+// MMSYSERR_INVALPARAM for a leader that itself waits on another.
+MMRESULT waveOutRestartAt(HWaveOut handle, HWaveOut leader, uint64_t leaderBytes);
 MMRESULT waveOutReset(HWaveOut handle);
 MMRESULT waveOutGetPosition(HWaveOut handle, MMTime* time);
 MMRESULT waveOutSetVolume(HWaveOut handle, uint32_t volume); // left low word, right high

@@ -132,7 +132,10 @@ public:
     // stream never runs dry for it. Each wake-up of the thread costs the machine far more than
     // the look itself.
     SteadyClock::time_point Step() {
-        if (!Settle()) return SteadyClock::time_point::max();
+        std::chrono::nanoseconds toGo = std::chrono::nanoseconds::max();
+        if (!Settle(&toGo))
+            return toGo == std::chrono::nanoseconds::max() ? SteadyClock::time_point::max()
+                                                           : SteadyClock::now() + toGo;
         const auto wait = Duration(BytesToNextDone(), Format());
         if (wait == std::chrono::nanoseconds::max()) return SteadyClock::time_point::max();
         const uint64_t after = BytesAfterNextDone();
@@ -144,13 +147,20 @@ public:
     }
 
 private:
-    void Advance() override { Settle(); }
+    bool CanFollow() const override { return true; }
+    void Advance() override { Settle(nullptr); }
     void Wake() override { NullOutThread::Instance().Wake(); }
 
-    // Plays the frames due since the last call; whether a run goes on.
-    bool Settle() {
+    // Plays the frames due since the last call; whether a run goes on. A stream restarted by
+    // its leader begins its run when the leader reached the point, however late this looks.
+    bool Settle(std::chrono::nanoseconds* toGo) {
         std::lock_guard guard(advanceLock_);
+        const std::optional<std::chrono::nanoseconds> since = FollowLeader(toGo);
         const int64_t now = clock_.Read();
+        if (since) {
+            clock_.Restart(now - since->count());
+            running_ = true;
+        }
         bool starved = false;
         if (running_) {
             const uint64_t wanted = clock_.Due(now) * Format().blockAlign;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
     virtual bool WaitDone(const WaveHeader* header, uint32_t timeoutMs);
 
     MMRESULT Write(WaveHeader* header);
+    // Restarts at the moment the leader has played up to leaderBytes (backends that can).
+    virtual bool CanFollow() const { return false; }
+    MMRESULT RestartAt(HWaveOut leader, uint64_t leaderBytes);
+    bool Follows();
     void Pause();
     void Restart();
     void Reset();
@@ -113,6 +118,11 @@ protected:
     uint64_t BytesToNextDone();
     // Bytes queued after the end of the oldest header not yet done.
     uint64_t BytesAfterNextDone();
+    // A restart waiting on a leader: once the leader has played to its point, the stream is
+    // restarted and the time since the leader reached it returned. Until then, *toGo (when
+    // given) is the leader's time still to play to it. Called with none of the stream's
+    // locks held but the backend's own.
+    std::optional<std::chrono::nanoseconds> FollowLeader(std::chrono::nanoseconds* toGo);
 
 private:
     struct Entry {
@@ -135,6 +145,9 @@ private:
     uint64_t positionBase_ = 0; // added to played_ in the reported position
     uint64_t generation_ = 0;
     bool paused_ = false;
+    HWaveOut leader_ = 0; // restarts when this output has played to leaderAt_
+    uint64_t leaderAt_ = 0;
+    uint64_t leaderGeneration_ = 0;
     uint32_t volume_ = 0xFFFFFFFFu;
 };
 
@@ -199,5 +212,6 @@ std::unique_ptr<InStream> OpenFileIn(const DeviceEntry& device, HWaveIn handle,
 std::vector<DeviceEntry> EnumerateAlsa(bool capture);
 
 void NotifyDone(HWaveOut handle, const WaveHeader* header);
+std::shared_ptr<OutStream> FindOutStream(HWaveOut handle);
 
 } // namespace Platform::WaveInternal

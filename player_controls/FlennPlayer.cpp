@@ -605,6 +605,22 @@ int32_t FlennPlayer::CueAudio() {
     return 0;
 }
 
+bool FlennPlayer::PlayAtExtroOf(FlennPlayer& Playing) {
+    if (!IsOpen() || playingFlag_ || &Playing == this || !Playing.IsOpen() ||
+        !Playing.playingFlag_ || Playing.extroFlag_)
+        return false;
+    const int32_t rate = Playing.FlennStreamPlay1.SampleRate();
+    // The first frame at which the extro is reached, as UpdateAudioTimes reaches it.
+    const double frames = (double(Playing.extro_) - Playing.baseTime_) * rate;
+    if (rate <= 0 || frames < 0 || frames >= INT32_MAX) return false;
+    auto at = std::max<int32_t>(static_cast<int32_t>(frames) - 1, 0);
+    while (static_cast<float>(Playing.baseTime_ + double(at) / rate) < Playing.extro_)
+        ++at;
+    const bool armed = FlennStreamPlay1.StartPlaybackAt(Playing.FlennStreamPlay1, at);
+    Debug([&] { return "PlayAtExtroOf: frame " + std::to_string(at) + (armed ? "" : " refused"); });
+    return armed;
+}
+
 void FlennPlayer::LoadAudioEngine() {
     engineLoading_ = true;
     FlennStreamPlay1.LoadAudioEngine();

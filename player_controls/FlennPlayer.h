@@ -93,6 +93,9 @@ public:
     int32_t PlayAudio();
     int32_t PauseAudio();
     int32_t CueAudio();
+    // A cued player starts by itself, to the frame, when the playing one reaches its extro,
+    // however late the event loop runs; PlayAudio then confirms it. False when it cannot.
+    bool PlayAtExtroOf(FlennPlayer& Playing);
     void LoadAudioEngine();
 
     FlennStreamPlay& Engine() { return FlennStreamPlay1; }

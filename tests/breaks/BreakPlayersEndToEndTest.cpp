@@ -136,6 +136,28 @@ TEST_F(BreakPlayersEndToEnd, ThreeAdvertsPlayBackToBackWithTheirWordsLinesAndOut
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The event loop held across the first segue point: the play command comes late, the next
+// advert's audio does not.
+TEST_F(BreakPlayersEndToEnd, AnEventLoopHeldAtTheSeguePointDelaysThePlayCommandNotTheJoin) {
+    rig.PlayBreak();
+    rig.Run(5480);
+    ASSERT_EQ(rig.Engine().Break().CuedPlayer, 2) << "the second advert is cued";
+    const uint64_t held = 40 * kMsFrames; // past the segue point at 5.505 s
+    Platform::WaveCapture::AdvanceFrames(held);
+    Platform::Clock::Advance(static_cast<double>(held) / Rig::kRate);
+    EXPECT_EQ(rig.Engine().Break().CurrentAdvert, 1) << "no play command while the loop is held";
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
+    ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 10000));
+    ASSERT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{801, 802, 803}));
+    for (const BreakRig::Join& join : rig.Joins()) {
+        SCOPED_TRACE(join.next);
+        EXPECT_GE(join.actual, join.expected);
+        EXPECT_LE(join.actual - join.expected, 1);
+    }
+    EXPECT_EQ(rig.RecLines().size(), 3u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(BreakPlayersOnSteps, SeguePointsOnPositionStepsSegueAtOnce) {
     // Segue points on whole steps and ticks: each is reached exactly, and the break's
     // finished test agrees with the extro event there.

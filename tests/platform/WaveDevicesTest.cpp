@@ -199,6 +199,45 @@ TEST_F(WaveOutCapture, StreamsMixOntoOneTimeline) {
     waveOutClose(slow);
 }
 
+// A paused output restarted by its leader begins at the frame where the leader reached its
+// point, inside a step; a reset of the leader drops the arrangement, and a follower leads none.
+TEST_F(WaveOutCapture, AFollowerStartsAtItsLeadersPointToTheFrame) {
+    Open(2);
+    HWaveOut follower = 0, third = 0;
+    WaveFormat format = Pcm(2);
+    ASSERT_EQ(waveOutOpen(&follower, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutOpen(&third, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    Block& lead = Make(std::vector<int16_t>(200, 100));   // 100 frames
+    Block& follow = Make(std::vector<int16_t>(100, 7));   // 50 frames
+    Block& never = Make(std::vector<int16_t>(100, 3000)); // 50 frames
+    Queue(lead);
+    for (auto [h, block] : {std::pair{follower, &follow}, {third, &never}}) {
+        waveOutPause(h);
+        ASSERT_EQ(waveOutPrepareHeader(h, &block->header), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(h, &block->header), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(waveOutRestartAt(follower, handle, 37 * 4), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutRestartAt(third, follower, 0), MMSYSERR_INVALPARAM) << "its leader follows";
+    WaveCapture::AdvanceFrames(20);
+    WaveCapture::AdvanceFrames(30);
+    const std::vector<int16_t> timeline = WaveCapture::Timeline();
+    EXPECT_EQ(timeline.at(36 * 2), 100);
+    EXPECT_EQ(timeline.at(37 * 2), 107) << "from the leader's frame 37 on";
+    EXPECT_EQ(timeline.at(49 * 2), 107);
+
+    ASSERT_EQ(waveOutRestartAt(third, handle, 60 * 4), MMSYSERR_NOERROR);
+    waveOutReset(handle);
+    Block& again = Make(std::vector<int16_t>(200, 100));
+    Queue(again);
+    WaveCapture::AdvanceFrames(100);
+    EXPECT_EQ(WaveCapture::Timeline().at(120 * 2), 100) << "the reset dropped it";
+    EXPECT_FALSE(never.header.Has(WHDR_DONE));
+    for (HWaveOut h : {follower, third}) {
+        waveOutReset(h);
+        waveOutClose(h);
+    }
+}
+
 TEST_F(WaveOutCapture, WaitDoneMovesTheVirtualClockOn) {
     Open();
     Block& block = Make(TestSupport::Tone(4410, 2)); // 100 ms
@@ -290,6 +329,33 @@ TEST(WaveNullDevice, OutputsShareTheClockThread) {
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return second.received.size() == 2; }, 3000));
     EXPECT_EQ(second.received.back().second, reinterpret_cast<intptr_t>(&behind.header));
     EXPECT_EQ(waveOutClose(b), MMSYSERR_NOERROR);
+}
+
+// A null output restarted by its leader counts its frames from the moment the leader reached
+// its point, however late anything looks at it.
+TEST(WaveNullDevice, AFollowerCountsFromItsLeadersPointNotFromWhenItIsSeen) {
+    TestSupport::UseWaveDevices("null");
+    TestSupport::NullDeviceClock clock;
+    HWaveOut leader = 0, follower = 0;
+    WaveFormat format = Pcm(2);
+    ASSERT_EQ(waveOutOpen(&leader, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutOpen(&follower, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    Block lead(TestSupport::Tone(8820, 2)), follow(TestSupport::Tone(4410, 2));
+    waveOutPause(follower);
+    for (auto [h, block] : {std::pair{leader, &lead}, {follower, &follow}}) {
+        ASSERT_EQ(waveOutPrepareHeader(h, &block->header), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(h, &block->header), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(waveOutRestartAt(follower, leader, 2205 * 4), MMSYSERR_NOERROR); // at 50 ms
+    clock.Advance(80);
+    MMTime time;
+    time.type = TIME_SAMPLES;
+    ASSERT_EQ(waveOutGetPosition(follower, &time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.value, 1323u) << "30 ms since the leader's point";
+    for (HWaveOut h : {leader, follower}) {
+        waveOutReset(h);
+        waveOutClose(h);
+    }
 }
 
 TEST(WaveAlsaDevice, PlaysOnAlsasNullPcm) {
