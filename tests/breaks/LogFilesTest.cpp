@@ -155,6 +155,8 @@ TEST_F(LogFiles, ErrorFileLinesAreTimeStampedBesideTheReconcileFile) {
 
 TEST_F(LogFiles, LinesKeptPastMidnightGoToTheirOwnDaysFilesWithTheirOwnTimes) {
     qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(dir.Path()));
+    // Lines earlier tests left for folders since removed stay kept.
+    const size_t others = KeptLines::Count();
     Platform::Clock::SetNow(kDec7, 86398.0);
     const GeneralFunctions::TimeStamp started{kDec7, 86390.0f};
     ZEL_Specific::WriteReconcileEntry(1, started, 41, "Before", 8, "A");
@@ -173,11 +175,11 @@ TEST_F(LogFiles, LinesKeptPastMidnightGoToTheirOwnDaysFilesWithTheirOwnTimes) {
         ZEL_Specific::WriteErrorLog(1, "[Code:ADT1] new");
         KeptLines::RetryNow();
         TestSupport::FinishFileWork();
-        EXPECT_EQ(KeptLines::Count(), 2u);
+        EXPECT_EQ(KeptLines::Count(), others + 2);
     }
     KeptLines::RetryNow();
     TestSupport::FinishFileWork();
-    EXPECT_EQ(KeptLines::Count(), 0u);
+    EXPECT_EQ(KeptLines::Count(), others);
     EXPECT_EQ(TestSupport::WrittenBytes(rec),
               recBefore + "23:59:50|NE  |      42|Kept                          |   8|A\r\n");
     EXPECT_EQ(TestSupport::WrittenBytes(err),
