@@ -76,7 +76,7 @@ struct RunningParts {
 };
 
 // The main window's own panels that start-up adds: the MDI client area, the network panel and
-// the status bar with its "logging" panel.
+// the status bar with its message field and its "logging" panel.
 struct MainPanels {
     QPointer<QMdiArea> client;
     QPointer<QLabel> picNetwork;
