@@ -32,6 +32,7 @@
 #include "main_window/RemoteControlStartup.h"
 #include "main_window/SerialCommandPort.h"
 #include "main_window/SerialPorts.h"
+#include "main_window/StatusMessage.h"
 #include "main_window/frmCommTest.h"
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Menus.h"
@@ -75,11 +76,12 @@ struct RunningParts {
 };
 
 // The main window's own panels that start-up adds: the MDI client area, the network panel and
-// the status bar with its "logging" panel.
+// the status bar with its message field and its "logging" panel.
 struct MainPanels {
     QPointer<QMdiArea> client;
     QPointer<QLabel> picNetwork;
     QPointer<QStatusBar> StatusBar1;
+    QPointer<StatusMessage> message;
     QPointer<QLabel> logging;
     QPointer<MainMenus> menus;
 };
@@ -218,13 +220,14 @@ void AddPanels(frmMain& main) {
     panels.StatusBar1 = new QStatusBar(&main);
     panels.StatusBar1->setObjectName("StatusBar1");
     panels.StatusBar1->setSizeGripEnabled(false);
+    panels.message = new StatusMessage(*panels.StatusBar1);
     panels.logging = new QLabel(panels.StatusBar1);
     panels.logging->setObjectName("logging");
     panels.StatusBar1->addPermanentWidget(panels.logging);
     // A failure told while the program runs stays in the status bar until the next one.
     static const int teller = GeneralFunctions::AddProblemTeller([](const std::string& text) {
-        if (QStatusBar* bar = Panels().StatusBar1)
-            bar->showMessage(Platform::FromWindows1252(text));
+        if (StatusMessage* message = Panels().message)
+            message->Show(Platform::FromWindows1252(text));
     });
     (void)teller;
     MainMenuDoors doors;

@@ -1,6 +1,7 @@
 // The program's break playout on a demo station made by the demo maker: a shut-down in the
 // middle of a break, in this process or on SIGTERM, stops its players without passing over the
-// adverts it did not reach, and the advert it cut short gets one line saying so.
+// adverts it did not reach, and the advert it cut short gets one line saying so. A failure told
+// in the main window's status bar is readable there in full.
 #include "main_window/ProgramProcessRecordFixture.h"
 
 #include "breaks/BreaksState.h"
@@ -9,6 +10,9 @@
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStatusBar>
 #include <optional>
 
 using namespace ProcessTests;
@@ -134,4 +138,35 @@ TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
               1u)
         << errors;
     EXPECT_EQ(TestSupport::Occurrences(first.errors, "[Code:ADC2]"), 1u) << first.errors;
+}
+
+TEST_F(ProgramInProcess, AFailureInTheStatusBarIsReadableInFullBesideTheLoggingField) {
+    ASSERT_TRUE(MakeDemoStation());
+    StartHere();
+    // At the size the main window opens.
+    auto* bar = MainWindow::MainForm().findChild<QStatusBar*>("StatusBar1");
+    ASSERT_NE(bar, nullptr);
+    auto* logging = bar->findChild<QLabel*>("logging");
+    auto* message = bar->findChild<QLabel*>("message");
+    ASSERT_TRUE(logging && message);
+    const QString failure =
+        "Writing lines to /srv/station/app/dest/261211.REC has not ended after 3 s: the disk or "
+        "share does not answer; nothing on air waits for it";
+    GeneralFunctions::TellProblem(failure.toStdString());
+    QCoreApplication::processEvents();
+    ASSERT_LT(bar->width(), QFontMetrics(message->font()).horizontalAdvance(failure));
+    // Shown beside the field, cut where the eye sees it is cut, and whole on hover.
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_LT(message->geometry().right(), logging->geometry().left());
+    EXPECT_EQ(logging->text(), "Logging OK");
+    EXPECT_LE(QFontMetrics(message->font()).horizontalAdvance(message->text()),
+              message->contentsRect().width());
+    EXPECT_TRUE(message->text().endsWith(QChar(0x2026))) << message->text().toStdString();
+    EXPECT_TRUE(failure.startsWith(message->text().chopped(1))) << message->text().toStdString();
+    EXPECT_EQ(message->toolTip().toStdString(), failure.toStdString());
+    // The newest failure takes its place.
+    GeneralFunctions::TellProblem("The log source folder answers again");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(message->text().toStdString(), "The log source folder answers again");
+    EXPECT_EQ(message->toolTip().toStdString(), "The log source folder answers again");
 }

@@ -64,7 +64,7 @@ TEST(Splash, ProgressLeavesSocketsForTheMainLoop) {
     Splash().show();
     ShowProgress("");
     QTcpServer door;
-    ASSERT_TRUE(door.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(door.listen(QHostAddress::LocalHost, TestSupport::SparePort(3)));
     bool accepted = false, posted = false;
     QObject::connect(&door, &QTcpServer::newConnection, [&] { accepted = true; });
     QTcpSocket peer;

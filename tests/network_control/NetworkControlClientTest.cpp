@@ -136,7 +136,7 @@ TEST(NetworkControlClient, RetriesAfterItsDelayNotBeforeWhenTheServerComesBack) 
 TEST(NetworkControlClient, ReadsAFloodInTurnsAndDropsAServerThatDoesNotRead) {
     TestSupport::TraceLines traces;
     QTcpServer server; // sends without pause, never reads
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, TestSupport::SparePort(3)));
     WatchedClient client("ZEL.TEST");
     client.client.SetRetryInterval(3600 * 1000);
     size_t received = 0, largestChunk = 0;

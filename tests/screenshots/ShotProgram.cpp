@@ -1,8 +1,10 @@
 // The whole main window as start-up leaves it on the demo station that scripts/screenshots.sh
 // names in VNTZEL_SHOT_STATION: the players, the split window with its break cued, the cart
-// groups and the status bar; once widened, once at its smallest with tracing on.
+// groups and the status bar; once widened, once at its smallest with tracing on, and at the
+// size it opens with a message too long for its status bar.
 #include "Screenshots.h"
 
+#include "core/GeneralFunctions.h"
 #include "main_window/CommandLine.h"
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
@@ -37,5 +39,13 @@ Screenshots::Register
 // What scripts/run.sh starts, at the smallest size the window takes: the network panel shows.
 Screenshots::Register smallest(
     {"ProgramSmallestDebug", [] { return StartProgram("/DEBUG", 800, 640); }, {}, StopProgram});
+Screenshots::Register longMessage(
+    {"ProgramLongMessage", [] { return StartProgram("", 800, 640); },
+     [](QWidget*) {
+         GeneralFunctions::TellProblem(
+             "4 advert breaks whose time passed while the program was stopped are played late, "
+             "within the late limit: each is in the error file");
+     },
+     StopProgram});
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -115,6 +116,12 @@ inline int ProgramPortOffset(int band) {
         if (held[b] < 0) held[b] = first;
     }
     return kBandsFrom + b * kBandWidth + held[b] * kSlotWidth;
+}
+
+// A port of the test process's own slot in that band that none of the program's fixed ports
+// takes, for a server of the test's own on 127.0.0.1.
+inline uint16_t SparePort(int band) {
+    return static_cast<uint16_t>(ProgramPortOffset(band) + 6990);
 }
 
 // Freezes the clock at a moment for the test's lifetime.
