@@ -22,6 +22,21 @@ std::string FileTrouble(const SplitAudioFile& audio) {
                 : " cannot be read (" + GeneralFunctions::CauseText(audio.error) + ")");
 }
 
+// The line that says an advert's audio file is missing or unreadable, and what the break does.
+std::string TroubleLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
+    const std::string then = audio.inMemory
+                                 ? " since it was read: " + TheBreak(time) + " plays it from memory"
+                                 : ": " + TheBreak(time) + " passes it over unless it " +
+                                       (audio.error == ENOENT ? "comes back" : "can be read again");
+    return "[Code:ADC3] " + BreakAdverts::Name(advert) + ": " + FileTrouble(audio) + then;
+}
+
+// The line that says it is back.
+std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
+    return "[Code:ADC4] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +
+           " is there again: " + TheBreak(time) + " plays it";
+}
+
 void Say(int16_t split, const std::string& line) {
     ZEL_Specific::WriteErrorLog(split, line);
     GeneralFunctions::TellProblem(line);
@@ -54,19 +69,12 @@ void SplitEngine::TellAudioFiles() {
         const SplitAudioFile audio = players_->CartAudioFile(advert.CartNumber);
         if (audio.file.empty()) continue;
         const bool said = audioSaid_.count(audio.file) > 0;
-        const std::string name = "] " + BreakAdverts::Name(advert) + ": ";
         if (audio.error != 0 && !said) {
             audioSaid_.insert(audio.file);
-            Say(kSplit,
-                "[Code:ADC3" + name + FileTrouble(audio) +
-                    (audio.inMemory
-                         ? " since it was read: " + TheBreak(cued.second) + " plays it from memory"
-                         : ": " + TheBreak(cued.second) + " passes it over unless it " +
-                               (audio.error == ENOENT ? "comes back" : "can be read again")));
+            Say(kSplit, TroubleLine(advert, audio, cued.second));
         } else if (audio.error == 0 && audio.inMemory && said) {
             audioSaid_.erase(audio.file);
-            Say(kSplit, "[Code:ADC4" + name + "its audio file " + audio.file +
-                            " is there again: " + TheBreak(cued.second) + " plays it");
+            Say(kSplit, BackLine(advert, audio, cued.second));
         }
     }
 }
