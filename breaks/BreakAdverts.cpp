@@ -5,6 +5,7 @@
 #include "breaks/LogLines.h"
 #include "breaks/ZEL_Common.h"
 #include "core/MainSettings.h"
+#include "platform/VB.h"
 
 namespace BreakAdverts {
 namespace {
@@ -88,6 +89,17 @@ std::string WhyText(const AdvertEntry& advert) {
         break;
     }
     return "its audio could not be played";
+}
+
+std::string Name(int32_t cart, const std::string& title, const std::string& reference) {
+    std::string known = VB::Trim(title);
+    const std::string ref = VB::Trim(reference);
+    if (!ref.empty()) known += (known.empty() ? "" : ", ") + std::string("reference ") + ref;
+    return "Cart " + std::to_string(cart) + (known.empty() ? "" : " (" + known + ")");
+}
+
+std::string Name(const AdvertEntry& advert) {
+    return Name(advert.CartNumber, advert.Title, advert.Reference);
 }
 
 } // namespace BreakAdverts

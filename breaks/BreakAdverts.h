@@ -33,4 +33,9 @@ std::vector<std::pair<int32_t, std::string>> Keys(const std::vector<AdvertEntry>
 // audiowall").
 std::string WhyText(const AdvertEntry& advert);
 
+// How every line names an advert: "Cart 6 (Blue Door Cafe, reference D1-3)", leaving out a
+// blank title or reference.
+std::string Name(int32_t cart, const std::string& title, const std::string& reference);
+std::string Name(const AdvertEntry& advert);
+
 } // namespace BreakAdverts

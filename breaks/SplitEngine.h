@@ -200,8 +200,16 @@ private:
     // An advert that could not be played is left out of the break, with its line in the error
     // file.
     void PassOverAdvert(int16_t advert);
-    // The error line of an advert passed over in the break at BreakTime.
-    static std::string PassOverLine(const AdvertEntry& advert, float BreakTime);
+    // The error line of an advert passed over in the break at BreakTime, because of why (empty:
+    // why its line cannot be played).
+    static std::string PassOverLine(const AdvertEntry& advert, float BreakTime,
+                                    const std::string& because = {});
+    // Why the advert's audio could not be played: its file missing, unreadable (the cause) or
+    // not read in time.
+    std::string AudioWhy(const AdvertEntry& advert);
+    // The cued break's audio files missing or unreadable are said once each, with the file and
+    // the break, as soon as known (its load, a read's end), and their return.
+    void TellAudioFiles();
     // Whether the advert's audio file is missing, as far as the split can tell now; the answer
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
@@ -270,9 +278,9 @@ private:
     // The error line of an advert of the day's break at time cut short (because: why): when it
     // went on air (date serial) and for how long of its length (seconds; below 0 when not
     // known).
-    static std::string CutShortLine(int32_t day, int32_t time, int32_t cart,
-                                    const std::string& reference, double since, float aired,
-                                    float length, const std::string& because);
+    static std::string CutShortLine(int32_t day, int32_t time, const std::string& advert,
+                                    double since, float aired, float length,
+                                    const std::string& because);
     static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The breaks of the day that the start plays late, within the late-dump limit.
@@ -424,7 +432,9 @@ private:
     bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines
-    bool firstCueWanted_ = false;  // the cued break's first advert waits for its audio
+    std::set<std::string> audioSaid_; // audio files said missing or unreadable for the break
+    std::pair<int32_t, float> audioSaidBreak_{0, -1.0f}; // that break's date and time
+    bool firstCueWanted_ = false;    // the cued break's first advert waits for its audio
     std::vector<int32_t> readAhead_; // carts of the cued and the next break, audio kept
     // The near-end word waits at most this long for looks at files that may be back.
     static constexpr std::chrono::milliseconds kNearEndHold{1000};
@@ -433,7 +443,7 @@ private:
         int32_t date = 0;
         float time = -1.0f; // the break's
         int32_t cart = 0;
-        std::string reference;
+        std::string title, reference;
         float length = 0.0f, segue = 0.0f;
         double since = 0.0; // the moment it went on air (date serial)
     };

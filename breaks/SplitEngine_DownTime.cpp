@@ -89,13 +89,12 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
                                             PassOverLine(advert, static_cast<float>(cut.time)));
                 continue;
             }
+            const std::string name = BreakAdverts::Name(lost.cart, advert.Title, lost.reference);
             ZEL_Specific::WriteErrorLog(
                 kSplit, lost.onAir >= 0
-                            ? CutShortLine(day, cut.time, lost.cart, lost.reference, lost.onAir,
-                                           -1.0f, advert.Length, kStoppedDuringBreak)
-                            : "[Code:ADC2] Cart " + std::to_string(lost.cart) + " (" +
-                                  VB::Trim(lost.reference) + ") of the " +
-                                  BreakName(day, cut.time) +
+                            ? CutShortLine(day, cut.time, name, lost.onAir, -1.0f, advert.Length,
+                                           kStoppedDuringBreak)
+                            : "[Code:ADC2] " + name + " of the " + BreakName(day, cut.time) +
                                   " did not play because the program stopped during the break");
             ++told;
         }
@@ -124,13 +123,13 @@ std::vector<AdvertEntry> SplitEngine::DayBreakAdverts(int32_t day, int32_t time)
     return adverts;
 }
 
-std::string SplitEngine::CutShortLine(int32_t day, int32_t time, int32_t cart,
-                                      const std::string& reference, double since, float aired,
-                                      float length, const std::string& because) {
+std::string SplitEngine::CutShortLine(int32_t day, int32_t time, const std::string& advert,
+                                      double since, float aired, float length,
+                                      const std::string& because) {
     const double onAir = (since - std::floor(since)) * 86400.0;
     const std::string of = length > 0 ? " of its " + SecondsText(length) + " s" : " of it";
-    return "[Code:ADC2] Cart " + std::to_string(cart) + " (" + VB::Trim(reference) + ") of the " +
-           BreakName(day, time) + " was cut short because " + because + ": it went on air at " +
+    return "[Code:ADC2] " + advert + " of the " + BreakName(day, time) + " was cut short because " +
+           because + ": it went on air at " +
            GeneralFunctions::FormatDuration(std::floor(onAir + 1e-6), 2) + " and aired for " +
            (aired >= 0 ? SecondsText(aired) + " s" : std::string("part")) + of;
 }

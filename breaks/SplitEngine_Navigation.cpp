@@ -377,6 +377,7 @@ void SplitEngine::OnFileRead() {
         AdvertEntry& entry = b.Advert(i);
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
     }
+    TellAudioFiles();
     // The next advert is cued as soon as its audio is in memory.
     if (running && BreakTickEnabled() && NextAdvertAudioArrived()) {
         TickHold hold(*this);
@@ -405,6 +406,7 @@ void SplitEngine::LoadCurrentBreak(bool UpdateLogDisplay, bool CueAudio) {
     // A file known missing now is known before the near-end word.
     for (int16_t i = 1; i <= b.AdvertCount; ++i)
         AdvertAudioMissing(i);
+    TellAudioFiles();
     if (b.AdvertCount == 0) {
         SetDumpEnabled(false);
         ClearAdvertBreak(true, UpdateLogDisplay);

@@ -291,17 +291,19 @@ void SplitEngine::EndBreakWithoutAdverts() {
     CompleteBreak();
 }
 
-std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime) {
-    return "[Code:ADC1] Cart " + std::to_string(advert.CartNumber) + " (" + VB::Trim(advert.Title) +
-           ") passed over in the " + GeneralFunctions::FormatDuration(BreakTime, 2) +
-           " advert break because " + BreakAdverts::WhyText(advert);
+std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime,
+                                      const std::string& because) {
+    return "[Code:ADC1] " + BreakAdverts::Name(advert) + " passed over in the " +
+           GeneralFunctions::FormatDuration(BreakTime, 2) + " advert break because " +
+           (because.empty() ? BreakAdverts::WhyText(advert) : because);
 }
 
 void SplitEngine::PassOverAdvert(int16_t advert) {
     const ZEL_Common::SplitRecord& split = Split();
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
-    const std::string line = PassOverLine(entry, split.CuedBreakTime);
+    const std::string line =
+        PassOverLine(entry, split.CuedBreakTime, entry.Playable() ? AudioWhy(entry) : "");
     ZEL_Specific::WriteErrorLog(kSplit, line);
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
                            entry.Reference, "passed over");
@@ -312,8 +314,8 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
 void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
     const ZEL_Common::SplitRecord& split = Split();
     onAir_[player] = {
-        split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,           advert.Reference,
-        advert.Length,       advert.SegueLength,  Platform::Clock::NowSerial()};
+        split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,  advert.Title,
+        advert.Reference,    advert.Length,       advert.SegueLength, Platform::Clock::NowSerial()};
     // A kill from now on leaves it told as cut short, not as never played.
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,
                            advert.Reference, "on air");
@@ -334,9 +336,10 @@ void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const OnAirAdvert advert = at->second;
     onAir_.erase(at);
     if (!because.empty()) {
-        const std::string line = CutShortLine(
-            advert.date, static_cast<int32_t>(std::lround(advert.time)), advert.cart,
-            advert.reference, advert.since, info.LastSecondsPlayed, advert.length, because);
+        const std::string line =
+            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)),
+                         BreakAdverts::Name(advert.cart, advert.title, advert.reference),
+                         advert.since, info.LastSecondsPlayed, advert.length, because);
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,

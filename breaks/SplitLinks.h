@@ -43,6 +43,14 @@ struct SplitPlayerInfo {
     bool ReachedExtro() const { return SecondsPlayed >= Extro; }
 };
 
+// What is known now of a cart's audio file.
+struct SplitAudioFile {
+    std::string file;      // the file its audio is read from
+    bool inMemory = false; // read whole: a player loads it from memory
+    int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
+                   // worked or while none has ended
+};
+
 class SplitPlayers {
 public:
     virtual ~SplitPlayers() = default;
@@ -67,6 +75,8 @@ public:
     virtual bool CartAudioKnownMissing(int32_t CartNumber) { return CartAudioMissing(CartNumber); }
     // A look at the cart's audio file runs: whether it is missing may change.
     virtual bool CartAudioBeingRead(int32_t) { return false; }
+    // What is known now of the cart's audio file, without asking for anything.
+    virtual SplitAudioFile CartAudioFile(int32_t) { return {"", true, 0}; }
     // The carts' audio is to be in memory and kept there, in place of any kept before: asked
     // for where never asked (again: where not in memory).
     virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}

@@ -9,6 +9,7 @@
 #include "platform/VB.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace CartPlayers {
 namespace {
@@ -47,8 +48,11 @@ int16_t SplitPlayerAdapter::FindPlayer(int16_t MinStatus, int16_t FirstPlayer, i
 }
 
 bool SplitPlayerAdapter::CuePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
-    return AudioInMemory(PlayerNumber, CartNumber) &&
-           Audio_Player_FN::CuePlayer(PlayerNumber, CartNumber, Volume);
+    if (!AudioInMemory(PlayerNumber, CartNumber)) return false;
+    if (Audio_Player_FN::CuePlayer(PlayerNumber, CartNumber, Volume)) return true;
+    // The audio in memory could not be played: its file is looked at again at once.
+    Vantor_Cart_Routines::RequestCartAudio(CartNumber, true);
+    return false;
 }
 
 int16_t SplitPlayerAdapter::FindPlayerWithCart(int32_t CartNumber, int32_t) {
@@ -115,6 +119,18 @@ bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
 
 bool SplitPlayerAdapter::CartAudioBeingRead(int32_t CartNumber) {
     return Vantor_Cart_Routines::CartAudioImage(CartNumber).reading;
+}
+
+SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
+    using Platform::FileImages::State;
+    SplitAudioFile file;
+    Vantor_Cart_Routines::CartAudioFileInMemory(CartNumber, file.file);
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
+    const bool ready = image.state == State::Ready && image.bytes;
+    file.inMemory = ready && !image.bytes->empty();
+    if (image.state == State::Failed) file.error = image.error;
+    if (ready) file.error = image.bytes->empty() ? ENODATA : image.lookError;
+    return file;
 }
 
 bool SplitPlayerAdapter::CartAudioReady(int32_t CartNumber) {

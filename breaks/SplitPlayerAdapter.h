@@ -27,6 +27,7 @@ public:
     bool CartAudioReady(int32_t CartNumber) override;
     bool CartAudioKnownMissing(int32_t CartNumber) override;
     bool CartAudioBeingRead(int32_t CartNumber) override;
+    SplitAudioFile CartAudioFile(int32_t CartNumber) override;
     void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
     int16_t TotalNumberCartPlayers() override;
     void PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) override;

@@ -31,9 +31,12 @@ std::string CartNotesFileInMemory(int32_t cartNumber, bool& exists);
 bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 
 // Asks for the cart's audio file to be read into memory by a worker (its link first, the audio
-// read again when it changed); a player then loads the cart without a look at the disk. Its notes
-// are read only once asked for by name, behind the audio asked for before.
-void RequestCartAudio(int32_t cartNumber);
+// read again when it changed), several carts at once and ahead of the folder's other reads (the
+// cart list's looks, notes); a player then loads the cart without a look at the disk. Audio in
+// memory is looked at again (gone, changed) at most every kLookAgainMs and not while its folder's
+// reads are slow, unless lookNow (its audio in memory could not be played).
+constexpr uint32_t kLookAgainMs = 10000;
+void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
 // not read yet; reading while a read (of it or its link) runs.
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);

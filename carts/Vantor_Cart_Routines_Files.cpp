@@ -2,6 +2,8 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "carts/Vantor_Cart_Routines_Internal.h"
 #include "core/GeneralFunctions.h"
+#include "platform/Clock.h"
+#include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/NameCase.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 namespace Vantor_Cart_Routines {
@@ -146,14 +149,28 @@ std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk
 
 } // namespace
 
-void RequestCartAudio(int32_t cartNumber) {
+void RequestCartAudio(int32_t cartNumber, bool lookNow) {
+    using Platform::FileImages::Again;
+    using Platform::FileImages::Order;
     const std::string stem = GetCartBaseName(cartNumber);
     if (stem.empty()) return;
-    // The link in the audio's own lane: the audio it names is asked for once it is known.
-    if (LinkingAllowed()) Platform::FileImages::Request(stem + ".FLK");
+    // Ahead of the folder's other reads, several at once. The link first: the audio it names is
+    // asked for once it is known.
+    if (LinkingAllowed()) Platform::FileImages::Request(stem + ".FLK", Again::No, Order::Ahead);
     std::string audio;
-    if (CartAudioFileInMemory(cartNumber, audio))
-        Platform::FileImages::Request(audio, Platform::FileImages::Again::IfChangedKeeping);
+    if (!CartAudioFileInMemory(cartNumber, audio)) return;
+    // Audio in memory is looked at again at most every kLookAgainMs, and not while its folder's
+    // reads are slow: a share that answers one look at a time would hold back the reads of audio
+    // not in memory yet.
+    static std::map<std::string, uint32_t> looked;
+    const uint32_t now = Platform::Clock::TickCount();
+    const auto [last, first] = looked.try_emplace(audio, now);
+    const bool lately = !first && now - last->second < kLookAgainMs;
+    if (!lookNow && (lately || Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio))) &&
+        Platform::FileImages::Find(audio).state == Platform::FileImages::State::Ready)
+        return;
+    last->second = now;
+    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {

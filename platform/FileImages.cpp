@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -60,32 +62,54 @@ struct ReadResult {
     int error = 0;
 };
 
+// On the worker: the file open for reading, under its name as it is on disk when the exact name
+// is not there.
+struct OpenFollowingCase {
+    explicit OpenFollowingCase(const std::string& key) : exact(key) {
+        if (exact.fd >= 0 || errno != ENOENT) return;
+        const std::string path = ResolveExisting(key);
+        if (path != key)
+            found.emplace(path);
+        else
+            errno = ENOENT;
+    }
+    int fd() const { return found ? found->fd : exact.fd; }
+    FileToRead exact;
+    std::optional<FileToRead> found;
+};
+
 // On the worker: every byte of the file, checked against what the file system says of it before
-// and after the read.
-ReadResult ReadFile(const std::string& key, const FileFingerprint& known) {
+// and after the read, handed to take before the file is closed (a share's close is a round trip
+// too). A file known is looked at first, and not read while it is as known.
+void ReadFile(const std::string& key, const FileFingerprint& known,
+              const std::function<void(ReadResult)>& take) {
     ReadResult result;
-    const std::string path = ResolveExisting(key);
     for (int read = 0; read < kReadsOfAChangingFile; ++read) {
         FileFingerprint before, after;
-        if (!FileFingerprintOf(path, before)) return result.error = errno, result;
-        if (known.size >= 0 && SameContents(known, before)) {
-            result.unchanged = true;
-            result.print = before;
-            return result;
+        if (known.size >= 0) {
+            if (!FileFingerprintOf(key, before)) return result.error = errno, take(result);
+            if (SameContents(known, before)) {
+                result.unchanged = true;
+                result.print = before;
+                return take(result);
+            }
         }
+        const OpenFollowingCase file(key);
         std::string bytes;
-        if (!ReadWholeFile(path, bytes)) return result.error = errno ? errno : EIO, result;
-        if (!FileFingerprintOf(path, after)) return result.error = errno, result;
+        if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before) ||
+            !ReadOpenFile(file.fd(), before.size, bytes) ||
+            !FileFingerprintOfOpen(file.fd(), after))
+            return result.error = errno ? errno : EIO, take(result);
         if (SameContents(before, after) && static_cast<int64_t>(bytes.size()) == after.size) {
             result.read = true;
             result.bytes = std::move(bytes);
             result.print = after;
-            return result;
+            return take(std::move(result));
         }
     }
     // It changed at every read, or the share gave fewer bytes than it said the file has.
     result.error = EIO;
-    return result;
+    take(result);
 }
 
 size_t DiskSize(const Image& image) {
@@ -133,15 +157,19 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
     image.reading = false;
     if (result.unchanged) {
         image.print = result.print;
+        image.lookError = 0;
     } else if (result.read) {
         image = {State::Ready,
                  std::make_shared<const std::string>(std::move(result.bytes)),
                  0,
                  result.print,
                  false,
-                 false};
+                 false,
+                 0};
     } else if (!keep || image.state != State::Ready) {
-        image = {State::Failed, nullptr, result.error, {}, false, false};
+        image = {State::Failed, nullptr, result.error, {}, false, false, 0};
+    } else {
+        image.lookError = result.error;
     }
     Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
@@ -164,8 +192,11 @@ void TellListeners(const std::string& key) {
 } // namespace
 
 WholeRead ReadChecked(const std::string& path) {
-    ReadResult result = ReadFile(KeyOf(path), FileFingerprint{});
-    return {result.read, std::move(result.bytes), result.print, result.error};
+    WholeRead whole;
+    ReadFile(KeyOf(path), FileFingerprint{}, [&](ReadResult result) {
+        whole = {result.read, std::move(result.bytes), result.print, result.error};
+    });
+    return whole;
 }
 
 std::string LaneOf(const std::string& path) {
@@ -180,7 +211,7 @@ std::string KeyOf(const std::string& path) {
     }
 }
 
-void Request(const std::string& path, Again again) {
+void Request(const std::string& path, Again again, Order order) {
     const std::string key = KeyOf(path);
     Store& store = TheStore();
     uint64_t generation = 0;
@@ -200,9 +231,14 @@ void Request(const std::string& path, Again again) {
     FileWork::Post(
         LaneOf(key), "Reading " + key,
         [key, known, generation, keep = again == Again::IfChangedKeeping] {
-            TakeRead(key, generation, keep, ReadFile(key, known));
+            ReadFile(key, known, [&](ReadResult result) {
+                TakeRead(key, generation, keep, std::move(result));
+            });
         },
-        [key] { TellListeners(key); });
+        [key] { TellListeners(key); },
+        FileWork::Turn{order == Order::InTurn ? 0
+                       : known.size >= 0      ? kLooksAtOnce
+                                              : kReadsAtOnce});
 }
 
 Image Find(const std::string& path) {

@@ -23,6 +23,8 @@ struct Image {
     FileFingerprint print; // the file's when it was read; size -1 for bytes put
     bool put = false;      // the bytes are the program's own, put here as it wrote them
     bool reading = false;  // a read of the file is running (over a Ready or Failed image too)
+    int lookError = 0;     // Ready, read again keeping the bytes: the errno of the last look or
+                           // read that failed (the file gone since), 0 once one works
 };
 
 // Whether a Ready image is read again.
@@ -33,10 +35,21 @@ enum class Again {
                       // in memory outlives a share that drops out)
 };
 
+// How a read takes its turn among the reads of its folder.
+enum class Order {
+    InTurn, // one after another, in the order asked
+    Ahead,  // several at once, before the folder's reads in turn and never behind them (the
+            // audio of the breaks): up to kReadsAtOnce reads, of which kLooksAtOnce looks again
+            // at files already read, so looks never hold back a read
+};
+constexpr int kReadsAtOnce = 8;
+constexpr int kLooksAtOnce = 4;
+
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
 // there is no image, the last read failed, or again says so. A read error is a failure, never an
-// end of file: a file that changes while it is read is read again, and its image is whole.
-void Request(const std::string& path, Again again = Again::No);
+// end of file: a file that changes while it is read is read again, and its image is whole. The
+// file is opened once and read in reads as large as the file.
+void Request(const std::string& path, Again again = Again::No, Order order = Order::InTurn);
 // The image of path as it is now.
 Image Find(const std::string& path);
 // Bytes the program wrote (or is about to write) to path: its image from now on.

@@ -1,6 +1,7 @@
 #include "platform/FileWork.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,17 +30,71 @@ struct Work {
     std::string what;
     std::function<void()> job;
     std::function<void()> done;
+    Turn turn;
 };
 
 struct Lane {
-    std::deque<Work> queue;
-    bool running = false;
+    std::deque<Work> ahead, inTurn;
+    int runningAhead = 0;
+    bool runningInTurn = false;
+    bool ready = false; // in the ready list
+
+    // Takes the job that may start now, if any: the first job ahead that may run beside those
+    // running, else the first in turn once none is ahead.
+    std::optional<Work> Take() {
+        const auto at = std::find_if(ahead.begin(), ahead.end(), [&](const Work& work) {
+            return runningAhead < work.turn.ahead;
+        });
+        std::deque<Work>& from = at != ahead.end() ? ahead : inTurn;
+        if (at == ahead.end() && !InTurnMayStart()) return std::nullopt;
+        const auto taken = at != ahead.end() ? at : inTurn.begin();
+        Work work = std::move(*taken);
+        from.erase(taken);
+        return work;
+    }
+    bool Startable() const {
+        return std::any_of(ahead.begin(), ahead.end(),
+                           [&](const Work& work) { return runningAhead < work.turn.ahead; }) ||
+               InTurnMayStart();
+    }
+    // A job in turn waits for every job ahead, queued or running: on a share that serves one
+    // look at a time, the audio's looks come first.
+    bool InTurnMayStart() const {
+        return ahead.empty() && runningAhead == 0 && !inTurn.empty() && !runningInTurn;
+    }
+    bool Idle() const {
+        return ahead.empty() && inTurn.empty() && runningAhead == 0 && !runningInTurn;
+    }
+    size_t Pending() const {
+        return ahead.size() + inTurn.size() + static_cast<size_t>(runningAhead) +
+               (runningInTurn ? 1 : 0);
+    }
+    void Add(Work work) { (work.turn.ahead > 0 ? ahead : inTurn).push_back(std::move(work)); }
+    void Started(const Work& work) {
+        if (work.turn.ahead > 0)
+            ++runningAhead;
+        else
+            runningInTurn = true;
+    }
+    void Ended(bool wasAhead) {
+        if (wasAhead)
+            --runningAhead;
+        else
+            runningInTurn = false;
+    }
+};
+
+// A lane found slow: since when, and the work found slow.
+struct Slow {
+    Steady::time_point since;
+    std::string what;
 };
 
 struct Running {
     std::string lane;
     std::string what;
     Steady::time_point start;
+    bool ahead = false;
 };
 
 // An answer for the event loop: a job's done, or a slow-work notice.
@@ -71,20 +126,15 @@ public:
     void Post(const std::string& lane, Work work) {
         std::unique_lock lock(mutex_);
         WatchApplication();
-        Lane& queue = lanes_[lane];
-        queue.queue.push_back(std::move(work));
+        lanes_[lane].Add(std::move(work));
         ++pending_;
-        if (!queue.running && queue.queue.size() == 1) ready_.push_back(lane);
-        // Each lane ready to run has a worker of its own, up to the most.
-        if (ready_.size() > static_cast<size_t>(idleWorkers_) && workers_ < kMostWorkers)
-            StartWorker();
-        wake_.notify_one();
+        MarkReady(lane);
     }
 
     size_t Pending(const std::string& lane) {
         std::lock_guard lock(mutex_);
         const auto at = lanes_.find(lane);
-        return at == lanes_.end() ? 0 : at->second.queue.size() + (at->second.running ? 1 : 0);
+        return at == lanes_.end() ? 0 : at->second.Pending();
     }
 
     size_t PendingAll() {
@@ -122,6 +172,11 @@ public:
         teller_ = std::move(teller);
     }
 
+    bool IsSlow(const std::string& lane) {
+        std::lock_guard lock(mutex_);
+        return slowLanes_.count(lane) > 0;
+    }
+
     void SetSlowSeconds(double seconds) {
         std::lock_guard lock(mutex_);
         slowSeconds_ = seconds;
@@ -148,6 +203,18 @@ private:
         std::lock_guard lock(mutex_);
         app_ = nullptr;
         posted_ = false;
+    }
+
+    // Under the lock: a lane whose next job may start is ready, with a worker of its own for
+    // each ready lane, up to the most.
+    void MarkReady(const std::string& lane) {
+        Lane& queue = lanes_[lane];
+        if (queue.ready || !queue.Startable()) return;
+        queue.ready = true;
+        ready_.push_back(lane);
+        if (ready_.size() > static_cast<size_t>(idleWorkers_) && workers_ < kMostWorkers)
+            StartWorker();
+        wake_.notify_one();
     }
 
     // Under the lock.
@@ -187,10 +254,18 @@ private:
             const std::string lane = std::move(ready_.front());
             ready_.pop_front();
             Lane& queue = lanes_[lane];
-            Work work = std::move(queue.queue.front());
-            queue.queue.pop_front();
-            queue.running = true;
-            running_[id] = {lane, work.what, Steady::now()};
+            queue.ready = false;
+            std::optional<Work> taken = queue.Take();
+            if (!taken) {
+                if (queue.Idle()) lanes_.erase(lane);
+                ++idleWorkers_;
+                continue;
+            }
+            Work work = std::move(*taken);
+            queue.Started(work);
+            running_[id] = {lane, work.what, Steady::now(), work.turn.ahead > 0};
+            // The next job of the lane may run beside this one.
+            MarkReady(lane);
             watch_.notify_all();
             const JobHook hook = hook_;
             lock.unlock();
@@ -208,19 +283,29 @@ private:
     void Finished(uint64_t id, const std::string& lane, std::function<void()> done) {
         const Running ran = std::move(running_[id]);
         running_.erase(id);
+        // A job that ran quickly ends the lane's slowness, unless one beside it still hangs.
         const auto slow = slowLanes_.find(lane);
-        if (slow != slowLanes_.end() && SecondsSince(ran.start) < slowSeconds_) {
-            Give({{}, SlowNotice{lane, ran.what, SecondsSince(slow->second), true}});
+        if (slow != slowLanes_.end() && SecondsSince(ran.start) < slowSeconds_ &&
+            !RunsSlowly(lane)) {
+            Give({{}, SlowNotice{lane, slow->second.what, SecondsSince(slow->second.since), true}});
             slowLanes_.erase(slow);
         }
         if (done) Give({std::move(done), std::nullopt});
         Lane& queue = lanes_[lane];
-        queue.running = false;
-        if (!queue.queue.empty())
-            ready_.push_back(lane);
-        else
+        queue.Ended(ran.ahead);
+        if (queue.Idle() && !queue.ready)
             lanes_.erase(lane);
+        else
+            MarkReady(lane);
         if (--pending_ == 0) idle_.notify_all();
+    }
+
+    // Under the lock: a job of the lane has run past the threshold and runs still.
+    bool RunsSlowly(const std::string& lane) const {
+        return std::any_of(running_.begin(), running_.end(), [&](const auto& running) {
+            return running.second.lane == lane &&
+                   SecondsSince(running.second.start) >= slowSeconds_;
+        });
     }
 
     // A lane becomes slow when a job of it runs past the threshold: told once.
@@ -231,7 +316,7 @@ private:
             watch_.wait_for(lock, kWatchEvery);
             for (const auto& [id, job] : running_) {
                 if (SecondsSince(job.start) < slowSeconds_ || slowLanes_.count(job.lane)) continue;
-                slowLanes_[job.lane] = job.start;
+                slowLanes_[job.lane] = {job.start, job.what};
                 Give({{}, SlowNotice{job.lane, job.what, SecondsSince(job.start), false}});
             }
         }
@@ -240,9 +325,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, idle_, watch_;
     std::map<std::string, Lane> lanes_;
-    std::deque<std::string> ready_; // lanes with work and no job running, in turn
+    std::deque<std::string> ready_; // lanes whose next job may start, in turn
     std::map<uint64_t, Running> running_;
-    std::map<std::string, Steady::time_point> slowLanes_; // since when each slow lane is
+    std::map<std::string, Slow> slowLanes_;
     std::vector<Answer> answers_;
     size_t pending_ = 0;
     int workers_ = 0, idleWorkers_ = 0;
@@ -258,11 +343,11 @@ private:
 } // namespace
 
 void Post(const std::string& lane, const std::string& what, std::function<void()> job,
-          std::function<void()> done) {
+          std::function<void()> done, Turn turn) {
     Pool& pool = Pool::Instance();
     if (pool.HasEventLoop()) {
         try {
-            pool.Post(lane, {what, std::move(job), std::move(done)});
+            pool.Post(lane, {what, std::move(job), std::move(done), turn});
             return;
         } catch (const std::exception&) {
             // Out of memory: the work runs here.
@@ -286,6 +371,10 @@ void SetSlowTeller(SlowTeller teller) {
 
 void SetSlowSeconds(double seconds) {
     Pool::Instance().SetSlowSeconds(seconds);
+}
+
+bool IsSlow(const std::string& lane) {
+    return Pool::Instance().IsSlow(lane);
 }
 
 bool WaitIdle(int milliseconds) {

@@ -277,17 +277,37 @@ std::string SystemDriveFolder() {
     return WindowsFolder();
 }
 
-bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
-    struct stat info {};
-    if (::stat(ResolveExisting(path).c_str(), &info) != 0) return false;
+namespace {
+
+FileFingerprint FingerprintOf(const struct stat& info) {
     auto nanoseconds = [](const timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
+    FileFingerprint print;
     print.size = static_cast<int64_t>(info.st_size);
     print.modified = nanoseconds(info.st_mtim);
     print.device = static_cast<uint64_t>(info.st_dev);
     print.inode = static_cast<uint64_t>(info.st_ino);
     print.changed = nanoseconds(info.st_ctim);
+    return print;
+}
+
+} // namespace
+
+bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
+    struct stat info {};
+    // The exact name first: the case is looked for only when it is not there.
+    if (::stat(HostPath(path).c_str(), &info) != 0 &&
+        (errno != ENOENT || ::stat(ResolveExisting(path).c_str(), &info) != 0))
+        return false;
+    print = FingerprintOf(info);
+    return true;
+}
+
+bool FileFingerprintOfOpen(int fd, FileFingerprint& print) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    print = FingerprintOf(info);
     return true;
 }
 

@@ -59,6 +59,8 @@ struct FileFingerprint {
 // The fingerprint of the file at path (after ResolveExisting); false when it cannot be looked
 // at, errno telling why.
 bool FileFingerprintOf(const std::string& path, FileFingerprint& print);
+// The same of the file open as fd.
+bool FileFingerprintOfOpen(int fd, FileFingerprint& print);
 bool DirectoryExists(const std::string& path); // a folder, after ResolveExisting
 
 // Home of "VNTZEL.INI" and other relative INI names: $VNTZEL_WINDIR, else

@@ -190,23 +190,48 @@ const char* LineEndBefore(int fd, off_t size) {
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    const OpenFile file{OpenForReading(path)};
+    const FileToRead file(path);
     if (file.fd < 0) return false;
+    struct stat info {};
+    return ReadOpenFile(file.fd, ::fstat(file.fd, &info) == 0 ? info.st_size : 0, bytes);
+}
+
+FileToRead::FileToRead(const std::string& path) : fd(OpenForReading(path)) {}
+
+FileToRead::~FileToRead() {
+    const int cause = errno;
+    if (fd >= 0) ::close(fd);
+    errno = cause;
+}
+
+bool ReadOpenFile(int fd, int64_t size, std::string& bytes) {
+    constexpr size_t kStep = size_t{1} << 16, kMostAtOnce = size_t{16} << 20;
+    const size_t expected = size > 0 ? static_cast<size_t>(size) : 0;
     std::string contents;
+    size_t got = 0;
     try {
-        // The whole size at once: a file larger than memory fails here, before any read.
-        struct stat info {};
-        if (::fstat(file.fd, &info) == 0 && info.st_size > 0)
-            contents.reserve(static_cast<size_t>(info.st_size));
-        if (!ReadChunks(file.fd, [&](const char* data, size_t size) {
-                contents.append(data, size);
-                return true;
-            }))
-            return false;
+        // A byte past the size: a file grown since shows in the same read. A file larger than
+        // memory fails here, before any read.
+        contents.resize(std::max(expected + 1, kStep));
+        for (;;) {
+            if (got == contents.size()) contents.resize(contents.size() * 2);
+            const ssize_t n =
+                ::read(fd, contents.data() + got, std::min(contents.size() - got, kMostAtOnce));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+            if (expected > 0 && got == expected) break;
+        }
     } catch (const std::exception&) { // bad_alloc, or length_error past the largest string
         errno = ENOMEM;
         return false;
     }
+    if (got < expected) {
+        errno = EIO;
+        return false;
+    }
+    contents.resize(got);
     bytes = std::move(contents);
     return true;
 }

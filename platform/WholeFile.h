@@ -4,7 +4,7 @@
 #include "platform/AppendFile.h"
 
 #include <chrono>
-
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -14,6 +14,22 @@ namespace Platform {
 // fails (a folder, a failing disk) or the file is larger than memory (ENOMEM), errno telling
 // why; bytes are then left as they were. Never throws.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// A file open for reading (again when a signal comes first), closed when this goes, errno kept;
+// fd is -1 when the open failed, errno telling why.
+struct FileToRead {
+    explicit FileToRead(const std::string& path);
+    ~FileToRead();
+    FileToRead(const FileToRead&) = delete;
+    FileToRead& operator=(const FileToRead&) = delete;
+    int fd;
+};
+
+// Every byte of the open file from where it stands, size being what the file system said of it:
+// read in reads as large as the file (each read of a share is a round trip), up to size and on
+// to the end only when there is more. A read that ends before size is a failure (EIO), as is a
+// failed read, never a whole file; bytes are then left as they were. Never throws.
+bool ReadOpenFile(int fd, int64_t size, std::string& bytes);
 
 // What a replacement does when the folder takes no new file.
 enum class WhenFolderIsClosed {

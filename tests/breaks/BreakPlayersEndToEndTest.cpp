@@ -237,10 +237,20 @@ TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
               (std::vector<std::string>{
                   "09:00:00|NE  |     801|Advert One                    |   6|REF801",
                   "09:00:05|NE  |     803|Advert Three                  |   7|REF803"}));
+    // The missing file is said as the break loads, with the file and the break; the pass-over
+    // says why.
     const std::string errors = rig.ErrorFileText();
-    EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 1u) << errors;
-    const std::string line = "[Code:ADC1] Cart 802 (Advert Two) passed over in the 10:00:00 advert "
-                             "break because its audio could not be played";
+    const std::string file = rig.AudioFile(802);
+    EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 2u) << errors;
+    const std::string name = "Cart 802 (Advert Two, reference REF802)";
+    EXPECT_EQ(errors.find("09:00:00 [Code:ADC3] " + name + ": its audio file " + file +
+                          " is missing: the 10:00:00 advert break passes it over unless it comes "
+                          "back\r\n"),
+              11u)
+        << errors;
+    const std::string line = "[Code:ADC1] " + name +
+                             " passed over in the 10:00:00 advert break because its audio file " +
+                             file + " is missing";
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
     // Told where the operator looks as well, with tracing off: the trace, standard error and
     // the status bar.
@@ -271,8 +281,44 @@ TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoe
         EXPECT_LE(join.actual - join.expected, kMsFrames);
     }
     EXPECT_EQ(rig.RecLines().size(), 3u);
-    EXPECT_EQ(rig.ErrorFileText(), "");
+    // Said missing at the load, and back once it is.
+    const std::string errors = rig.ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 2u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC3] Cart 802 (Advert Two, reference "
+                                               "REF802): its audio file " +
+                                                   rig.AudioFile(802) + " is missing: "),
+              1u)
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC4] Cart 802 (Advert Two, reference "
+                                               "REF802): its audio file " +
+                                                   rig.AudioFile(802) +
+                                                   " is there again: the 10:00:00 advert break "
+                                                   "plays it\r\n"),
+              1u)
+        << errors;
     EXPECT_EQ(Count("AD_BREAK_COMPLETED"), 1u);
+}
+
+TEST_F(BreakPlayersEndToEnd, AFileGoneAfterItsAudioWasReadPlaysFromMemoryAndItsAbsenceIsSaid) {
+    ASSERT_TRUE(std::filesystem::remove(rig.AudioFile(802)));
+    // A while after it was read.
+    Platform::Clock::Advance(Vantor_Cart_Routines::kLookAgainMs / 1000.0);
+    rig.CueBreak(39600);
+    rig.CueBreak(36000); // loaded again: each file looked at
+    rig.PlayBreak();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
+    ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 5000));
+    EXPECT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{801, 802, 803}));
+    EXPECT_EQ(rig.RecLines().size(), 3u);
+    const std::string errors = rig.ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 1u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC3] Cart 802 (Advert Two, reference "
+                                               "REF802): its audio file " +
+                                                   rig.AudioFile(802) +
+                                                   " is missing since it was read: the 10:00:00 "
+                                                   "advert break plays it from memory\r\n"),
+              1u)
+        << errors;
 }
 
 TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComesOnceBeforeTheEnd) {

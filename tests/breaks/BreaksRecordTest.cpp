@@ -277,15 +277,19 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     TestSupport::ToldProblems told;
     StartAt(kDec7, At(10, 40));
     // The advert on air says when it went on; the one not reached that it did not play.
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
-                         "was cut short because the program stopped during the break: it went on "
-                         "air at 10:00:28 and aired for part of its 30.0 s\r\n"),
-              1u)
+    EXPECT_EQ(
+        ErrorLines(
+            "[Code:ADC2] Cart 2 (Cart, reference A2) of the 10:00:00 advert break of 07/12/2026 "
+            "was cut short because the program stopped during the break: it went on "
+            "air at 10:00:28 and aired for part of its 30.0 s\r\n"),
+        1u)
         << ErrorFileText();
     // The first cart's line covers its first play alone.
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 1 (A1) of the 10:00:00 advert break of 07/12/2026 "
-                         "did not play because the program stopped during the break\r\n"),
-              1u);
+    EXPECT_EQ(
+        ErrorLines(
+            "[Code:ADC2] Cart 1 (Cart, reference A1) of the 10:00:00 advert break of 07/12/2026 "
+            "did not play because the program stopped during the break\r\n"),
+        1u);
     EXPECT_EQ(ErrorLines("[Code:ADC2]"), 2u);
     EXPECT_EQ(ErrorLines("[Code:ADT3] Passed over 10:15:00 advert break of 07/12/2026 because "
                          "its time passed while the program was stopped"),
@@ -347,7 +351,8 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     TicksFrom(kDec7 + 1, At(0, 40), At(0, 40, 10));
     ASSERT_EQ(Played().back(), 5);
     StartAt(kDec7 + 1, At(0, 41));
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (H1) of the 00:40:00 advert break"), 1u)
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (Cart, reference H1) of the 00:40:00 advert break"),
+              1u)
         << ErrorFileText();
     // An advert passed over is dealt with: a crash later in its break does not tell it again.
     players.missing = {7};
@@ -356,7 +361,8 @@ TEST_F(BreaksRecord, BreaksAndAdvertsLostWhileDownGetOneLineEach) {
     StartAt(kDec7 + 1, At(0, 51));
     EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 7 "), 1u) << ErrorFileText();
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 7 "), 0u) << ErrorFileText();
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 8 (P3) of the 00:50:00 advert break"), 1u);
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 8 (Cart, reference P3) of the 00:50:00 advert break"),
+              1u);
 }
 
 TEST_F(BreaksRecord, AnEarlierDaysLogSentAgainAfterMidnightIsNeverCued) {
@@ -386,13 +392,17 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     TicksFrom(kDec7, At(10, 0), At(10, 1));
     EXPECT_EQ(Played(), (PlayedCarts{1, 2}));
     // One line each, as the advert before them ends.
-    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 77 (Cart) passed over in the 10:00:00 advert "
-                         "break because its cart is not in the audiowall\r\n"),
-              1u)
+    EXPECT_EQ(
+        ErrorLines(
+            "10:00:28 [Code:ADC1] Cart 77 (Cart, reference A2) passed over in the 10:00:00 advert "
+            "break because its cart is not in the audiowall\r\n"),
+        1u)
         << ErrorFileText();
-    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 66 (Cart) passed over in the 10:00:00 advert "
-                         "break because its cart has no length in the audiowall\r\n"),
-              1u);
+    EXPECT_EQ(
+        ErrorLines(
+            "10:00:28 [Code:ADC1] Cart 66 (Cart, reference A3) passed over in the 10:00:00 advert "
+            "break because its cart has no length in the audiowall\r\n"),
+        1u);
     EXPECT_EQ(ErrorLines("[Code:ADC1]"), 2u);
     StartAt(kDec7, At(10, 5));
     EXPECT_EQ(ErrorLines("[Code:ADC2]"), 0u) << ErrorFileText();
@@ -402,12 +412,15 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     TicksFrom(kDec7, At(10, 15), At(10, 15, 10));
     ASSERT_EQ(Played().back(), 3);
     StartAt(kDec7, At(10, 16));
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (B3) of the 10:15:00 advert break"), 1u)
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 4 (Cart, reference B3) of the 10:15:00 advert break"),
+              1u)
         << ErrorFileText();
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 78 "), 0u);
-    EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 78 (Cart) passed over in the 10:15:00 advert break "
-                         "because its cart is not in the audiowall"),
-              1u);
+    EXPECT_EQ(
+        ErrorLines(
+            "[Code:ADC1] Cart 78 (Cart, reference B2) passed over in the 10:15:00 advert break "
+            "because its cart is not in the audiowall"),
+        1u);
     EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
     const std::string said = ErrorFileText();
     StartAt(kDec7, At(10, 17));
@@ -419,7 +432,8 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     const PlayedCarts played = Played();
     EXPECT_EQ(played.back(), 5);
     EXPECT_EQ(std::count(played.begin(), played.end(), 79), 0);
-    EXPECT_EQ(ErrorLines("10:30:00 [Code:ADC1] Cart 79 (Cart) passed over"), 1u) << ErrorFileText();
+    EXPECT_EQ(ErrorLines("10:30:00 [Code:ADC1] Cart 79 (Cart, reference C0) passed over"), 1u)
+        << ErrorFileText();
 }
 
 TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateverTheStop) {
@@ -435,9 +449,10 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
     engine->StopPlayout();
     for (int16_t p = 1; p <= players.count; ++p)
         players.EjectPlayer(p);
-    const std::string cut = "[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
-                            "was cut short because the program stopped during the break: it went "
-                            "on air at 10:00:28 and aired for 1.0 s of its 30.0 s";
+    const std::string cut =
+        "[Code:ADC2] Cart 2 (Cart, reference A2) of the 10:00:00 advert break of 07/12/2026 "
+        "was cut short because the program stopped during the break: it went "
+        "on air at 10:00:28 and aired for 1.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
     EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|A1\r\n"), 1u);
@@ -445,7 +460,8 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
     // The next start tells the advert not reached, and the cut one no more.
     StartAt(kDec7, At(10, 5));
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 2 "), 1u) << ErrorFileText();
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 3 (A3) of the 10:00:00 advert break of 07/12/2026 did "
+    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 3 (Cart, reference A3) of the 10:00:00 advert break of "
+                         "07/12/2026 did "
                          "not play because the program stopped during the break"),
               1u);
     EXPECT_EQ(told.Count("1 adverts of breaks cut short"), 1u);
@@ -453,10 +469,12 @@ TEST_F(BreaksRecord, AnAdvertCutShortByAStopGetsOneLineSayingHowMuchAiredWhateve
     // Killed in the same place: the same line, of how long it is known to have aired.
     TicksFrom(kDec7, At(10, 15), At(10, 15, 28));
     StartAt(kDec7, At(10, 20));
-    EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 5 (B2) of the 10:15:00 advert break of 07/12/2026 "
-                         "was cut short because the program stopped during the break: it went on "
-                         "air at 10:15:28 and aired for part of its 30.0 s\r\n"),
-              1u)
+    EXPECT_EQ(
+        ErrorLines(
+            "[Code:ADC2] Cart 5 (Cart, reference B2) of the 10:15:00 advert break of 07/12/2026 "
+            "was cut short because the program stopped during the break: it went on "
+            "air at 10:15:28 and aired for part of its 30.0 s\r\n"),
+        1u)
         << ErrorFileText();
     EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "|B2\r\n"), 0u);
 }
@@ -584,9 +602,10 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
     TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
     const PlayedCarts played = Played();
     EXPECT_EQ(std::count(played.begin(), played.end(), 3), 1) << "the break went on";
-    const std::string cut = "[Code:ADC2] Cart 2 (A2) of the 10:00:00 advert break of 07/12/2026 "
-                            "was cut short because its audio could not be read: it went on air at "
-                            "10:00:28 and aired for 5.0 s of its 30.0 s";
+    const std::string cut =
+        "[Code:ADC2] Cart 2 (Cart, reference A2) of the 10:00:00 advert break of 07/12/2026 "
+        "was cut short because its audio could not be read: it went on air at "
+        "10:00:28 and aired for 5.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
     const std::string recText = TestSupport::WrittenBytes(rec);
@@ -606,19 +625,23 @@ TEST_F(BreaksRecord, ABreakLoadedWhileTheAudiowallIsUnreadableKeepsItsAdvertsEac
     unreadable = {2, 4, 5};
     TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
-    EXPECT_EQ(ErrorLines("10:00:28 [Code:ADC1] Cart 2 (Cart) passed over in the 10:00:00 advert "
-                         "break because the audiowall could not be read"),
-              1u)
+    EXPECT_EQ(
+        ErrorLines(
+            "10:00:28 [Code:ADC1] Cart 2 (Cart, reference A2) passed over in the 10:00:00 advert "
+            "break because the audiowall could not be read"),
+        1u)
         << ErrorFileText();
     ASSERT_EQ(engine->Break().AdvertCount, 2);
 
     // Unreadable to its end: each advert passed over at its turn, the break's words as ever.
     TicksFrom(kDec7, At(10, 14, 50), At(10, 15, 30));
-    EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 4 (Cart) passed over in the 10:15:00 advert "
-                         "break because the audiowall could not be read"),
-              1u)
+    EXPECT_EQ(
+        ErrorLines(
+            "10:15:00 [Code:ADC1] Cart 4 (Cart, reference B1) passed over in the 10:15:00 advert "
+            "break because the audiowall could not be read"),
+        1u)
         << ErrorFileText();
-    EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 5 (Cart) passed over"), 1u);
+    EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 5 (Cart, reference B2) passed over"), 1u);
     EXPECT_EQ(Played(), (PlayedCarts{1, 3}));
     EXPECT_EQ(Sent("AD_PLAY"), 2u);
     EXPECT_EQ(std::count(sender.vantor.begin(), sender.vantor.end(), "AD_BREAK_COMPLETED"), 2);

@@ -2,9 +2,14 @@
 
 #include "platform/Clock.h"
 #include "platform/FileWork.h"
+#include "support/WaveTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Vantor_Cart_Routines;
@@ -200,4 +205,62 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     TestSupport::FinishFileWork();
     EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".TXT");
     EXPECT_TRUE(exists);
+}
+
+TEST_F(CartFilesTest, TheAudioOfSeveralCartsIsReadAtOnceAndNeverBehindTheFoldersOtherReads) {
+    const std::string list = wall_ + "/Carts1.lst";
+    WriteBytes(list, std::string(3000, ' '));
+    for (int32_t cart : {1, 2, 3})
+        WriteBytes(GetCartBaseName(cart) + ".WAV", "RIFF " + std::to_string(cart));
+    // The list's read hangs; each audio read waits (a while at most) for the others to start.
+    std::atomic<bool> listHeld{true};
+    std::atomic<int> inside{0}, most{0};
+    Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
+        if (what.find("Carts1.lst") != std::string::npos) {
+            while (listHeld)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return;
+        }
+        if (what.find(".WAV") == std::string::npos) return;
+        most = std::max(most.load(), ++inside);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (inside < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    Platform::FileImages::Forget(list);
+    Platform::FileImages::Request(list);
+    bool exists = false;
+    CartNotesFileInMemory(1, exists); // notes asked for before the audio, behind the list
+    for (int32_t cart : {1, 2, 3})
+        RequestCartAudio(cart);
+    const bool read = TestSupport::PumpUntil(
+        [] {
+            for (int32_t cart : {1, 2, 3})
+                if (CartAudioImage(cart).state != Platform::FileImages::State::Ready) return false;
+            return true;
+        },
+        10000);
+    const bool listStillHeld = Platform::FileImages::Find(list).reading;
+    listHeld = false;
+    TestSupport::FinishFileWork();
+    Platform::FileWork::SetJobHook({});
+    EXPECT_TRUE(read) << "the audio waited behind the list's read";
+    EXPECT_TRUE(listStillHeld);
+    EXPECT_EQ(most, 3);
+    EXPECT_EQ(*CartAudioImage(2).bytes, "RIFF 2");
+
+    // Audio in memory is looked at again only a while after its last look.
+    std::atomic<int> looks{0};
+    Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
+        if (what.find("VNT00002.WAV") != std::string::npos) ++looks;
+    });
+    RequestCartAudio(2);
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(looks, 0);
+    Platform::Clock::Advance(kLookAgainMs / 1000.0);
+    RequestCartAudio(2);
+    TestSupport::FinishFileWork();
+    Platform::FileWork::SetJobHook({});
+    Platform::Clock::UseSystemClock();
+    EXPECT_EQ(looks, 1);
 }

@@ -14,23 +14,32 @@ using namespace ProcessTests;
 namespace {
 
 class ProgramProcessAudiowall : public ProgramProcess {
+public:
+    // When the share turns: once a break has played (the cart list and the audio of the breaks
+    // to come in memory), or before the program starts.
+    enum class Turns { AfterABreak, FromStartUp };
+    // Which breaks of the stretch play whole: none need to; the first after the turn (read
+    // ahead); every one (read ahead and read in time).
+    enum class Whole { None, First, Every };
+
 protected:
-    // Runs a station of breaks ten seconds apart with the audiowall on a share that turns to
-    // fault (for the WAV files when glob says so) once the program runs; then checks the breaks
-    // of the next stretch of seconds.
-    // With readAhead, the break after the one the share turned in plays whole from memory.
+    // Runs a station of breaks spacing seconds apart with the audiowall on a share that turns
+    // to fault (for the WAV files when glob says so); then checks the breaks of the next stretch
+    // of seconds.
     void RunWithAudiowall(const std::string& fault, const std::string& glob, int seconds,
-                          bool slow = false, bool readAhead = false) {
+                          bool slow = false, Whole whole = Whole::None,
+                          Turns turns = Turns::AfterABreak, int spacing = 10) {
         if (!TestSupport::FaultyShare::CanMount())
             GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                          << " (the player and the engine test the rules on seams)";
         const double made = ProgramNow().seconds;
-        ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
+        ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", QString::number(spacing)},
                                      {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "25"},
                                      {"VNTZEL_DEMO_BREAKS", "40"}}));
         LogsTakenEarlier(first);
         TestSupport::FaultyShare share;
         ASSERT_TRUE(share.Over(station + "/audiowall")) << share.Error();
+        if (turns == Turns::FromStartUp) share.Set(fault, glob);
         Start();
         const uint16_t machinesPort = Ready(first);
         ASSERT_NE(machinesPort, 0) << output;
@@ -42,9 +51,12 @@ protected:
         ASSERT_TRUE(LogOnAsPlayoutSystem(playout));
         WatchBreakStarts(slave, starts, 5);
         // One break plays on a sound share, then the share turns.
-        ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
-        const double turned = ProgramNow().seconds;
-        share.Set(fault, glob);
+        double turned = made;
+        if (turns == Turns::AfterABreak) {
+            ASSERT_TRUE(PumpUntil([&] { return !late.empty(); }, kStartMs)) << slave.Raw();
+            turned = ProgramNow().seconds;
+            share.Set(fault, glob);
+        }
 
         // "HELP" is answered within a few seconds all the while.
         double slowest = 0;
@@ -98,26 +110,27 @@ protected:
             std::vector<int> moments = LinesOf(rec, b.reference).times;
             moments.push_back(b.times.front());
             for (const std::string& line : TextLines(errors)) {
-                if (line.find("[Code:ADC") == std::string::npos ||
+                if ((line.find("[Code:ADC1]") == std::string::npos &&
+                     line.find("[Code:ADC2]") == std::string::npos) ||
                     line.find(at) == std::string::npos)
                     continue;
                 ++said;
                 std::smatch time;
                 if (std::regex_search(line, time,
-                                      std::regex("(\\d\\d):(\\d\\d):(\\d\\d) \\[Code:ADC")))
+                                      std::regex("(\\d\\d):(\\d\\d):(\\d\\d) \\[Code:ADC[12]")))
                     moments.push_back(std::stoi(time[1]) * 3600 + std::stoi(time[2]) * 60 +
                                       std::stoi(time[3]));
             }
             EXPECT_EQ(reconciled + said, adverts) << b.reference << "\n" << rec << errors;
-            if (readAhead && breaks == 1) {
-                EXPECT_EQ(reconciled, adverts) << "not read ahead\n" << rec << errors;
+            if (whole == Whole::Every || (whole == Whole::First && breaks == 1)) {
+                EXPECT_EQ(reconciled, adverts) << "not read ahead or in time\n" << rec << errors;
             }
             // No silence of more than five seconds (after a one-second advert) goes unsaid.
             std::sort(moments.begin(), moments.end());
             for (size_t k = 1; k < moments.size(); ++k)
                 EXPECT_LE(moments[k] - moments[k - 1], 6) << at << "\n" << rec << errors;
         }
-        EXPECT_GE(breaks, 1u);
+        EXPECT_GE(breaks, whole == Whole::Every ? 3u : 1u);
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         EXPECT_EQ(Ended(), 0);
         share.Release();
@@ -126,18 +139,33 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramProcessAudiowall, AHungAudiowallCostsNoBreakItsSecondAndNoWord) {
-    RunWithAudiowall("hang", "", 35, true);
+// Hung once the cart list and the audio ahead are in memory, or from start-up, before they are.
+class HungAudiowall : public ProgramProcessAudiowall,
+                      public ::testing::WithParamInterface<ProgramProcessAudiowall::Turns> {};
+
+TEST_P(HungAudiowall, CostsNoBreakItsSecondAndNoWord) {
+    RunWithAudiowall("hang", "", 35, true, Whole::None, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramProcessAudiowall, HungAudiowall,
+                         ::testing::Values(ProgramProcessAudiowall::Turns::AfterABreak),
+                         [](const auto&) { return std::string("AfterABreak"); });
+// Start-up still reads the audiowall's settings and opens its cart list where they are, so a
+// share hung from before the start holds the start-up itself (not mended yet).
+INSTANTIATE_TEST_SUITE_P(DISABLED_ProgramProcessAudiowall, HungAudiowall,
+                         ::testing::Values(ProgramProcessAudiowall::Turns::FromStartUp),
+                         [](const auto&) { return std::string("FromStartUp"); });
 
 // A minute's hang from just after a break's first advert began: the breaks read ahead play,
 // the rest are passed over each advert with its line at its time.
 TEST_F(ProgramProcessAudiowall, AMinutesHangCostsNoBreakItsSecondAndNoSilenceUnsaid) {
-    RunWithAudiowall("hang", "", 62, true, true);
+    RunWithAudiowall("hang", "", 62, true, Whole::First);
 }
 
-TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondAndNoWord) {
-    RunWithAudiowall("slow 2000", "", 35, true);
+// Two seconds an operation through three breaks: the audio of the break after the cued one is
+// read as the cued one loads, several carts at once, and is in memory when it plays.
+TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondNorAnAdvert) {
+    RunWithAudiowall("slow 2000", "", 75, true, Whole::Every, Turns::AfterABreak, 20);
 }
 
 TEST_F(ProgramProcessAudiowall, AnAudiowallGoneCostsNoBreakItsSecondAndEachAdvertGetsALine) {

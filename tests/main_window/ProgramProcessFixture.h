@@ -43,6 +43,13 @@ struct LogBreak {
     std::string reference;
     std::vector<int32_t> carts;
     std::vector<int> times; // seconds after midnight
+    std::vector<std::string> titles;
+
+    // How the error file's lines name its advert i: "Cart 6 (Blue Door Cafe, reference D1-3)".
+    std::string Named(size_t i) const {
+        return "Cart " + std::to_string(carts.at(i)) + " (" + titles.at(i) + ", reference " +
+               reference + ")";
+    }
 };
 
 // Every line of a text, each without its CR LF; a last line without one is kept too.
@@ -66,9 +73,12 @@ inline std::vector<LogBreak> SplitBreaks(const std::string& text) {
         if (line.empty() || AdvertLog_FN::GetLineChainCode(line) != "NE") continue;
         const std::string reference = AdvertLog_FN::GetLineReference(line);
         if (breaks.empty() || breaks.back().reference != reference)
-            breaks.push_back({reference, {}, {}});
+            breaks.push_back({reference, {}, {}, {}});
         breaks.back().carts.push_back(AdvertLog_FN::GetLineCartNumber(line));
         breaks.back().times.push_back(static_cast<int>(AdvertLog_FN::GetLineTime(line)));
+        std::string title = AdvertLog_FN::GetLineTitle(line);
+        title.erase(title.find_last_not_of(' ') + 1);
+        breaks.back().titles.push_back(title);
     }
     return breaks;
 }

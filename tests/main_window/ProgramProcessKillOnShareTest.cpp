@@ -44,9 +44,9 @@ protected:
                                 " advert break");
         for (const std::string& line : TextLines(ErrorText()))
             if (std::regex_search(line, passed)) ++lines;
-        return lines +
-               TestSupport::Occurrences(ErrorText(), "[Code:ADC2] Cart " + std::to_string(cart) +
-                                                         " (" + b.reference + ")");
+        const size_t i =
+            static_cast<size_t>(std::find(b.carts.begin(), b.carts.end(), cart) - b.carts.begin());
+        return lines + TestSupport::Occurrences(ErrorText(), "[Code:ADC2] " + b.Named(i));
     }
     TestSupport::FaultyShare share;
 };

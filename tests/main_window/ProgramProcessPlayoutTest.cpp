@@ -81,13 +81,15 @@ TEST_F(ProgramInProcess, AShutDownInABreaksFirstAdvertPassesNoAdvertOver) {
     ASSERT_TRUE(PumpUntil(
         [&] { return Breaks::State().BreakRunning && split->Break().CuedPlayer > 0; }, kStartMs));
     const std::string reference = split->Break().Advert(1).Reference;
+    std::string title = split->Break().Advert(1).Title;
+    title.erase(title.find_last_not_of(' ') + 1);
     ShutDownHere();
     EXPECT_EQ(TestSupport::Occurrences(ErrorLines(), "[Code:ADC1]"), 0u) << ErrorLines();
     EXPECT_EQ(told.Count("passed over"), 0u) << ::testing::PrintToString(told.Told());
     // The first advert, cut short, has one line saying how much of it aired, and no
     // reconciliation line: that line means an advert aired whole.
-    const std::string cut =
-        "[Code:ADC2] Cart " + std::to_string(firstCart) + " (" + reference + ") of the ";
+    const std::string cut = "[Code:ADC2] Cart " + std::to_string(firstCart) + " (" + title +
+                            ", reference " + reference + ") of the ";
     EXPECT_EQ(TestSupport::Occurrences(ErrorLines(), cut), 1u) << ErrorLines();
     EXPECT_NE(ErrorLines().find("was cut short because the program stopped during the break: it "
                                 "went on air at "),
@@ -126,8 +128,7 @@ TEST_F(ProgramProcess, SigtermInABreaksFirstSecondPassesNoAdvertOver) {
     const std::string rec = Files("/app/source", "*.REC") + Reconciliation();
     EXPECT_TRUE(SplitBreaks(rec).empty()) << rec;
     const auto in = std::find_if(log.begin(), log.end(), [&](const LogBreak& b) {
-        return errors.find("[Code:ADC2] Cart " + std::to_string(b.carts.front()) + " (" +
-                           b.reference + ") of the " + ClockText(b.times.front())) !=
+        return errors.find("[Code:ADC2] " + b.Named(0) + " of the " + ClockText(b.times.front())) !=
                std::string::npos;
     });
     ASSERT_NE(in, log.end()) << errors;

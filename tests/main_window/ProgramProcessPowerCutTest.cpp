@@ -70,7 +70,7 @@ bool WholeReconciliation(const std::string& line, const LogIndex& log) {
 // An error line of a break or an advert lost or played late, whole.
 bool WholeError(const std::string& line) {
     static const std::regex whole(
-        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \(D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} (did not play because the program stopped during the break|was cut short because the program stopped during the break: it went on air at \d\d:\d\d:\d\d and aired for (part|\d+\.\d s) of (its \d+\.\d s|it))|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT4\] Playing \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} late because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because (its audio could not be played|its cart is not in the audiowall|its cart has no length in the audiowall)))");
+        R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[Code:(ADC2\] Cart \d+ \([^()]*, reference D\d+-\d+\) of the \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} (did not play because the program stopped during the break|was cut short because the program stopped during the break: it went on air at \d\d:\d\d:\d\d and aired for (part|\d+\.\d s) of (its \d+\.\d s|it))|ADC3\] Cart \d+ \([^()]*\): its audio file \S+ (is missing|cannot be read \([^()]+\))(: the \d\d:\d\d:\d\d advert break passes it over unless it (comes back|can be read again)| since it was read: the \d\d:\d\d:\d\d advert break plays it from memory)|ADC4\] Cart \d+ \([^()]*\): its audio file \S+ is there again: the \d\d:\d\d:\d\d advert break plays it|ADT3\] Passed over \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} because its time passed while the program was stopped|ADT4\] Playing \d\d:\d\d:\d\d advert break of \d\d/\d\d/\d{4} late because its time passed while the program was stopped|ADT1\] Automatically dumped \d\d:\d\d:\d\d advert break because not told to play within time allowed|ADC1\] Cart \d+ \(.+\) passed over in the \d\d:\d\d:\d\d advert break because (its audio could not be played|its audio file \S+ (is missing|cannot be read \([^()]+\)|was not read in time)|its cart is not in the audiowall|its cart has no length in the audiowall)))");
     return std::regex_match(line, whole);
 }
 
@@ -208,8 +208,10 @@ TEST_F(RecordProcess, KilledAndCutAtRandomThroughBreaksItPlaysNoAdvertTwiceAndSa
                 AdvertLog_FN::GetLineCartNumber(line) == cart)
                 ++times;
         const std::string time = ClockText(b.times.front()), cartText = std::to_string(cart);
-        const std::string cutShort = "[Code:ADC2] Cart " + cartText + " (" + b.reference +
-                                     ") of the " + time + " advert break of " + DayText(day);
+        const size_t i =
+            static_cast<size_t>(std::find(b.carts.begin(), b.carts.end(), cart) - b.carts.begin());
+        const std::string cutShort =
+            "[Code:ADC2] " + b.Named(i) + " of the " + time + " advert break of " + DayText(day);
         for (const std::string& line : TextLines(errors))
             if (WholeError(line) &&
                 (line.find(cutShort) != std::string::npos ||

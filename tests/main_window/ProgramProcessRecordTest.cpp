@@ -67,9 +67,8 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     const std::string errors = ErrorText();
     const std::string date = DayText(day);
     for (size_t i = played; i < cut.carts.size(); ++i) {
-        const std::string lost = "[Code:ADC2] Cart " + std::to_string(cut.carts[i]) + " (" +
-                                 cut.reference + ") of the " + ClockText(cut.times.front()) +
-                                 " advert break of " + date;
+        const std::string lost = "[Code:ADC2] " + cut.Named(i) + " of the " +
+                                 ClockText(cut.times.front()) + " advert break of " + date;
         EXPECT_EQ(TestSupport::Occurrences(
                       errors, lost + (i == played ? " was cut short because the program stopped "
                                                     "during the break: it went on air at "

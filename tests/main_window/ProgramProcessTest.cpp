@@ -353,8 +353,7 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     // Its first advert, cut short as it closed, has a line saying so and no reconciliation line.
     EXPECT_TRUE(LinesOf(slaveBefore, b3.reference).lines.empty()) << dump();
     EXPECT_EQ(TestSupport::Occurrences(Files(slave, "/app/dest", "*.ERR"),
-                                       "[Code:ADC2] Cart " + std::to_string(b3.carts.front()) +
-                                           " (" + b3.reference + ") of the "),
+                                       "[Code:ADC2] " + b3.Named(0) + " of the "),
               1u)
         << Files(slave, "/app/dest", "*.ERR");
     Start(slave);
@@ -492,7 +491,8 @@ TEST_F(ProgramProcess, TheDaysLastBreaksPlayedEarlyAreNotPlayedAgainAcrossMidnig
     const LogBreak added{"ADDED-" + std::to_string(Platform::Clock::SerialOfDate(
                                         nextDay.year(), nextDay.month(), nextDay.day())),
                          nextDays[1].carts,
-                         {40}};
+                         {40},
+                         nextDays[1].titles};
     TestSupport::WriteBytes(nextLog, WithBreakAdded(TestSupport::ReadBytes(nextLog), nextDays[1],
                                                     added.times.front(), added.reference));
     LogsTakenEarlier(first);
@@ -691,18 +691,32 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
                 played.push_back(cart);
                 continue;
             }
-            EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1] Cart " + std::to_string(cart) +
-                                                           " (" + titles[cart] +
-                                                           ") passed over in the " + time +
-                                                           " advert break because its audio "
-                                                           "could not be played"),
+            // Said with its file as its break loads, before its time, and at its turn.
+            char name[32];
+            std::snprintf(name, sizeof name, "/audiowall/VNT%05d.WAV", cart);
+            const std::string named = "Cart " + std::to_string(cart) + " (" + titles[cart] +
+                                      ", reference " + run[b].reference + ")",
+                              file = "its audio file " + station + name + " is missing";
+            EXPECT_EQ(TestSupport::Occurrences(errors,
+                                               "[Code:ADC1] " + named + " passed over in the " +
+                                                   time + " advert break because " + file + "\r\n"),
                       1u)
                 << run[b].reference << "\n"
+                << errors;
+            const size_t said =
+                errors.find("[Code:ADC3] " + named + ": " + file + ": the " + time +
+                            " advert break passes it over unless it comes back\r\n");
+            ASSERT_NE(said, std::string::npos) << errors;
+            EXPECT_LT(
+                QTime::fromString(QString::fromStdString(errors.substr(said - 9, 8)), "hh:mm:ss")
+                    .msecsSinceStartOfDay(),
+                run[b].times.front() * 1000)
                 << errors;
         }
         EXPECT_EQ(reconciled(run[b]), played) << run[b].reference << "\n" << rec;
     }
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1]"), gone.size()) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC3]"), gone.size()) << errors;
     // The break after them started at its time, not a break later.
     const BreakLines last = LinesOf(rec, run.back().reference);
     ASSERT_FALSE(last.times.empty()) << rec;

@@ -8,6 +8,7 @@
 #include "support/WaveTestSupport.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -104,14 +105,82 @@ TEST(FileWork, ASlowLaneIsToldOnceAndItsEndWhenItAnswersQuicklyAgain) {
     post("Reading /share/c", nullptr);
     ASSERT_TRUE(PumpUntil([&] { return done == 3 && told.size() == 2; }, 10000));
     EXPECT_TRUE(told[1].ended);
-    EXPECT_EQ(told[1].what, "Reading /share/c");
+    // The end names what was told slow.
+    EXPECT_EQ(told[1].what, "Reading /share/a");
     EXPECT_GE(told[1].seconds, 0.9);
     // Quick work of a lane that is not slow is never told.
     post("Quick", nullptr);
     ASSERT_TRUE(PumpUntil([&] { return done == 4; }, 10000));
     EXPECT_EQ(told.size(), 2u);
+    // Jobs side by side: quick ones beside one that hangs do not end the lane's slowness.
+    {
+        Gate hung;
+        FileWork::Post(
+            "test:slow", "Reading /share/hung", [&] { hung.Wait(); }, [&] { ++done; }, {4});
+        ASSERT_TRUE(PumpUntil([&] { return told.size() == 3; }, 10000));
+        for (int i = 0; i < 3; ++i)
+            FileWork::Post(
+                "test:slow", "Reading /share/quick", [] {}, [&] { ++done; }, {4});
+        ASSERT_TRUE(PumpUntil([&] { return done == 7; }, 10000));
+        EXPECT_EQ(told.size(), 3u);
+        hung.open = true;
+        ASSERT_TRUE(PumpUntil([&] { return done == 8; }, 10000));
+    }
+    post("Quick", nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return done == 9 && told.size() == 4; }, 10000));
+    EXPECT_TRUE(told[3].ended);
+    EXPECT_EQ(told[3].what, "Reading /share/hung");
     FileWork::SetSlowTeller({});
     FileWork::SetSlowSeconds(FileWork::kSlowSeconds);
+}
+
+TEST(FileWork, JobsAheadRunSeveralAtOnceNeverWaitForTheLanesOthersAndGoFirst) {
+    // One job in turn hangs and another waits in turn; three ahead, two at a time.
+    Gate inTurn, firstTwo, third;
+    std::mutex mutex;
+    std::vector<std::string> started;
+    std::atomic<int> aheadRunning{0}, mostAhead{0};
+    auto has = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        return std::count(started.begin(), started.end(), what) > 0;
+    };
+    auto post = [&](const std::string& what, int turn, Gate* gate) {
+        FileWork::Post("test:ahead", what,
+                       [&, what, turn, gate] {
+                           {
+                               std::lock_guard lock(mutex);
+                               started.push_back(what);
+                           }
+                           const int now = turn > 0 ? ++aheadRunning : 0;
+                           mostAhead = std::max(mostAhead.load(), now);
+                           if (gate) gate->Wait();
+                           if (turn > 0) --aheadRunning;
+                       },
+                       {}, {turn});
+    };
+    post("list", 0, &inTurn);
+    ASSERT_TRUE(PumpUntil([&] { return has("list"); }, 10000));
+    post("notes", 0, nullptr);
+    post("audio1", 2, &firstTwo);
+    post("audio2", 2, &firstTwo);
+    post("audio3", 2, &third);
+    // Two ahead start beside the hung job in turn, and no more.
+    ASSERT_TRUE(PumpUntil([&] { return aheadRunning == 2; }, 10000));
+    QThread::msleep(100);
+    EXPECT_EQ(mostAhead, 2);
+    EXPECT_FALSE(has("audio3"));
+    // The job in turn after the hung one waits for every job ahead, queued or running.
+    inTurn.open = true;
+    firstTwo.open = true;
+    ASSERT_TRUE(
+        PumpUntil([&] { return FileWork::Pending("test:ahead") == 2 && has("audio3"); }, 10000));
+    QThread::msleep(100);
+    EXPECT_FALSE(has("notes"));
+    third.open = true;
+    ASSERT_TRUE(FileWork::WaitIdle(10000));
+    EXPECT_EQ(started.front(), "list");
+    EXPECT_EQ(started.back(), "notes");
+    EXPECT_EQ(started.size(), 5u);
 }
 
 TEST(FileWork, AJobThatThrowsCostsItselfAlone) {

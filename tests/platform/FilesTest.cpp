@@ -74,6 +74,20 @@ TEST(Files, WholeFileReadsEveryByteAndAFailedReadReturnsFalse) {
     EXPECT_EQ(bytes, big);
     EXPECT_TRUE(ReadWholeFile(dir.File("empty"), bytes));
     EXPECT_EQ(bytes, "");
+    // A read that ends before the size the file system gave is a failure, never a whole file; a
+    // file that grew is read to its end.
+    {
+        const FileToRead file(dir.File("big.bin"));
+        ASSERT_GE(file.fd, 0);
+        bytes = "kept";
+        errno = 0;
+        EXPECT_FALSE(ReadOpenFile(file.fd, static_cast<int64_t>(big.size()) + 1, bytes));
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(bytes, "kept");
+        ASSERT_EQ(::lseek(file.fd, 0, SEEK_SET), 0);
+        EXPECT_TRUE(ReadOpenFile(file.fd, 100000, bytes));
+        EXPECT_EQ(bytes, big);
+    }
     // A failed read is a false return with errno kept, never an exception, and leaves the
     // bytes as they were: a folder opens but reads EISDIR; /proc/self/mem reads EIO where
     // nothing is mapped, as a failing disk does.
