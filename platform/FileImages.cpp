@@ -74,9 +74,13 @@ ReadResult ReadFile(const std::string& key, const FileFingerprint& known) {
             return result;
         }
         std::string bytes;
-        if (!ReadWholeFile(path, bytes)) return result.error = errno ? errno : EIO, result;
+        const bool whole = ReadWholeFile(path, bytes);
+        const int cause = errno ? errno : EIO;
         if (!FileFingerprintOf(path, after)) return result.error = errno, result;
-        if (SameContents(before, after) && static_cast<int64_t>(bytes.size()) == after.size) {
+        // A read cut short by a writer is read again; one the share cut short is a failure.
+        if (!whole && SameContents(before, after)) return result.error = cause, result;
+        if (whole && SameContents(before, after) &&
+            static_cast<int64_t>(bytes.size()) == after.size) {
             result.read = true;
             result.bytes = std::move(bytes);
             result.print = after;

@@ -210,7 +210,8 @@ private:
         running_.erase(id);
         const auto slow = slowLanes_.find(lane);
         if (slow != slowLanes_.end() && SecondsSince(ran.start) < slowSeconds_) {
-            Give({{}, SlowNotice{lane, ran.what, SecondsSince(slow->second), true}});
+            // Its end names what was told slow.
+            Give({{}, SlowNotice{lane, slow->second.what, SecondsSince(slow->second.since), true}});
             slowLanes_.erase(slow);
         }
         if (done) Give({std::move(done), std::nullopt});
@@ -231,7 +232,7 @@ private:
             watch_.wait_for(lock, kWatchEvery);
             for (const auto& [id, job] : running_) {
                 if (SecondsSince(job.start) < slowSeconds_ || slowLanes_.count(job.lane)) continue;
-                slowLanes_[job.lane] = job.start;
+                slowLanes_[job.lane] = {job.start, job.what};
                 Give({{}, SlowNotice{job.lane, job.what, SecondsSince(job.start), false}});
             }
         }
@@ -242,7 +243,11 @@ private:
     std::map<std::string, Lane> lanes_;
     std::deque<std::string> ready_; // lanes with work and no job running, in turn
     std::map<uint64_t, Running> running_;
-    std::map<std::string, Steady::time_point> slowLanes_; // since when each slow lane is
+    struct Slow {
+        Steady::time_point since;
+        std::string what; // the work told slow
+    };
+    std::map<std::string, Slow> slowLanes_; // since when each slow lane is, and what was told
     std::vector<Answer> answers_;
     size_t pending_ = 0;
     int workers_ = 0, idleWorkers_ = 0;

@@ -20,12 +20,12 @@ void Post(const std::string& lane, const std::string& what, std::function<void()
 size_t Pending(const std::string& lane);
 
 // A lane whose job has run for kSlowSeconds is slow: that is told once, on the event loop, and
-// its end once, when a job of the lane next runs in less than kSlowSeconds (a share that answers
-// again), however many jobs of the lane were slow between.
+// its end once, naming the same work, when a job of the lane next runs in less than kSlowSeconds
+// (a share that answers again), however many jobs of the lane were slow between.
 constexpr double kSlowSeconds = 3.0;
 struct SlowNotice {
     std::string lane;
-    std::string what;   // the work found slow, or the work that ran quickly again
+    std::string what;   // the work found slow (at the end too)
     double seconds = 0; // how long the slow job had run; at the end, how long the lane was slow
     bool ended = false;
 };

@@ -104,7 +104,7 @@ TEST(FileWork, ASlowLaneIsToldOnceAndItsEndWhenItAnswersQuicklyAgain) {
     post("Reading /share/c", nullptr);
     ASSERT_TRUE(PumpUntil([&] { return done == 3 && told.size() == 2; }, 10000));
     EXPECT_TRUE(told[1].ended);
-    EXPECT_EQ(told[1].what, "Reading /share/c");
+    EXPECT_EQ(told[1].what, "Reading /share/a"); // the return names what was slow
     EXPECT_GE(told[1].seconds, 0.9);
     // Quick work of a lane that is not slow is never told.
     post("Quick", nullptr);

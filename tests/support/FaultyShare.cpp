@@ -2,14 +2,15 @@
 // network share that misbehaves on demand, for tests. Runs in the foreground until unmounted.
 //
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
-//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | newinode | refuseopen ERRNO
-//   | syncfail ERRNO | synchang | enospc ROOM
+//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | shortread BYTE | newinode
+//   | refuseopen ERRNO | syncfail ERRNO | synchang | enospc ROOM
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
 // line each, and "busy N", those under way. enospc is a full disk: the files it covers take
 // ROOM more bytes in all from when the line is read (a write that crosses takes what fits), then
-// every write fails with ENOSPC. Nothing is cached by the kernel: every call reaches
-// the share.
+// every write fails with ENOSPC. shortread ends every read at BYTE without an error, as a share
+// that gives up part way does, while the file's size stays the whole. Nothing is cached by the
+// kernel: every call reaches the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 #include <fuse_lowlevel.h>
@@ -45,6 +46,7 @@ enum class Mode {
     Fail,
     Gone,
     ReadFail,
+    ShortRead,
     NewInode,
     RefuseOpen,
     SyncFail,
@@ -118,21 +120,19 @@ Fault Parse(const std::string& line) {
     std::string word;
     in >> word;
     Fault fault;
-    const std::pair<const char*, Mode> modes[] = {{"hang", Mode::Hang},
-                                                  {"slow", Mode::Slow},
-                                                  {"fail", Mode::Fail},
-                                                  {"gone", Mode::Gone},
-                                                  {"readfail", Mode::ReadFail},
-                                                  {"newinode", Mode::NewInode},
-                                                  {"refuseopen", Mode::RefuseOpen},
-                                                  {"syncfail", Mode::SyncFail},
-                                                  {"synchang", Mode::SyncHang},
-                                                  {"enospc", Mode::NoSpace}};
+    const std::pair<const char*, Mode> modes[] = {
+        {"hang", Mode::Hang},         {"slow", Mode::Slow},
+        {"fail", Mode::Fail},         {"gone", Mode::Gone},
+        {"readfail", Mode::ReadFail}, {"shortread", Mode::ShortRead},
+        {"newinode", Mode::NewInode}, {"refuseopen", Mode::RefuseOpen},
+        {"syncfail", Mode::SyncFail}, {"synchang", Mode::SyncHang},
+        {"enospc", Mode::NoSpace}};
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
-                            fault.mode == Mode::ReadFail || fault.mode == Mode::RefuseOpen ||
-                            fault.mode == Mode::SyncFail || fault.mode == Mode::NoSpace;
+                            fault.mode == Mode::ReadFail || fault.mode == Mode::ShortRead ||
+                            fault.mode == Mode::RefuseOpen || fault.mode == Mode::SyncFail ||
+                            fault.mode == Mode::NoSpace;
     if (takesValue && !(in >> fault.value)) fault.mode = Mode::Ok;
     std::string rest;
     in >> rest;
@@ -303,9 +303,11 @@ int Create(const char* path, mode_t mode, fuse_file_info* fi) {
 int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
     const std::string name = NameOf(path, fi);
     GATE(kRead, name);
+    const Fault fault = Current();
+    if (fault.mode == Mode::ShortRead && fault.Covers(BaseName(name)))
+        size = offset >= fault.value ? 0 : std::min<size_t>(size, fault.value - offset);
     const ssize_t got = ::pread(Of(fi).fd, buf, size, offset);
     if (got < 0) return -errno;
-    const Fault fault = Current();
     if (fault.mode == Mode::ReadFail && fault.Covers(BaseName(name)) && got > 0 &&
         offset + got > fault.value)
         return -fault.error;
