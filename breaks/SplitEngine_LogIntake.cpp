@@ -261,8 +261,8 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
     if (apart) looks.first = tick;
     looks.last = tick;
     // A look its writer refused, or after one that did not settle, sees a change.
-    const bool changed = first || (apart && !looks.settled) || look.held || looks.fresh ||
-                         !(looks.seen == seen);
+    const bool changed =
+        first || (apart && !looks.settled) || look.held || looks.fresh || !(looks.seen == seen);
     looks.fresh = false;
     if (changed) looks.seen = seen, looks.since = look.readTo;
     const bool settled = !changed && Seconds(looks.since, tick) >= interval - kLookSlack;
