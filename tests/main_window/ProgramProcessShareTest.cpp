@@ -164,7 +164,7 @@ TEST_F(ProgramProcessShare, ASourceShareThatIsDownIsSaidOnceWithItsCauseAndItsRe
     const std::string text = Redelivered("HELD");
     share.Set("refuseopen 13", "*.LOG");
     TestSupport::WriteBytes(Source(), text);
-    PlaysOnThrough(9);
+    PlaysOnThrough(11);
     share.Set("ok");
     EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
         << Trace();
@@ -186,7 +186,7 @@ TEST_F(ProgramProcessShare, ARedeliveryWhoseReadFailsHalfWayIsNeverPartTakenAndG
     EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
     // Ended short, without an error, where the share gives up: never a whole log either.
     share.Set("shortread 16384", "*.LOG");
-    PlaysOnThrough(6);
+    PlaysOnThrough(11);
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
     EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
     share.Set("ok");
@@ -204,13 +204,13 @@ TEST_F(ProgramProcessShare, ADestinationThatFailsOrHangsTakesNothingAgainAndIsSa
     // Down: the unchanged delivery is neither copied in again nor cued again, and the working
     // log is said once, with its return only once it has been read again.
     share.Set("fail 5");
-    PlaysOnThrough(9);
+    PlaysOnThrough(11);
     EXPECT_EQ(Said("The working log " + working + " cannot be read (Input/output error)"), 1u)
         << first.errors;
     EXPECT_EQ(Said("can be read again"), 0u) << first.errors;
     // Hung: said as the destination's own file, and its return names the same.
     share.Set("hang");
-    PlaysOnThrough(9);
+    PlaysOnThrough(11);
     EXPECT_EQ(Said("Looking at the working log " + working + " has not ended after"), 1u)
         << first.errors;
     EXPECT_EQ(Said("Looking at the log " + station + "/app/source"), 0u) << first.errors;
@@ -225,7 +225,7 @@ TEST_F(ProgramProcessShare, ADestinationThatFailsOrHangsTakesNothingAgainAndIsSa
     EXPECT_EQ(Said("copied in again"), 0u) << first.errors;
     EXPECT_EQ(Said("to copy into"), 0u) << first.errors;
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
-    PlaysOnThrough(6);
+    PlaysOnThrough(11);
 }
 
 TEST_F(ProgramProcessShare, ANewInodeAtEveryLookStillGivesTheLog) {
