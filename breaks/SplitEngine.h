@@ -117,10 +117,11 @@ public:
     // here (file work run here) and found nothing new or took it.
     bool CheckForNewLogFile(bool SkipReCue);
     bool CopyNewLogFile(const std::string& SourceFileName);
-    // One look at a source log: true once this machine has seen it unchanged (size, file time,
-    // text) across looks a log-update interval apart on its steady clock. Each source has
-    // looks of its own; one not settled after three intervals is told once, and again when it
-    // goes in.
+    // One look at a source log: true once this machine has seen it unchanged (size, file and
+    // change time, text) across looks a log-update interval apart on its steady clock, timed
+    // when each read. Each source has looks of its own, forgotten at a look that does not
+    // settle and after a gap of two intervals (unless settled); one its writer holds counts as
+    // changing; one not settled after three intervals is told once, and again when it goes in.
     bool SourceSettled(const std::string& path);
 
     // The window's log timers: late dump, automatic play and scheduled reload every second;
@@ -455,9 +456,10 @@ private:
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;
     std::pair<std::string, int32_t> futureStatus_{statusText_, statusColour_};
-    // What a look saw of a source: settled by size, file time and text.
+    // What a look saw of a source: settled by size, file and change time, and text.
+    // The change time tells one sending from the next, whatever file time the writer sets.
     struct SourceSeen {
-        int64_t size = -1, modified = 0;
+        int64_t size = -1, modified = 0, changed = 0;
         std::string digest;
         bool operator==(const SourceSeen&) const = default;
     };

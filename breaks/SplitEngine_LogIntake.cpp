@@ -248,7 +248,7 @@ bool SplitEngine::SourceSettled(const std::string& path) {
 
 bool SplitEngine::Settled(const LogFetcher::Look& look) {
     const std::string& path = look.source;
-    const SourceSeen seen{look.print.size, look.print.modified, look.digest};
+    const SourceSeen seen{look.print.size, look.print.modified, look.print.changed, look.digest};
     // Timed when the file was read: unchanged from the end of the read that first saw it to
     // the start of this one.
     const uint32_t tick = look.readFrom;

@@ -1,4 +1,5 @@
 #include "BreaksFixture.h"
+#include "support/FaultyShare.h"
 
 #include "breaks/ZEL_Common.h"
 #include "platform/FileImages.h"
@@ -257,18 +258,37 @@ TEST_F(Intake, AReSentLogIsTakenWhateverItsStampAndOnlyOnce) {
     fs::rename(other, SourceLog(kDec7));
     EXPECT_EQ(Copies(2), 1);
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("F"));
+}
 
-    // Written over between two looks at the same size and file time: its text changed, so it
-    // is taken only an interval after the look that saw the new text.
+TEST_F(Intake, OnAShareThatKeepsNoChangeTimeTheTextAndTheLooksTellSendingsApart) {
+    if (!TestSupport::FaultyShare::CanMount()) GTEST_SKIP() << TestSupport::FaultyShare::WhyNot();
+    Taken(DayLog("A"));
+    // On a share that keeps no change time: written over between two looks at the same size
+    // and file time, its text changed, so it is taken only an interval after the look that saw
+    // the new text.
+    TestSupport::FaultyShare share;
+    ASSERT_TRUE(share.Over(SourceDir())) << share.Error();
+    share.Set("fixedctime");
     const fs::file_time_type fixed = fs::last_write_time(SourceLog(kDec7));
     for (const char* tag : {"G", "H"}) {
         TestSupport::WriteBytes(SourceLog(kDec7), DayLog(tag));
         Stamp(SourceLog(kDec7), fixed);
         EXPECT_FALSE(engine->CheckForNewLogFile(false)) << tag;
-        EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("F")) << tag;
+        EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A")) << tag;
         LetSourcesSettle();
     }
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("H"));
+    // Sent again in two parts under that file time: the looks see a part, the whole, the same
+    // part of the next sending, each just under an interval after the last. The whole ends
+    // what the first part's look left.
+    const std::string part = DayLog("H").substr(0, DayLog("H").size() / 3);
+    for (const std::string& text : {part, DayLog("H"), part}) {
+        TestSupport::WriteBytes(SourceLog(kDec7), text);
+        Stamp(SourceLog(kDec7), fixed);
+        engine->CheckForNewLogFile(false);
+        SteadyClockOn(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0) - 0.1);
+    }
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("H"));
 }
 
@@ -276,12 +296,12 @@ TEST_F(Intake, APartOfALogSentAgainAndAgainUnderOneFileTimeIsNeverTaken) {
     Taken(DayLog("A"));
     // The traffic machine sends the same log every few seconds, each sending written in two
     // parts with a pause and the file time kept: the looks, an interval apart, see a part, the
-    // whole, a part ...
+    // whole, a part, the same part of the next sending ...
     const std::string whole = DayLog("A");
     const std::string part = whole.substr(0, whole.size() / 3);
     const fs::file_time_type fixed = fs::last_write_time(SourceLog(kDec7));
-    for (int sending = 0; sending < 3; ++sending)
-        for (const std::string& text : {part, whole}) {
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : {part, whole, part, part}) {
             TestSupport::WriteBytes(SourceLog(kDec7), text);
             Stamp(SourceLog(kDec7), fixed);
             engine->CheckForNewLogFile(false);

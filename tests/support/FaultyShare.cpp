@@ -3,13 +3,14 @@
 //
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
 //   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | shortread BYTE | newinode
-//   | refuseopen ERRNO | syncfail ERRNO | synchang | enospc ROOM
+//   | fixedctime | refuseopen ERRNO | syncfail ERRNO | synchang | enospc ROOM
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
 // line each, and "busy N", those under way. enospc is a full disk: the files it covers take
 // ROOM more bytes in all from when the line is read (a write that crosses takes what fits), then
 // every write fails with ENOSPC. shortread ends every read at BYTE without an error, as a share
-// that gives up part way does, while the file's size stays the whole. Nothing is cached by the
+// that gives up part way does, while the file's size stays the whole. fixedctime shows one change
+// time for every file, as a share that keeps none. Nothing is cached by the
 // kernel: every call reaches the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
@@ -48,6 +49,7 @@ enum class Mode {
     ReadFail,
     ShortRead,
     NewInode,
+    FixedChangeTime,
     RefuseOpen,
     SyncFail,
     SyncHang,
@@ -120,13 +122,18 @@ Fault Parse(const std::string& line) {
     std::string word;
     in >> word;
     Fault fault;
-    const std::pair<const char*, Mode> modes[] = {
-        {"hang", Mode::Hang},         {"slow", Mode::Slow},
-        {"fail", Mode::Fail},         {"gone", Mode::Gone},
-        {"readfail", Mode::ReadFail}, {"shortread", Mode::ShortRead},
-        {"newinode", Mode::NewInode}, {"refuseopen", Mode::RefuseOpen},
-        {"syncfail", Mode::SyncFail}, {"synchang", Mode::SyncHang},
-        {"enospc", Mode::NoSpace}};
+    const std::pair<const char*, Mode> modes[] = {{"hang", Mode::Hang},
+                                                  {"slow", Mode::Slow},
+                                                  {"fail", Mode::Fail},
+                                                  {"gone", Mode::Gone},
+                                                  {"readfail", Mode::ReadFail},
+                                                  {"shortread", Mode::ShortRead},
+                                                  {"newinode", Mode::NewInode},
+                                                  {"fixedctime", Mode::FixedChangeTime},
+                                                  {"refuseopen", Mode::RefuseOpen},
+                                                  {"syncfail", Mode::SyncFail},
+                                                  {"synchang", Mode::SyncHang},
+                                                  {"enospc", Mode::NoSpace}};
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
@@ -260,6 +267,8 @@ int Getattr(const char* path, struct stat* st, fuse_file_info* fi) {
     if (fault.mode == Mode::NewInode && !S_ISDIR(st->st_mode) &&
         fault.Covers(BaseName(NameOf(path, fi))))
         st->st_ino = ++freshInode;
+    if (fault.mode == Mode::FixedChangeTime && fault.Covers(BaseName(NameOf(path, fi))))
+        st->st_ctim = timespec{1700000000, 0};
     return 0;
 }
 
