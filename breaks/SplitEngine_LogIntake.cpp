@@ -255,9 +255,9 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
     const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
     auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, tick});
     SourceLooks& looks = at->second;
-    // Looks far apart (none while breaks ran, or the day moved on) start afresh, unless what
-    // they see had settled.
-    const bool apart = Seconds(looks.last, tick) > 2 * interval;
+    // Looks far apart (none while breaks ran, or the day moved on; more than one look missed)
+    // start afresh, unless what they see had settled.
+    const bool apart = Seconds(looks.last, tick) > 2 * interval + kLookSlack;
     if (apart) looks.first = tick;
     looks.last = tick;
     // A look its writer refused, or after one that did not settle, sees a change.
