@@ -202,19 +202,26 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done) {
     if (paths.empty()) return;
-    auto sizes = std::make_shared<std::vector<int64_t>>();
+    // Each folder's files on that folder's lane: a folder that hangs holds, and is said as,
+    // itself alone.
+    std::map<std::string, std::vector<size_t>> byLane;
+    for (size_t i = 0; i < paths.size(); ++i)
+        byLane[LaneOf(paths[i])].push_back(i);
+    auto sizes = std::make_shared<std::vector<int64_t>>(paths.size(), -1);
     auto folderError = std::make_shared<int>(0);
-    Platform::FileWork::Post(
-        LaneOf(paths.front()),
-        "Looking for the logs of the coming days in " + FolderOf(paths.front()),
-        [paths, sizes, folderError] {
-            *folderError = FolderError(paths.front());
-            for (const std::string& path : paths)
-                sizes->push_back(static_cast<int64_t>(GeneralFunctions::SafeFileLen(path)));
-        },
-        [sizes, folderError, done = std::move(done)] {
-            if (done) done(*sizes, *folderError);
-        });
+    auto lanes = std::make_shared<size_t>(byLane.size());
+    const std::string first = LaneOf(paths.front());
+    for (const auto& [lane, indexes] : byLane)
+        Platform::FileWork::Post(
+            lane, "Looking for the logs of the coming days in " + FolderOf(paths[indexes[0]]),
+            [paths, indexes, sizes, folderError, asked = lane == first] {
+                if (asked) *folderError = FolderError(paths[indexes[0]]);
+                for (const size_t i : indexes)
+                    (*sizes)[i] = static_cast<int64_t>(GeneralFunctions::SafeFileLen(paths[i]));
+            },
+            [sizes, folderError, lanes, done] {
+                if (--*lanes == 0 && done) done(*sizes, *folderError);
+            });
 }
 
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,

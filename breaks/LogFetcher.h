@@ -44,8 +44,8 @@ struct Look {
 // false, and done is dropped.
 bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
 
-// Whether each path is a file, on the lane of the first path's folder: done gets the sizes (-1:
-// missing) and the errno of a folder that could not be looked at (0: none).
+// Whether each path is a file, each on its own folder's lane: done gets the sizes (-1: missing)
+// and the errno of the first path's folder when it could not be looked at (0: none).
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
 

@@ -213,7 +213,7 @@ TEST_F(ProgramProcessShare, ADestinationThatFailsOrHangsTakesNothingAgainAndIsSa
     PlaysOnThrough(11);
     EXPECT_EQ(Said("Looking at the working log " + working + " has not ended after"), 1u)
         << first.errors;
-    EXPECT_EQ(Said("Looking at the log " + station + "/app/source"), 0u) << first.errors;
+    EXPECT_EQ(Said(station + "/app/source"), 0u) << first.errors; // the source is well
     share.Set("ok");
     ASSERT_TRUE(PumpUntil(
         [&] { return Said("Looking at the working log " + working + " answers again") > 0; },
