@@ -1,6 +1,7 @@
 #include "breaks/LogFetcher.h"
 
 #include "core/GeneralFunctions.h"
+#include "platform/Clock.h"
 #include "platform/FileWork.h"
 #include "platform/WholeFile.h"
 
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace LogFetcher {
 namespace {
@@ -55,8 +57,17 @@ std::string LaneOf(const std::string& path) {
 
 // On the worker: the folder can be looked at (0) or why not.
 int FolderError(const std::string& path) {
+    const std::string folder = FolderOf(path);
     Platform::FileFingerprint print;
-    return Platform::FileFingerprintOf(FolderOf(path), print) ? 0 : (errno ? errno : EIO);
+    if (!Platform::FileFingerprintOf(folder, print)) return errno ? errno : EIO;
+    // A folder closed to us is the folder's trouble, not its files'.
+    return ::access(Platform::HostPath(folder).c_str(), X_OK) == 0 ? 0 : (errno ? errno : EACCES);
+}
+
+// An open refused as a writer refuses it while it writes the file: its rights or its lock.
+bool RefusedByWriter(int error) {
+    return error == EACCES || error == EPERM || error == EBUSY || error == ETXTBSY ||
+           error == EAGAIN || error == ENOLCK;
 }
 
 std::optional<std::string> ReadKept(const std::string& working) {
@@ -72,23 +83,37 @@ std::optional<std::string> ReadKept(const std::string& working) {
     return digest;
 }
 
-// On the worker.
-Look LookAt(const Ask& ask) {
-    Look look;
+// On the worker: what the working log's folder says of it.
+void LookAtWorking(const Ask& ask, Look& look) {
+    Platform::FileFingerprint working;
+    if (Platform::FileFingerprintOf(ask.working, working))
+        look.workingSize = working.size;
+    else if (errno != ENOENT)
+        look.workingError = errno ? errno : EIO;
+    if (ask.wantKept && look.workingError == 0) look.kept = ReadKept(ask.working);
+}
+
+// On the worker: the delivered log itself.
+void LookAtSource(const Ask& ask, Look& look) {
     // Its looks are kept under the name it has on disk, whatever its case.
     look.source = Platform::ResolveExisting(ask.source);
-    Platform::FileFingerprint working;
-    if (Platform::FileFingerprintOf(ask.working, working)) look.workingSize = working.size;
-    if (ask.wantKept) look.kept = ReadKept(ask.working);
     look.folderError = FolderError(ask.source);
-    if (look.folderError != 0) return look.error = look.folderError, look;
-    Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(ask.source);
-    if (!read.read) return look.error = read.error ? read.error : EIO, look;
-    look.print = read.print;
-    auto text = std::make_shared<const std::string>(CopyText(read.bytes));
-    look.digest = DigestOf(*text);
-    look.text = std::move(text);
-    return look;
+    look.readFrom = Platform::Clock::TickCount();
+    if (look.folderError != 0) {
+        look.error = look.folderError;
+    } else {
+        Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(ask.source);
+        if (read.read) {
+            look.print = read.print;
+            auto text = std::make_shared<const std::string>(CopyText(read.bytes));
+            look.digest = DigestOf(*text);
+            look.text = std::move(text);
+        } else {
+            look.error = read.error ? read.error : EIO;
+            look.held = RefusedByWriter(look.error);
+        }
+    }
+    look.readTo = Platform::Clock::TickCount();
 }
 
 SlowListener& Slow() {
@@ -156,32 +181,47 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
     if (!Running().insert(ask.source).second) return false;
     StoreAgain(ask.working);
     auto look = std::make_shared<Look>();
+    look->source = ask.source;
+    // Told when the last of its parts ends.
+    auto parts = std::make_shared<int>(ask.working.empty() ? 1 : 2);
+    auto ended = [source = ask.source, look, parts, done = std::move(done)] {
+        if (--*parts > 0) return;
+        Running().erase(source);
+        if (done) done(*look);
+    };
+    if (!ask.working.empty())
+        Platform::FileWork::Post(
+            LaneOf(ask.working), "Looking at the working log " + ask.working,
+            [ask, look] { LookAtWorking(ask, *look); }, ended);
     Platform::FileWork::Post(
         LaneOf(ask.source), "Looking at the log " + ask.source,
-        [ask, look] { *look = LookAt(ask); },
-        [source = ask.source, look, done = std::move(done)] {
-            Running().erase(source);
-            if (done) done(*look);
-        });
+        [ask, look] { LookAtSource(ask, *look); }, ended);
     return true;
 }
 
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done) {
     if (paths.empty()) return;
-    auto sizes = std::make_shared<std::vector<int64_t>>();
+    // Each folder's files on that folder's lane: a folder that hangs holds, and is said as,
+    // itself alone.
+    std::map<std::string, std::vector<size_t>> byLane;
+    for (size_t i = 0; i < paths.size(); ++i)
+        byLane[LaneOf(paths[i])].push_back(i);
+    auto sizes = std::make_shared<std::vector<int64_t>>(paths.size(), -1);
     auto folderError = std::make_shared<int>(0);
-    Platform::FileWork::Post(
-        LaneOf(paths.front()),
-        "Looking for the logs of the coming days in " + FolderOf(paths.front()),
-        [paths, sizes, folderError] {
-            *folderError = FolderError(paths.front());
-            for (const std::string& path : paths)
-                sizes->push_back(static_cast<int64_t>(GeneralFunctions::SafeFileLen(path)));
-        },
-        [sizes, folderError, done = std::move(done)] {
-            if (done) done(*sizes, *folderError);
-        });
+    auto lanes = std::make_shared<size_t>(byLane.size());
+    const std::string first = LaneOf(paths.front());
+    for (const auto& [lane, indexes] : byLane)
+        Platform::FileWork::Post(
+            lane, "Looking for the logs of the coming days in " + FolderOf(paths[indexes[0]]),
+            [paths, indexes, sizes, folderError, asked = lane == first] {
+                if (asked) *folderError = FolderError(paths[indexes[0]]);
+                for (const size_t i : indexes)
+                    (*sizes)[i] = static_cast<int64_t>(GeneralFunctions::SafeFileLen(paths[i]));
+            },
+            [sizes, folderError, lanes, done] {
+                if (--*lanes == 0 && done) done(*sizes, *folderError);
+            });
 }
 
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,

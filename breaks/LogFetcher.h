@@ -25,19 +25,27 @@ struct Look {
     // 0: read whole. ENOENT with folderError 0: there is no such log. Else why it failed.
     int error = 0;
     int folderError = 0; // the source folder itself could not be looked at
+    // Its open was refused while its folder answers (a writer's lock, its rights while it
+    // writes): the log is being written, not failing.
+    bool held = false;
+    // When it was read, on the steady clock (TickCount): from the start of the read to its end.
+    uint32_t readFrom = 0, readTo = 0;
     Platform::FileFingerprint print;
     Platform::FileImages::Bytes text; // lines each ended by CR LF, carriage returns dropped
     std::string digest;               // of text
     int64_t workingSize = -1;         // the working log's size; -1 when it is missing
-    std::optional<std::string> kept;  // the digest kept beside the working log (when wanted)
+    int workingError = 0; // the working log could not be looked at (not ENOENT): size unknown
+    std::optional<std::string> kept; // the digest kept beside the working log (when wanted)
 };
 
-// Looks at the log on its folder's lane; done runs on the event loop with what was seen. While a
-// look of the same log runs, none is added: false, and done is dropped.
+// Looks at the log on its folder's lane, and at its working log on that one's folder's lane (a
+// destination that hangs holds its own lane, and is said as itself); done runs on the event loop
+// with what was seen once both have ended. While a look of the same log runs, none is added:
+// false, and done is dropped.
 bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
 
-// Whether each path is a file, on the lane of the first path's folder: done gets the sizes (-1:
-// missing) and the errno of a folder that could not be looked at (0: none).
+// Whether each path is a file, each on its own folder's lane: done gets the sizes (-1: missing)
+// and the errno of the first path's folder when it could not be looked at (0: none).
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
 

@@ -117,10 +117,11 @@ public:
     // here (file work run here) and found nothing new or took it.
     bool CheckForNewLogFile(bool SkipReCue);
     bool CopyNewLogFile(const std::string& SourceFileName);
-    // One look at a source log: true once this machine has seen it unchanged (size, file time,
-    // text) across looks a log-update interval apart on its steady clock. Each source has
-    // looks of its own; one not settled after three intervals is told once, and again when it
-    // goes in.
+    // One look at a source log: true once this machine has seen it unchanged (size, file and
+    // change time, text) across looks a log-update interval apart on its steady clock, timed
+    // when each read. Each source has looks of its own, forgotten at a look that does not
+    // settle and after a gap of two intervals (unless settled); one its writer holds counts as
+    // changing; one not settled after three intervals is told once, and again when it goes in.
     bool SourceSettled(const std::string& path);
 
     // The window's log timers: late dump, automatic play and scheduled reload every second;
@@ -137,6 +138,10 @@ public:
     // its time.
     void WatchNextDaysSource();
     bool CheckForFutureLogFiles();
+    // A log folder that fails or hangs, or a working log that cannot be read, in a few words
+    // ("the log source folder cannot be read"); empty when none. detail gets the status panel's
+    // text of it.
+    std::string LogTrouble(std::string* detail = nullptr) const;
     // pnlStatus: the future-log check's text and back colour.
     const std::string& StatusText() const { return statusText_; }
     int32_t StatusColour() const { return statusColour_; }
@@ -338,7 +343,6 @@ private:
     // The future-log check's status; a source log told as not settling is shown over it.
     void SetStatus(const std::string& text, int32_t colour);
     void ShowStatus();
-    bool Settled(const std::string& path, const Platform::FileFingerprint& print);
     // What a look at a source asks for: the working log it is copied into, and its day.
     struct Intake {
         std::string source, working;
@@ -353,16 +357,25 @@ private:
     bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
     // A day's working log has come in while another day is open (or none).
     void LogArrived(int32_t date);
-    // A share failure of the source folder is said once, and its return.
+    // A share failure of the source folder is said once, naming the log it failed at, and its
+    // return naming the same log.
     void SourceFolderLooked(const LogFetcher::Look& look);
+    // The look read a log with text. One its writer refused counts as a log still changing;
+    // one that failed or found nothing ends the looks' row (LookEnds).
+    bool Readable(const LogFetcher::Look& look);
+    // A look that does not settle (failed, empty, the text already taken, a break running):
+    // what the looks remember of the source lasts no longer, so the next look starts afresh.
+    void LookEnds(const std::string& path);
     // A delivery is new when its text differs from the one last taken into the working log.
     bool SourceIsNew(const std::string& working, const LogFetcher::Look& look);
     bool Settled(const LogFetcher::Look& look);
-    // The source went in: its looks end, and a source told as not settling is told taken.
-    void SourceTaken(const std::string& path);
+    // The source went in (copied), or is the text already taken: its looks end, and a source
+    // told as not settling is told taken when copied.
+    void SourceTaken(const std::string& path, bool copied = true);
     // A copy that failed for a reason other than a delivery still being written, hostError
-    // telling why: told once for each run of failures, and again when a copy goes through.
-    void CopyFailed(int hostError, const std::string& problem);
+    // telling why: told once for each run of failures, naming the working log, and again when a
+    // copy goes through.
+    void CopyFailed(int hostError, const Intake& intake);
     void CopyWorked(const std::string& source);
     // The break of the working log cued by name (by hand, "AD_CUE", Previous), its time and
     // adverts; none when the clock cued it or nothing of the working log's day is cued.
@@ -418,7 +431,7 @@ private:
     int32_t openDayWanted_ = 0;  // the day "AD_OPENDAY" asked for before its log was in
     int imagesListener_ = 0;
     bool logArriving_ = false;
-    std::string slowLogWork_; // shown on the status panel while a log lane is slow
+    std::set<std::string> slowLogWork_; // shown on the status panel while a log lane is slow
     int32_t lastReloadDate_ = -1;
     float lastReloadTime_ = 0.0f;
     int32_t lastReloadHour_ = -1;
@@ -453,9 +466,10 @@ private:
     std::string statusText_ = "Checking Future Logs";
     int32_t statusColour_ = kButtonFace;
     std::pair<std::string, int32_t> futureStatus_{statusText_, statusColour_};
-    // What a look saw of a source: settled by size, file time and text.
+    // What a look saw of a source: settled by size, file and change time, and text.
+    // The change time tells one sending from the next, whatever file time the writer sets.
     struct SourceSeen {
-        int64_t size = -1, modified = 0;
+        int64_t size = -1, modified = 0, changed = 0;
         std::string digest;
         bool operator==(const SourceSeen&) const = default;
     };
@@ -466,6 +480,8 @@ private:
         uint32_t last = 0;             // tick count of the last look
         bool told = false;             // told as not settling (and not settled since)
         bool settledAfterTold = false; // settled since: its taking is said
+        bool fresh = false;            // the last look did not settle: the next starts afresh
+        bool settled = false;          // the last look found it settled
     };
     std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
     // The digest of the source text last taken, by working-log path.

@@ -23,8 +23,9 @@ constexpr double kTellAfterIntervals = 3.0;
 // A timer's look may come this much before its interval is up.
 constexpr double kLookSlack = 0.25;
 
+// Signed: a look's read may end after the next one's began.
 double Seconds(uint32_t from, uint32_t to) {
-    return static_cast<double>(to - from) / 1000.0;
+    return static_cast<double>(static_cast<int32_t>(to - from)) / 1000.0;
 }
 
 } // namespace
@@ -43,23 +44,45 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     // Looked at off the event loop: what it finds is taken when the look ends (at once where
     // file work runs here).
     auto taken = std::make_shared<bool>(false);
+    auto asking = std::make_shared<bool>(true);
     QPointer<SplitEngine> self(this);
     LogFetcher::Fetch({intake.source, intake.working, !copied_.count(intake.working)},
-                      [self, intake, taken](const LogFetcher::Look& look) {
-                          if (self) *taken = self->Looked(intake, look);
+                      [self, intake, taken, asking](const LogFetcher::Look& look) {
+                          if (!self) return;
+                          // A caller that opens the log itself does so only while it waits here:
+                          // a log that goes in later is opened and cued as it goes in.
+                          Intake answered = intake;
+                          answered.skipReCue = intake.skipReCue && *asking;
+                          *taken = self->Looked(answered, look);
                       });
+    *asking = false;
     return *taken;
 }
 
 bool SplitEngine::Looked(const Intake& intake, const LogFetcher::Look& look) {
     SourceFolderLooked(look);
-    if (look.error != 0 || !look.text || look.text->empty()) return false;
+    if (!Readable(look)) return false;
     const Breaks::BreaksState& state = Breaks::State();
-    if (state.BreakRunning || state.LogCopyInProgress) return false;
-    if (!SourceIsNew(intake.working, look)) return true;
+    // A working log that cannot be looked at is not missing: nothing is taken over it.
+    if (state.BreakRunning || state.LogCopyInProgress || look.workingError != 0)
+        return LookEnds(look.source), false;
+    if (!SourceIsNew(intake.working, look)) return SourceTaken(look.source, false), true;
     // A delivery still being written is left until it has stopped changing, whoever asks.
     if (!Settled(look)) return false;
     return Take(intake, look);
+}
+
+bool SplitEngine::Readable(const LogFetcher::Look& look) {
+    // A log its writer holds is a log still changing.
+    if (look.held) return Settled(look), false;
+    if (look.error == 0 && look.text && !look.text->empty()) return true;
+    LookEnds(look.source);
+    return false;
+}
+
+void SplitEngine::LookEnds(const std::string& path) {
+    const auto at = looks_.find(path);
+    if (at != looks_.end()) at->second.fresh = true, at->second.settled = false;
 }
 
 bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
@@ -96,7 +119,7 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
         if (error == 0) return self->CopyWorked(intake.source);
         // Tried again at the next look.
         self->copied_.erase(intake.working);
-        self->CopyFailed(error, "There was a problem opening the local log file to copy into");
+        self->CopyFailed(error, intake);
     });
     return *stored;
 }
@@ -114,11 +137,10 @@ void SplitEngine::WorkingLogRead(const std::string& key, const Platform::FileIma
           key == Platform::FileImages::KeyOf(
                      ZEL_Common::GetDestinationLogPath(kSplit, pendingNextDay_, false))))
         return;
-    if (image.state == Platform::FileImages::State::Failed) {
-        // Said once; read again at the next look.
-        ZEL_Common::WorkingLogReadEnded(kSplit, key, image);
-        return;
-    }
+    // A failure said once, and its end; read again at the next look.
+    ZEL_Common::WorkingLogReadEnded(kSplit, key, image);
+    ShowStatus();
+    if (image.state == Platform::FileImages::State::Failed) return;
     if (image.state != Platform::FileImages::State::Ready || !image.bytes || image.bytes->empty())
         return;
     // From the event loop, once the open that asked for it (if any) has ended.
@@ -137,21 +159,21 @@ void SplitEngine::WorkingLogRead(const std::string& key, const Platform::FileIma
 void SplitEngine::SourceFolderLooked(const LogFetcher::Look& look) {
     const std::string folder = GeneralFunctions::GetDirectoryPart(look.source, false);
     GeneralFunctions::FailureEpisode& episode = shareFailures_[folder];
-    const bool failed = look.folderError != 0 || (look.error != 0 && look.error != ENOENT);
-    if (!failed) {
-        if (episode.Worked()) {
-            const std::string text = "The log source folder " + folder + " answers again";
-            ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL4] " + text);
-            GeneralFunctions::TellProblem(text);
-        }
-        return;
-    }
-    if (!episode.Failed()) return;
-    const std::string text = "The log source folder " + folder + " cannot be read (" +
-                             GeneralFunctions::CauseText(look.error) +
-                             "): the split plays from its working logs";
-    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL3] " + text);
-    GeneralFunctions::TellProblem(text);
+    // A log whose open its writer refuses is the log's, not its folder's.
+    const bool failed =
+        look.folderError != 0 || (look.error != 0 && look.error != ENOENT && !look.held);
+    std::string text;
+    if (!failed && episode.Worked())
+        text = "[Code:ADL4] The log source folder " + folder + " answers again (it failed at " +
+               episode.What() + ")";
+    else if (failed && episode.Failed(look.source))
+        text = "[Code:ADL3] The log source folder " + folder + " cannot be read (" +
+               GeneralFunctions::CauseText(look.error) + ") at " + look.source +
+               ": the split plays from its working logs";
+    if (text.empty()) return;
+    ZEL_Specific::WriteErrorLog(kSplit, text);
+    GeneralFunctions::TellProblem(text.substr(text.find(']') + 2));
+    ShowStatus();
 }
 
 void SplitEngine::CueAfterLoad(const std::optional<CuedBreak>& named) {
@@ -219,24 +241,32 @@ bool SplitEngine::SourceSettled(const std::string& path) {
     LogFetcher::Fetch({path, "", false}, [self, settled](const LogFetcher::Look& look) {
         if (!self) return;
         self->SourceFolderLooked(look);
-        *settled = look.error == 0 && look.text && self->Settled(look);
+        *settled = self->Readable(look) && self->Settled(look);
     });
     return *settled;
 }
 
 bool SplitEngine::Settled(const LogFetcher::Look& look) {
     const std::string& path = look.source;
-    const SourceSeen seen{look.print.size, look.print.modified, look.digest};
-    const uint32_t tick = Platform::Clock::TickCount();
+    const SourceSeen seen{look.print.size, look.print.modified, look.print.changed, look.digest};
+    // Timed when the file was read: unchanged from the end of the read that first saw it to
+    // the start of this one.
+    const uint32_t tick = look.readFrom;
     const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
-    auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, tick, false});
+    auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, tick});
     SourceLooks& looks = at->second;
-    // Looks far apart (none while breaks ran, or the day moved on) start a new row.
-    if (Seconds(looks.last, tick) > 2 * interval) looks.first = tick;
+    // Looks far apart (none while breaks ran, or the day moved on; more than one look missed)
+    // start afresh, unless what they see had settled.
+    const bool apart = Seconds(looks.last, tick) > 2 * interval + kLookSlack;
+    if (apart) looks.first = tick;
     looks.last = tick;
-    const bool changed = first || !(looks.seen == seen);
-    if (changed) looks.seen = seen, looks.since = tick;
-    const bool settled = Seconds(looks.since, tick) >= interval - kLookSlack;
+    // A look its writer refused, or after one that did not settle, sees a change.
+    const bool changed =
+        first || (apart && !looks.settled) || look.held || looks.fresh || !(looks.seen == seen);
+    looks.fresh = false;
+    if (changed) looks.seen = seen, looks.since = look.readTo;
+    const bool settled = !changed && Seconds(looks.since, tick) >= interval - kLookSlack;
+    looks.settled = settled;
     // Said once for each new state of the file, not at every look.
     if (!settled && changed) Trace("CheckForNewLogFile:Source still changing:" + path);
     if (settled && looks.told) {
@@ -260,32 +290,37 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
     return false;
 }
 
-void SplitEngine::SourceTaken(const std::string& path) {
+void SplitEngine::SourceTaken(const std::string& path, bool copied) {
     const auto at = looks_.find(path);
     if (at == looks_.end()) return;
     const bool told = at->second.told || at->second.settledAfterTold;
     looks_.erase(at);
     if (!told) return;
+    if (!copied) return ShowStatus();
     const std::string text = "The new log file " + path + " has stopped changing and was taken";
     ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL2] " + text);
     GeneralFunctions::TellProblem(text);
     ShowStatus();
 }
 
-void SplitEngine::CopyFailed(int hostError, const std::string& problem) {
+void SplitEngine::CopyFailed(int hostError, const Intake& intake) {
     const std::string cause = GeneralFunctions::CauseText(hostError);
     Trace("Failed: Error- " + cause);
-    if (!copyFailures_.Failed()) return;
+    if (!copyFailures_.Failed(intake.working)) return;
     ZEL_Specific::WriteErrorLog(
         kSplit, "[Code:E" + std::to_string(Platform::ErrorNumberOfErrno(hostError)) +
-                    "]Copying the new log file during CopyNewLogFile: " + cause);
+                    "] Copying the new log file " + intake.source + " into " + intake.working +
+                    " during CopyNewLogFile: " + cause);
+    const std::string problem =
+        "There was a problem opening the local log file " + intake.working + " to copy into";
     GeneralFunctions::TellProblem(problem + ": " + cause);
-    Platform::MsgBox(problem + "\nThe error was: " + cause, Platform::vbInformation);
+    Platform::MsgBox(problem + "\nThe error was: " + cause, Platform::vbCritical);
 }
 
 void SplitEngine::CopyWorked(const std::string& source) {
     if (copyFailures_.Worked())
-        GeneralFunctions::TellProblem("The new log file " + source + " was copied in again");
+        GeneralFunctions::TellProblem("The new log file " + source + " was copied in again, into " +
+                                      copyFailures_.What());
 }
 
 bool SplitEngine::CopyNewLogFile(const std::string& SourceFileName) {

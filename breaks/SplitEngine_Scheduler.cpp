@@ -143,6 +143,7 @@ void SplitEngine::tmrLogUpdateInterval_Timer() {
     // The working log is read again off the event loop when it changed; a failure is said.
     if (!Split().WorkingLogPath.empty())
         ZEL_Common::WorkingLogState(kSplit, Split().WorkingLogPath);
+    ShowStatus();
     CheckForNewLogFile(false);
     RetryNextDayLog();
     WatchNextDaysSource();
@@ -179,27 +180,23 @@ bool SplitEngine::CheckForFutureLogFiles() {
         paths.push_back(ZEL_Common::GetSourceLogPath(kSplit, now.day + i, false));
         paths.push_back(ZEL_Common::GetDestinationLogPath(kSplit, now.day + i, false));
     }
-    const std::string folder = Split().LogSourceDirectory;
     QPointer<SplitEngine> self(this);
     LogFetcher::Sizes(
-        paths, [self, dates, folder](const std::vector<int64_t>& sizes, int folderError) {
+        paths, [self, dates, paths](const std::vector<int64_t>& sizes, int folderError) {
             if (!self) return;
-            // Its return is said by the next look at a log: a look for names reads no log.
+            // Its return is said by the next look at a log: a look for names reads no log. It is
+            // shown over the status while it lasts.
             if (folderError != 0) {
                 LogFetcher::Look look;
-                look.source = Platform::JoinPath(folder, "*");
+                look.source = paths.front();
                 look.error = look.folderError = folderError;
-                self->SourceFolderLooked(look);
+                return self->SourceFolderLooked(look);
             }
             std::string missing;
             for (size_t i = 0; i < dates.size(); ++i)
                 if (sizes[2 * i] < 0 && sizes[2 * i + 1] < 0)
                     missing += (missing.empty() ? "" : ", ") + VB::ShortDate(dates[i]);
-            if (folderError != 0)
-                self->SetStatus("Log source folder cannot be read : " +
-                                    GeneralFunctions::CauseText(folderError),
-                                kRed);
-            else if (missing.empty())
+            if (missing.empty())
                 self->SetStatus("All required Future Logs are available", kGreen);
             else
                 self->SetStatus("No logs for : " + missing, kRed);
@@ -218,16 +215,39 @@ void SplitEngine::SlowLogWork(const std::string& what, double seconds, bool ende
         ended ? what + " answers again, after " + took + " slow"
               : what + " has not ended after " + took + ": the split plays from its working logs";
     ZEL_Specific::WriteErrorLog(kSplit, (ended ? "[Code:ADL9] " : "[Code:ADL8] ") + text);
-    slowLogWork_ = ended ? "" : what + " does not answer";
+    if (ended)
+        slowLogWork_.erase(what);
+    else
+        slowLogWork_.insert(what);
     ShowStatus();
+}
+
+std::string SplitEngine::LogTrouble(std::string* detail) const {
+    std::string shortText, text;
+    const auto failing = std::find_if(shareFailures_.begin(), shareFailures_.end(),
+                                      [](const auto& folder) { return folder.second.Failing(); });
+    const std::string unreadable = ZEL_Common::UnreadableWorkingLog(kSplit);
+    if (!slowLogWork_.empty())
+        shortText = "a log folder does not answer",
+        text = *slowLogWork_.begin() + " does not answer";
+    else if (failing != shareFailures_.end())
+        shortText = "the log source folder cannot be read",
+        text = "Log source folder cannot be read : " + failing->first;
+    else if (!unreadable.empty())
+        shortText = "the working log cannot be read",
+        text = "Working log cannot be read : " + unreadable;
+    if (detail) *detail = text;
+    return shortText;
 }
 
 void SplitEngine::ShowStatus() {
     auto [text, colour] = futureStatus_;
-    if (!slowLogWork_.empty()) text = slowLogWork_, colour = kRed;
     const auto told = std::find_if(looks_.begin(), looks_.end(),
                                    [](const auto& looks) { return looks.second.told; });
     if (told != looks_.end()) text = "Log still being written : " + told->first, colour = kRed;
+    // A folder that fails or hangs is shown over everything else, until it answers again.
+    std::string trouble;
+    if (!LogTrouble(&trouble).empty()) text = trouble, colour = kRed;
     if (text == statusText_ && colour == statusColour_) return;
     statusText_ = text;
     statusColour_ = colour;

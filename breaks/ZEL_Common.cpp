@@ -89,7 +89,8 @@ void ReadTold(int16_t Split, const std::string& path, const Platform::FileImages
         text = "[Code:ADL5] The working log " + path + " cannot be read (" +
                GeneralFunctions::CauseText(image.error) +
                "): the split keeps what it has read and reads it again";
-    else if (ImageSize(image) >= 0 && episode.Worked())
+    // Read again from its disk: bytes put there by the program say nothing of the disk.
+    else if (ImageSize(image) >= 0 && !image.put && episode.Worked())
         text = "[Code:ADL6] The working log " + path + " can be read again";
     if (text.empty()) return;
     ZEL_Specific::WriteErrorLog(Split, text);
@@ -101,6 +102,15 @@ void ReadTold(int16_t Split, const std::string& path, const Platform::FileImages
 void WorkingLogReadEnded(int16_t Split, const std::string& Path,
                          const Platform::FileImages::Image& image) {
     ReadTold(Split, Path, image);
+}
+
+std::string UnreadableWorkingLog(int16_t Split) {
+    const SplitRecord* split = Breaks::Split(Split);
+    if (!split || split->WorkingLogPath.empty()) return "";
+    const std::string key = Platform::FileImages::KeyOf(split->WorkingLogPath);
+    for (const auto& [path, episode] : ReadFailures())
+        if (episode.Failing() && Platform::FileImages::KeyOf(path) == key) return path;
+    return "";
 }
 
 LogState WorkingLogState(int16_t Split, const std::string& Path) {

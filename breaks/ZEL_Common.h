@@ -19,6 +19,9 @@ LogState WorkingLogState(int16_t Split, const std::string& Path);
 // A read of it has ended: a failure or a return is said (nothing asked for again).
 void WorkingLogReadEnded(int16_t Split, const std::string& Path,
                          const Platform::FileImages::Image& image);
+// The split's working log when it was said to be unreadable and not read from its disk since;
+// empty when it was not.
+std::string UnreadableWorkingLog(int16_t Split);
 
 // Makes the log of LogDate the working log, fetching the source copy when the destination
 // copy is missing. On failure the split keeps the log it had open; one being read or that

@@ -348,6 +348,7 @@ void WireDoors(RunningParts& parts) {
         if (parts.serialPort) parts.serialPort->IgnoreSerialCommands = ignore;
     };
     hardware.updateLoggingCaption = UpdateLoggingCaption;
+    QObject::connect(&parts.split, &SplitEngine::statusChanged, [] { UpdateLoggingCaption(); });
 }
 
 SplitWindowDoors SplitDoors(RunningParts& parts) {
@@ -514,9 +515,13 @@ void MDIForm_Unload(int16_t& Cancel) {
 }
 
 void UpdateLoggingCaption() {
-    if (QLabel* panel = Panels().logging)
-        panel->setText(MainSettings::Settings().LoggingAllowed ? "Logging OK"
-                                                               : "Logging DISABLED!");
+    QLabel* panel = Panels().logging;
+    if (!panel) return;
+    // A log folder in trouble is said here until it answers again.
+    const std::string trouble = RunningSplit() ? RunningSplit()->LogTrouble() : "";
+    panel->setText(!MainSettings::Settings().LoggingAllowed ? "Logging DISABLED!"
+                   : trouble.empty()                        ? "Logging OK"
+                                     : "Logging: " + QString::fromStdString(trouble));
 }
 
 bool SearchForDataLocations() {

@@ -22,7 +22,8 @@ const std::string& StartupStopReason();
 void MDIForm_Activate();
 // Cancel is never set.
 void MDIForm_Unload(int16_t& Cancel);
-// The status bar's "logging" panel: "Logging OK" or "Logging DISABLED!".
+// The status bar's "logging" panel: "Logging OK" or "Logging DISABLED!"; while a log folder
+// fails or hangs, "Logging: " and what (the split's LogTrouble).
 void UpdateLoggingCaption();
 // Offers the playout system's data and audiowall folders when they can be found; true when
 // the user took them.

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
@@ -16,14 +17,14 @@ constexpr int64_t kSerialOf1970 = 25569;
 struct ClockState {
     bool set = false;
     Moment frozen;
-    double tickOffsetMs = 0.0; // added to the monotonic timer while set
+    std::atomic<double> tickOffsetMs = 0.0; // added to the monotonic timer; read by workers too
     QElapsedTimer monotonic;
+    ClockState() { monotonic.start(); }
 };
 
 // Process-wide: the computer has one clock, and a frozen test clock holds for every instance.
 ClockState& State() {
     static ClockState state;
-    if (!state.monotonic.isValid()) state.monotonic.start();
     return state;
 }
 

@@ -96,11 +96,16 @@ void ReadFile(const std::string& key, const FileFingerprint& known,
         }
         const OpenFollowingCase file(key);
         std::string bytes;
-        if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before) ||
-            !ReadOpenFile(file.fd(), before.size, bytes) ||
-            !FileFingerprintOfOpen(file.fd(), after))
+        if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before))
             return result.error = errno ? errno : EIO, take(result);
-        if (SameContents(before, after) && static_cast<int64_t>(bytes.size()) == after.size) {
+        const bool whole = ReadOpenFile(file.fd(), before.size, bytes);
+        const int cause = errno ? errno : EIO;
+        if (!FileFingerprintOfOpen(file.fd(), after))
+            return result.error = errno ? errno : EIO, take(result);
+        // A read cut short by a writer is read again; one the share cut short is a failure.
+        if (!whole && SameContents(before, after)) return result.error = cause, take(result);
+        if (whole && SameContents(before, after) &&
+            static_cast<int64_t>(bytes.size()) == after.size) {
             result.read = true;
             result.bytes = std::move(bytes);
             result.print = after;

@@ -54,6 +54,14 @@ struct OpenFile {
     }
 };
 
+// A read that ended before the size the file had when it was opened was cut short (a share
+// that gave up part way, or a writer cutting the file): a failure, never a whole file.
+bool WholeAsSaid(off_t saidSize, size_t got) {
+    if (static_cast<off_t>(got) >= saidSize) return true;
+    errno = EIO;
+    return false;
+}
+
 // False on any short write (a full disk, a file size limit); written counts what went in.
 bool WriteAll(int fd, const char* bytes, size_t size, size_t* written = nullptr) {
     size_t done = 0;
@@ -88,12 +96,6 @@ mode_t ModeFor(const fs::path& target) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-// Every byte of the open file from on to fd. False on any failed read or short write.
-bool CopyAll(int from, int fd) {
-    return ReadChunks(from,
-                      [&](const char* data, size_t size) { return WriteAll(fd, data, size); });
 }
 
 // Puts the old bytes back over the first written ones, and the old length if the file grew:
@@ -227,10 +229,7 @@ bool ReadOpenFile(int fd, int64_t size, std::string& bytes) {
         errno = ENOMEM;
         return false;
     }
-    if (got < expected) {
-        errno = EIO;
-        return false;
-    }
+    if (!WholeAsSaid(static_cast<off_t>(expected), got)) return false;
     contents.resize(got);
     bytes = std::move(contents);
     return true;
@@ -248,7 +247,17 @@ bool FlushFolderOf(const std::string& path) {
 bool ReplaceWithCopy(const std::string& path, const std::string& source) {
     const OpenFile from{OpenForReading(source)};
     if (from.fd < 0) return false;
-    return Replace(path, WhenFolderIsClosed::Fail, [&](int fd) { return CopyAll(from.fd, fd); });
+    struct stat info {};
+    const off_t said = ::fstat(from.fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+    return Replace(path, WhenFolderIsClosed::Fail, [&](int fd) {
+        size_t copied = 0;
+        return ReadChunks(from.fd,
+                          [&](const char* data, size_t size) {
+                              copied += size;
+                              return WriteAll(fd, data, size);
+                          }) &&
+               WholeAsSaid(said, copied);
+    });
 }
 
 void TakeBackAppended(int fd, off_t begin, size_t written) {

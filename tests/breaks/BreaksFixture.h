@@ -277,12 +277,13 @@ protected:
         return TestSupport::WrittenBytes(ZEL_Specific::ErrorLogFile(1));
     }
 
-    // A log delivered into the source folder and seen by the split, then left for a check
-    // interval on the steady clock: the next look takes it.
+    // A log delivered into the source folder and seen settled by the split (two looks a check
+    // interval apart on the steady clock): the next look takes it.
     void Deliver(int32_t day, const std::string& text) const {
         TestSupport::WriteBytes(SourceLog(day), text);
         engine->SourceSettled(SourceLog(day));
         LetSourcesSettle();
+        engine->SourceSettled(SourceLog(day));
     }
     // A delivery written again (stamped ahead of every working copy): new to the split, and
     // taken at a look a check interval after the first (LetSourcesSettle).

@@ -86,8 +86,11 @@ protected:
         players.listener = listener;
         engine = std::make_unique<SplitEngine>(&sender, &players);
         Platform::Clock::SetNow(day, seconds);
-        for (const auto& entry : std::filesystem::directory_iterator(SourceDir()))
-            if (settled) engine->SourceSettled(entry.path().string());
+        for (int look = 0; look < 2 && settled; ++look) {
+            if (look > 0) LetSourcesSettle();
+            for (const auto& entry : std::filesystem::directory_iterator(SourceDir()))
+                engine->SourceSettled(entry.path().string());
+        }
         LetSourcesSettle();
         SplitWindowDoors doors;
         doors.LogReloadTick = [this] { engine->tmrLogReload_Timer(); };

@@ -1,4 +1,5 @@
 #include "BreaksFixture.h"
+#include "support/FaultyShare.h"
 
 #include "breaks/ZEL_Common.h"
 #include "platform/FileImages.h"
@@ -115,11 +116,12 @@ TEST_F(LogIntake, AFailedWriteLeavesTheOldWorkingLogIntact) {
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(TestSupport::ReadBytes(working), before);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Shown()[0].prompt.find("local log file to copy into\nThe error was: File too "
-                                           "large"),
+    EXPECT_NE(boxes.Shown()[0].prompt.find("local log file " + working +
+                                           " to copy into\nThe error was: File too large"),
               std::string::npos)
         << boxes.Shown()[0].prompt;
-    EXPECT_EQ(told.Count("local log file to copy into: File too large"), 1u);
+    EXPECT_EQ(boxes.Shown()[0].buttons & 0x70, Platform::vbCritical);
+    EXPECT_EQ(told.Count("local log file " + working + " to copy into: File too large"), 1u);
     EXPECT_FALSE(Breaks::State().LogCopyInProgress);
     for (const auto& entry : fs::directory_iterator(fs::path(working).parent_path()))
         EXPECT_EQ(entry.path().string().find(".LOG."), std::string::npos) << entry.path();
@@ -134,8 +136,10 @@ TEST_F(LogIntake, AFailedWriteLeavesTheOldWorkingLogIntact) {
     EXPECT_FLOAT_EQ(split.CuedBreakTime, 36000);
     const std::string errors = ErrorFileText();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_NE(errors.find("]Copying the new log file during CopyNewLogFile: File too large"),
-              std::string::npos);
+    EXPECT_NE(errors.find("] Copying the new log file " + SourceLog(kDec7) + " into " + working +
+                          " during CopyNewLogFile: File too large"),
+              std::string::npos)
+        << errors;
 
     // Once the folder takes it, the delivery goes in and the return is said once.
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
@@ -256,6 +260,77 @@ TEST_F(Intake, AReSentLogIsTakenWhateverItsStampAndOnlyOnce) {
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("F"));
 }
 
+TEST_F(Intake, OnAShareThatKeepsNoChangeTimeTheTextAndTheLooksTellSendingsApart) {
+    if (!TestSupport::FaultyShare::CanMount()) GTEST_SKIP() << TestSupport::FaultyShare::WhyNot();
+    Taken(DayLog("A"));
+    // On a share that keeps no change time: written over between two looks at the same size
+    // and file time, its text changed, so it is taken only an interval after the look that saw
+    // the new text.
+    TestSupport::FaultyShare share;
+    ASSERT_TRUE(share.Over(SourceDir())) << share.Error();
+    share.Set("fixedctime");
+    const fs::file_time_type fixed = fs::last_write_time(SourceLog(kDec7));
+    for (const char* tag : {"G", "H"}) {
+        TestSupport::WriteBytes(SourceLog(kDec7), DayLog(tag));
+        Stamp(SourceLog(kDec7), fixed);
+        EXPECT_FALSE(engine->CheckForNewLogFile(false)) << tag;
+        EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A")) << tag;
+        LetSourcesSettle();
+    }
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("H"));
+    // Sent again in two parts under that file time: the looks see a part, the whole, the same
+    // part of the next sending, each just under an interval after the last. The whole ends
+    // what the first part's look left.
+    const std::string part = DayLog("H").substr(0, DayLog("H").size() / 3);
+    for (const std::string& text : {part, DayLog("H"), part}) {
+        TestSupport::WriteBytes(SourceLog(kDec7), text);
+        Stamp(SourceLog(kDec7), fixed);
+        engine->CheckForNewLogFile(false);
+        SteadyClockOn(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0) - 0.1);
+    }
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("H"));
+}
+
+TEST_F(Intake, APartOfALogSentAgainAndAgainUnderOneFileTimeIsNeverTaken) {
+    Taken(DayLog("A"));
+    // The traffic machine sends the same log every few seconds, each sending written in two
+    // parts with a pause and the file time kept: the looks, an interval apart, see a part, the
+    // whole, a part, the same part of the next sending ...
+    const std::string whole = DayLog("A");
+    const std::string part = whole.substr(0, whole.size() / 3);
+    const fs::file_time_type fixed = fs::last_write_time(SourceLog(kDec7));
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : {part, whole, part, part}) {
+            TestSupport::WriteBytes(SourceLog(kDec7), text);
+            Stamp(SourceLog(kDec7), fixed);
+            engine->CheckForNewLogFile(false);
+            SteadyClockOn(std::max<double>(Breaks::Split(1)->LogUpdateInterval, 2.0));
+        }
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), whole);
+    EXPECT_EQ(Cues(), 0u);
+}
+
+TEST_F(Intake, ALookIsTimedWhenItsFileWasReadNotWhenItsAnswerCame) {
+    Taken(DayLog("A"));
+    Redeliver(kDec7, DayLog("B"));
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    // Read half a second after the first look, its answer held an interval and more (a loaded
+    // event loop): the text was seen unchanged for half a second only.
+    SteadyClockOn(0.5);
+    Platform::FileWork::SetRunHere(false);
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    ASSERT_TRUE(Platform::FileWork::WaitIdle(10000));
+    LetSourcesSettle();
+    Platform::FileWork::DeliverAnswers();
+    Platform::FileWork::SetRunHere(true);
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
+    EXPECT_EQ(Cues(), 0u);
+    // The next look, an interval after both reads, takes it.
+    EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("B"));
+}
+
 TEST_F(Intake, ARestartTakesOnlyASourceThatChangedWhileItWasDown) {
     Taken(DayLog("A"));
     // An unchanged source is no news to the new process, with the clock stepped back too,
@@ -358,6 +433,36 @@ TEST_F(Intake, ALogThatNeverSettlesIsToldOnceAndAgainWhenItGoesIn) {
     EXPECT_EQ(told.Count("still changing"), 1u);
     EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL2] The new log file"), 1u);
     EXPECT_EQ(engine->StatusText(), future);
+}
+
+TEST_F(Intake, ASourceFolderThatFailsIsSaidOnceForItsLogAndShownUntilItAnswersAgain) {
+    TestSupport::ToldProblems told;
+    Taken(DayLog("A"));
+    engine->CheckForFutureLogFiles();
+    const std::string future = engine->StatusText();
+    const std::string away = SourceDir() + ".away";
+    fs::rename(SourceDir(), away);
+    for (int look = 0; look < 3; ++look) {
+        engine->CheckForNewLogFile(false);
+        engine->CheckForFutureLogFiles();
+        LetSourcesSettle();
+    }
+    EXPECT_EQ(told.Count("The log source folder " + SourceDir() +
+                         " cannot be read (No such file or directory) at " + SourceLog(kDec7)),
+              1u);
+    EXPECT_EQ(told.Count("The log source folder"), 1u);
+    EXPECT_EQ(engine->StatusText(), "Log source folder cannot be read : " + SourceDir());
+    EXPECT_EQ(engine->StatusColour(), 255);
+    EXPECT_EQ(engine->LogTrouble(), "the log source folder cannot be read");
+    fs::rename(away, SourceDir());
+    engine->CheckForNewLogFile(false);
+    EXPECT_EQ(told.Count("The log source folder " + SourceDir() + " answers again (it failed at " +
+                         SourceLog(kDec7) + ")"),
+              1u);
+    EXPECT_EQ(engine->StatusText(), future);
+    EXPECT_EQ(engine->LogTrouble(), "");
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL3]"), 1u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADL4]"), 1u);
 }
 
 namespace {

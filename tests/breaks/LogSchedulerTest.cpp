@@ -227,6 +227,41 @@ TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheS
     window.Form_Unload();
 }
 
+TEST_F(LogScheduler, ANextDaysLogThatComesAfterMidnightIsCuedAsItGoesIn) {
+    General().AutoPlayAdBreaks = 1;
+    // The day's last break is past and the next day's log has not come.
+    Platform::Clock::SetNow(kDec7, 23 * 3600 + 59 * 60);
+    engine->CueFirstBreakToPlay(true);
+    ASSERT_TRUE(engine->NextDayLogPending());
+    // It comes at 00:00:50, looked at off the event loop an interval apart.
+    Platform::FileWork::SetRunHere(false);
+    Platform::Clock::Advance(110);
+    TestSupport::WriteBytes(SourceLog(kDec7 + 1),
+                            Join({Full("00:00:00", "NE", 1, "One", 30, "L1"), "",
+                                  Full("00:01:40", "NE", 2, "Two", 30, "L2")},
+                                 "\r\n"));
+    for (int look = 0; look < 5 && !fs::exists(DestLog(kDec7 + 1)); ++look) {
+        Platform::Clock::Advance(std::max<double>(Split().LogUpdateInterval, 2.0) + 1.0);
+        engine->tmrLogUpdateInterval_Timer();
+        ASSERT_TRUE(TestSupport::FinishFileWork());
+    }
+    ASSERT_TRUE(fs::exists(DestLog(kDec7 + 1)));
+    // Opened and its late break cued as it goes in, not at the next look.
+    EXPECT_EQ(Split().LoadedLogDate, kDec7 + 1);
+    EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
+    EXPECT_FLOAT_EQ(Split().CuedBreakTime, 0.0f);
+    const double in = Platform::Clock::Now().seconds;
+    engine->tmrLogReload_Timer();
+    ASSERT_EQ(players.plays.size(), 1u);
+    players.Run(31);
+    // The break after it plays on its second.
+    TickAt(kDec7 + 1, std::max(in + 32, 99.5));
+    EXPECT_EQ(players.plays.size(), 1u);
+    TickAt(kDec7 + 1, 100.002);
+    ASSERT_EQ(players.plays.size(), 2u);
+    EXPECT_EQ(players.plays[1].second, 2);
+}
+
 TEST_F(LogScheduler, ACueHeldThroughABreakNeverSendsTheSplitBackNorSkipsADay) {
     const auto log = [](const std::vector<std::pair<std::string, int>>& breaks) {
         std::vector<std::string> lines;

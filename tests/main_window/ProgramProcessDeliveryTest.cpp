@@ -142,6 +142,52 @@ TEST_F(ProgramProcessDelivery, ALogOfAnotherUserIsTakenSettledAndOneResentGrowin
     ShutDown();
 }
 
+TEST_F(ProgramProcessDelivery,
+       ALogSentAgainEverySecondsInTwoPartsUnderOneFileTimeIsNeverTakenInPart) {
+    // Breaks 20 s apart from 40 s on; a look every 2 s; the log taken.
+    MakeStation(40, 3);
+    LookEvery(2);
+    StartAt(from);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    TestSupport::WriteBytes(source, text);
+    ASSERT_TRUE(PumpUntil([&] { return Working() == text; }, kStartMs)) << Trace();
+
+    // Sent again every 2.2 s for 21 s, about as often as it is looked at, the same bytes, each
+    // sending written in two parts 1.5 s apart under the file time it had.
+    const timespec fixed[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int sending = 0; sending < 10 && !stop; ++sending) {
+            const int file = ::open(source.c_str(), O_WRONLY | O_TRUNC);
+            const size_t part = text.size() * 2 / 5;
+            bool done = file >= 0 &&
+                        ::write(file, text.data(), part) == static_cast<ssize_t>(part) &&
+                        ::futimens(file, fixed) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            done = done &&
+                   ::write(file, text.data() + part, text.size() - part) ==
+                       static_cast<ssize_t>(text.size() - part) &&
+                   ::futimens(file, fixed) == 0;
+            if (file >= 0) ::close(file);
+            if (!done) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
+    });
+    std::set<std::string> seen;
+    PumpUntil(
+        [&] {
+            seen.insert(Working());
+            return false;
+        },
+        21000);
+    stop = true;
+    writer.join();
+    EXPECT_EQ(seen, std::set<std::string>{text}) << "a part taken";
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), kCopied), 1u) << Trace();
+    PlayedOnTime(log[1]);
+    ShutDown();
+}
+
 TEST_F(ProgramProcessDelivery, ALogRewrittenEveryFewMillisecondsForAMinuteIsTakenWholeWhenItStops) {
     // Two breaks 20 s apart from 85 s on; a look every 2 s.
     MakeStation(85, 2);

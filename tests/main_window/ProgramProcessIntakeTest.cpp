@@ -1,5 +1,6 @@
-// The program as a process taking delivered logs whose stamps come from another machine's clock.
-#include "ProgramProcessFixture.h"
+// The program as a process taking delivered logs whose stamps come from another machine's clock,
+// and a next day's log that comes after midnight.
+#include "ProgramProcessRecordFixture.h"
 
 #include <filesystem>
 
@@ -66,6 +67,54 @@ TEST_F(ProgramProcessIntake, ALogStampedAheadIsTakenOnceAndOneReSentStampedBehin
     ASSERT_EQ(played.lines.size(), next->carts.size()) << Reconciliation() << Trace();
     EXPECT_GE(played.times.front(), addedAt);
     EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), 2u);
+}
+
+TEST_F(ProgramProcessIntake, ANextDaysLogThatComesAfterMidnightIsCuedAsItGoesIn) {
+    // The day's last break, of one-second adverts, at 23:59:10; a look every 4 s.
+    const QDate nextDay = kTestDay.addDays(1);
+    clock.Set(QDateTime(kTestDay, QTime(23, 59, 0)));
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "10"},
+                                 {"VNTZEL_DEMO_BREAKS", "1"}}));
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "4",
+                                        station + "/windows/VNTZEL.INI");
+    // The next day's log, of breaks at 00:00:00 and 00:00:40, comes at 00:00:20.
+    const std::string source = LogOf(nextDay);
+    const std::string demo = TestSupport::ReadBytes(source);
+    const std::vector<LogBreak> demoBreaks = SplitBreaks(demo);
+    ASSERT_GE(demoBreaks.size(), 2u);
+    ASSERT_GT(demoBreaks.back().times.front(), 40);
+    const std::string text = KeptBreaks(
+        WithBreakAdded(demo, demoBreaks.back(), 40, "AFTER-" + std::to_string(Serial(nextDay))), 0,
+        40);
+    const std::vector<LogBreak> log = SplitBreaks(text);
+    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log[0].times.front(), 0);
+    fs::remove(source);
+    fs::remove(LogOf(nextDay, "/app/dest"));
+
+    clock.Set(QDateTime(kTestDay, QTime(23, 59, 35)));
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    const int32_t next = Serial(nextDay);
+    ASSERT_TRUE(PumpUntil([&] { return ProgramNow().day == next && ProgramNow().seconds >= 20; },
+                          2 * kStartMs));
+    TestSupport::WriteBytes(source, text);
+    auto started = [&](const LogBreak& b) { return LinesOf(Reconciliation(), b.reference).times; };
+    ASSERT_TRUE(PumpUntil([&] { return !started(log[1]).empty(); }, kStartMs))
+        << Reconciliation() << Trace();
+    // Played as it went in, not a look later; the break after it on its second.
+    const std::string copied = "CopyNewLogFile:SourceFileName:" + source;
+    const std::string trace = Trace();
+    const size_t at = trace.find(copied);
+    ASSERT_NE(at, std::string::npos) << trace;
+    const std::string stamp = trace.substr(trace.rfind('\n', at) + 1, 8);
+    const int taken =
+        QTime::fromString(QString::fromStdString(stamp), "hh:mm:ss").msecsSinceStartOfDay() / 1000;
+    ASSERT_FALSE(started(log[0]).empty()) << Reconciliation();
+    EXPECT_LE(started(log[0]).front() - taken, 1) << stamp << "\n" << Reconciliation();
+    EXPECT_GE(started(log[1]).front(), 40) << Reconciliation();
+    EXPECT_LE(started(log[1]).front(), 41) << Reconciliation();
 }
 
 } // namespace ProcessTests

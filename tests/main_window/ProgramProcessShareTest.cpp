@@ -32,9 +32,9 @@ protected:
     }
 
     // A station of breaks every 10 s from 15 s on, a look every second, its logs taken by an
-    // earlier run, its source folder on the share; started, with a slave on the machines port
-    // and the playout system logged on.
-    void StartOnShare() {
+    // earlier run, its source folder (or the folder given) on the share; started, with a slave
+    // on the machines port and the playout system logged on.
+    void StartOnShare(const std::string& folder = "/app/source") {
         made = ProgramNow().seconds;
         ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                      {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "15"},
@@ -42,7 +42,8 @@ protected:
         Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "1",
                                             station + "/windows/VNTZEL.INI");
         LogsTakenEarlier(first);
-        ASSERT_TRUE(share.Over(station + "/app/source")) << share.Error();
+        onShare = folder;
+        ASSERT_TRUE(share.Over(station + folder)) << share.Error();
         Start();
         const uint16_t machinesPort = Ready(first);
         ASSERT_NE(machinesPort, 0) << output;
@@ -89,8 +90,12 @@ protected:
         }
     }
 
-    std::string Source() const { return share.Backing() + "/" + Name(); }
-    std::string Working() const { return station + "/app/dest/" + Name(); }
+    // Where the delivered and the working log are, read without touching the share.
+    std::string Source() const { return Where("/app/source") + "/" + Name(); }
+    std::string Working() const { return Where("/app/dest") + "/" + Name(); }
+    std::string Where(const std::string& folder) const {
+        return folder == onShare ? share.Backing() : station + folder;
+    }
     std::string Name() const {
         return clock.Now().date().toString("yyMMdd").toStdString() + ".LOG";
     }
@@ -108,6 +113,7 @@ protected:
     }
 
     FaultyShare share;
+    std::string onShare;
     double made = 0;
     LoopbackPeer slave, playout;
     BreakStarts starts;
@@ -153,6 +159,19 @@ TEST_F(ProgramProcessShare, ASourceShareThatIsDownIsSaidOnceWithItsCauseAndItsRe
     share.Set("ok");
     EXPECT_TRUE(Told(first, "answers again")) << first.errors;
     EXPECT_EQ(Said("cannot be read (Transport endpoint is not connected)"), 1u) << first.errors;
+    // A log whose writer refuses its open (its rights, a lock) for three intervals and more is a
+    // log still changing, said once and again when it goes in; the folder is well.
+    const std::string text = Redelivered("HELD");
+    share.Set("refuseopen 13", "*.LOG");
+    TestSupport::WriteBytes(Source(), text);
+    PlaysOnThrough(11);
+    share.Set("ok");
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
+        << Trace();
+    ASSERT_TRUE(PumpUntil([&] { return Said("has stopped changing and was taken") > 0; }, 10000))
+        << first.errors;
+    EXPECT_EQ(Said("/" + Name() + " is still changing after "), 1u) << first.errors;
+    EXPECT_EQ(Said("/" + Name() + " has stopped changing and was taken"), 1u) << first.errors;
     EXPECT_EQ(Said("The log source folder"), 2u) << first.errors;
 }
 
@@ -165,10 +184,48 @@ TEST_F(ProgramProcessShare, ARedeliveryWhoseReadFailsHalfWayIsNeverPartTakenAndG
     PlaysOnThrough(11);
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
     EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
+    // Ended short, without an error, where the share gives up: never a whole log either.
+    share.Set("shortread 16384", "*.LOG");
+    PlaysOnThrough(11);
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
+    EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
     share.Set("ok");
     EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
         << Trace();
     EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+}
+
+TEST_F(ProgramProcessShare, ADestinationThatFailsOrHangsTakesNothingAgainAndIsSaidAsItself) {
+    StartOnShare("/app/dest");
+    const std::string copied = "CopyNewLogFile:SourceFileName:";
+    const size_t copies = TestSupport::Occurrences(Trace(), copied);
+    const std::string working = station + "/app/dest/" + Name();
+    const std::string before = TestSupport::ReadBytes(Working());
+    // Down: the unchanged delivery is neither copied in again nor cued again, and the working
+    // log is said once, with its return only once it has been read again.
+    share.Set("fail 5");
+    PlaysOnThrough(11);
+    EXPECT_EQ(Said("The working log " + working + " cannot be read (Input/output error)"), 1u)
+        << first.errors;
+    EXPECT_EQ(Said("can be read again"), 0u) << first.errors;
+    // Hung: said as the destination's own file, and its return names the same.
+    share.Set("hang");
+    PlaysOnThrough(11);
+    EXPECT_EQ(Said("Looking at the working log " + working + " has not ended after"), 1u)
+        << first.errors;
+    EXPECT_EQ(Said(station + "/app/source"), 0u) << first.errors; // the source is well
+    share.Set("ok");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Said("Looking at the working log " + working + " answers again") > 0; },
+        10000))
+        << first.errors;
+    ASSERT_TRUE(PumpUntil([&] { return Said("can be read again") > 0; }, 10000)) << first.errors;
+    EXPECT_EQ(Said("The working log " + working + " can be read again"), 1u) << first.errors;
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), copied), copies) << Trace();
+    EXPECT_EQ(Said("copied in again"), 0u) << first.errors;
+    EXPECT_EQ(Said("to copy into"), 0u) << first.errors;
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
+    PlaysOnThrough(11);
 }
 
 TEST_F(ProgramProcessShare, ANewInodeAtEveryLookStillGivesTheLog) {

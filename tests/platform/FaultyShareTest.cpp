@@ -1,6 +1,8 @@
 // The network share that misbehaves on demand, as a caller on it sees each fault, and its
 // release whatever its state.
 #include "support/FaultyShare.h"
+#include "platform/FileImages.h"
+#include "platform/WholeFile.h"
 #include "support/TestSupport.h"
 
 #include <dirent.h>
@@ -220,6 +222,29 @@ TEST_F(FaultyShareTest, ReadFailFailsEveryReadThatReachesItsByte) {
     EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).bytes, kLogBytes); // nothing at byte 100
     share_->Set("readfail 99 107");
     EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).error, ENOTCONN);
+}
+
+TEST_F(FaultyShareTest, AReadTheShareEndsShortIsAFailureForEveryWholeFileReader) {
+    share_->Set("shortread 40", "*.LOG");
+    EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).bytes, kLogBytes.substr(0, 40)); // no error, no more
+    EXPECT_EQ(ReadAt(In("notes.txt"), 0, 4096).bytes, kLogBytes);
+    std::string bytes = "before";
+    errno = 0;
+    EXPECT_FALSE(Platform::ReadWholeFile(In("A.LOG"), bytes));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(bytes, "before");
+    const Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(In("A.LOG"));
+    EXPECT_FALSE(read.read);
+    EXPECT_EQ(read.error, EIO);
+    const std::string copy = scratch_.File("copy");
+    TestSupport::WriteBytes(copy, "old");
+    EXPECT_FALSE(Platform::ReplaceWithCopy(copy, In("A.LOG")));
+    EXPECT_EQ(TestSupport::ReadBytes(copy), "old");
+    share_->Set("ok");
+    EXPECT_TRUE(Platform::ReadWholeFile(In("A.LOG"), bytes));
+    EXPECT_EQ(bytes, kLogBytes);
+    EXPECT_TRUE(Platform::ReplaceWithCopy(copy, In("A.LOG")));
+    EXPECT_EQ(TestSupport::ReadBytes(copy), kLogBytes);
 }
 
 TEST_F(FaultyShareTest, NewInodeGivesEachLookAtAFileANewNumber) {

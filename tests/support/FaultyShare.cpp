@@ -2,14 +2,16 @@
 // network share that misbehaves on demand, for tests. Runs in the foreground until unmounted.
 //
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
-//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | newinode | refuseopen ERRNO
-//   | syncfail ERRNO | synchang | enospc ROOM
+//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | shortread BYTE | newinode
+//   | fixedctime | refuseopen ERRNO | syncfail ERRNO | synchang | enospc ROOM
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
 // line each, and "busy N", those under way. enospc is a full disk: the files it covers take
 // ROOM more bytes in all from when the line is read (a write that crosses takes what fits), then
-// every write fails with ENOSPC. Nothing is cached by the kernel: every call reaches
-// the share.
+// every write fails with ENOSPC. shortread ends every read at BYTE without an error, as a share
+// that gives up part way does, while the file's size stays the whole. fixedctime shows one change
+// time for every file, as a share that keeps none. Nothing is cached by the
+// kernel: every call reaches the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 #include <fuse_lowlevel.h>
@@ -45,7 +47,9 @@ enum class Mode {
     Fail,
     Gone,
     ReadFail,
+    ShortRead,
     NewInode,
+    FixedChangeTime,
     RefuseOpen,
     SyncFail,
     SyncHang,
@@ -123,7 +127,9 @@ Fault Parse(const std::string& line) {
                                                   {"fail", Mode::Fail},
                                                   {"gone", Mode::Gone},
                                                   {"readfail", Mode::ReadFail},
+                                                  {"shortread", Mode::ShortRead},
                                                   {"newinode", Mode::NewInode},
+                                                  {"fixedctime", Mode::FixedChangeTime},
                                                   {"refuseopen", Mode::RefuseOpen},
                                                   {"syncfail", Mode::SyncFail},
                                                   {"synchang", Mode::SyncHang},
@@ -131,8 +137,9 @@ Fault Parse(const std::string& line) {
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
-                            fault.mode == Mode::ReadFail || fault.mode == Mode::RefuseOpen ||
-                            fault.mode == Mode::SyncFail || fault.mode == Mode::NoSpace;
+                            fault.mode == Mode::ReadFail || fault.mode == Mode::ShortRead ||
+                            fault.mode == Mode::RefuseOpen || fault.mode == Mode::SyncFail ||
+                            fault.mode == Mode::NoSpace;
     if (takesValue && !(in >> fault.value)) fault.mode = Mode::Ok;
     std::string rest;
     in >> rest;
@@ -260,6 +267,8 @@ int Getattr(const char* path, struct stat* st, fuse_file_info* fi) {
     if (fault.mode == Mode::NewInode && !S_ISDIR(st->st_mode) &&
         fault.Covers(BaseName(NameOf(path, fi))))
         st->st_ino = ++freshInode;
+    if (fault.mode == Mode::FixedChangeTime && fault.Covers(BaseName(NameOf(path, fi))))
+        st->st_ctim = timespec{1700000000, 0};
     return 0;
 }
 
@@ -303,9 +312,11 @@ int Create(const char* path, mode_t mode, fuse_file_info* fi) {
 int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
     const std::string name = NameOf(path, fi);
     GATE(kRead, name);
+    const Fault fault = Current();
+    if (fault.mode == Mode::ShortRead && fault.Covers(BaseName(name)))
+        size = offset >= fault.value ? 0 : std::min<size_t>(size, fault.value - offset);
     const ssize_t got = ::pread(Of(fi).fd, buf, size, offset);
     if (got < 0) return -errno;
-    const Fault fault = Current();
     if (fault.mode == Mode::ReadFail && fault.Covers(BaseName(name)) && got > 0 &&
         offset + got > fault.value)
         return -fault.error;
