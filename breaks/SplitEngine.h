@@ -81,6 +81,15 @@ public:
     // the one that ended; else it is dropped. A cue without a day names a time on the day of
     // the log loaded when it is heard, and keeps that day while it is held.
     void HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time);
+    // "AD_CUE" from another machine, no break running: the break it names is cued. Heard before
+    // that day's log is in, the cue is kept (the latest only) and taken as the log goes in.
+    void CueFromNetwork(std::optional<int32_t> LogDate, float Time);
+    // "AD_PLAY" from another machine while a cue is kept: kept with it, the break played as it
+    // is taken (when not past the late-dump limit by then). False when no cue is kept.
+    bool KeepPlayWithKeptCue();
+    // A slave's "AD_CUE" that names a break the record holds as done is refused: said once for
+    // that break (from: which slave), traced each time. True when refused.
+    bool RefuseSlavesCue(std::optional<int32_t> LogDate, float Time, const std::string& from);
     // The break this split plays next (day, time): the cued one, or while a break runs the held
     // cue's when it names a later break, else the one after the running one, in the next day's
     // log after the day's last; time -1 when there is none.
@@ -169,6 +178,21 @@ signals:
 private:
     // Holds the break tick off while a tick runs, so a notice from inside a player operation
     // never runs it a second time; the timer comes back on when still wanted.
+    // While it lives, the split's words are its clock's or its log intake's: they go to its
+    // slaves alone.
+    class ClockWords {
+    public:
+        explicit ClockWords(SplitEngine& engine) : engine_(engine), was_(engine.clockWords_) {
+            engine_.clockWords_ = true;
+        }
+        ~ClockWords() { engine_.clockWords_ = was_; }
+        ClockWords(const ClockWords&) = delete;
+        ClockWords& operator=(const ClockWords&) = delete;
+
+    private:
+        SplitEngine& engine_;
+        bool was_;
+    };
     class TickHold {
     public:
         explicit TickHold(SplitEngine& engine);
@@ -419,8 +443,19 @@ private:
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
-    HeldCue heldCue_;              // held while the break runs
-    bool cueNamed_ = false;        // the cued break was named, not cued by the clock
+    HeldCue heldCue_; // held while the break runs
+    // A network cue heard before its day's log was in, and whether "AD_PLAY" came for it.
+    struct KeptCue {
+        int32_t date = 0;
+        float time = -1.0f; // -1: none kept
+        bool play = false;
+    };
+    KeptCue keptCue_;
+    // The kept cue is carried out now its log is in; false when none is, or it cues nothing.
+    bool TakeKeptCue();
+    bool clockWords_ = false;                  // a ClockWords scope lives
+    std::pair<int32_t, int32_t> refusedCue_{}; // the break last said refused (day, time)
+    bool cueNamed_ = false;                    // the cued break was named, not cued by the clock
     bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines

@@ -24,6 +24,7 @@ void SplitEngine::tmrLogReload_Timer() {
     BreaksDone::ReadAhead(kSplit, Platform::Clock::Today() + 1);
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
+    ClockWords clock(*this);
     const Platform::Clock::Moment now = Platform::Clock::Now();
     OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.

@@ -326,3 +326,46 @@ TEST_F(ClockCue, TheNextDaysLogIsWatchedSoItsMidnightBreakPlaysOnItsSecond) {
     TicksFrom(kDec7 + 1, 0, 0);
     EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
 }
+
+TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
+    // A slave starts before its day's log is in, a break four minutes gone; it plays at its
+    // master's word.
+    General().LogLoadingMode = 0;
+    General().AutoPlayAdBreaks = 0;
+    const std::vector<Entry> day{{"09:56:00", 1}, {"10:01:00", 2}, {"10:02:00", 3}};
+    StartAt(kDec7, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    // The master's cue of its next break, heard first, is taken as the log goes in: not the
+    // late break the slave's clock would cue.
+    engine->CueFromNetwork(kDec7, 10 * 3600 + 60);
+    Deliver(kDec7, Log(day));
+    Platform::Clock::SetNow(kDec7, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Cued(), (Cue{kDec7, 10 * 3600 + 60}));
+    EXPECT_TRUE(players.plays.empty());
+    EXPECT_EQ(Sent("AD_CUE 35760"), 0u);
+
+    // Started with its master on a new day: the master cued its late break and played it
+    // before the slave's log was in. The slave plays that break as its log goes in, so both
+    // are on the same break after it.
+    StartAt(kDec7 + 1, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    engine->CueFromNetwork(std::nullopt, 9 * 3600 + 56 * 60);
+    EXPECT_TRUE(engine->KeepPlayWithKeptCue());
+    Deliver(kDec7 + 1, Log(day));
+    Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Played(), std::vector<int32_t>{1});
+    EXPECT_TRUE(Breaks::State().BreakRunning);
+    EXPECT_TRUE(sender.sent.empty()) << sender.sent.front();
+
+    // With no master's word the clock cues as the log goes in, and tells its slaves alone.
+    players.Run(31);
+    StartAt(kDec7 + 2, 10 * 3600);
+    Deliver(kDec7 + 2, Log(day));
+    Platform::Clock::SetNow(kDec7 + 2, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 2, 9 * 3600 + 56 * 60}));
+    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 35760"});
+    EXPECT_EQ(sender.sent, sender.toSlavesOnly);
+}
