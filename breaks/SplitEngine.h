@@ -64,8 +64,10 @@ public:
     // shows started but cut short (a crash, a kill, a power cut) that did not play whole, and
     // each break not done whose time passed while the program was stopped (since it last
     // recorded a break, on either day) beyond the late-dump limit, gets its line in the error
-    // file and is recorded, so a later start says it no more; no network word. Each break of
-    // the clock's day it plays late, within the limit, gets its line too.
+    // file and is recorded, so a later start says it no more; no network word. A first start
+    // (nothing recorded on either day) says so each break due in the late-dump limit before
+    // the limit's. Each break of the clock's day it plays late, within the limit, gets its line
+    // too. Without the day's log at hand the breaks are told as the clock first cues it.
     void TellWhatWasLostWhileDown();
     // The rule every path of the clock asks: the break at FilePos of the day's log open under
     // FileNumber may be cued by the clock, as it is not done (none of its adverts started and
@@ -298,9 +300,18 @@ private:
                                     const std::string& reference, double since, float aired,
                                     float length, const std::string& because);
     static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
+    // The breaks the start passes and plays late, told once the day's log is at hand; the
+    // program last running at last (date serial), below 0 when never.
+    void TellBreaksAtStart(double last);
+    // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
-    // The breaks of the day that the start plays late, within the late-dump limit.
-    size_t TellBreaksPlayedLate(int32_t day);
+    // The breaks of the day that the start plays late, within the late-dump limit (first: a
+    // first start).
+    size_t TellBreaksPlayedLate(int32_t day, bool first);
+    // Why the start found a break's time passed.
+    static std::string StartedAfter(bool first);
+    // The error line of a break dumped for the late-dump limit.
+    static std::string LateDumpLine(float BreakTime);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.
@@ -344,6 +355,17 @@ private:
     // break would have: a day whose log never came leaves the next day's breaks to play.
     void OpenTheClocksDay(const Platform::Clock::Moment& now);
     bool LateDump();
+    // The late-dump limit's dumps and PassLateBreakThatOverruns, until neither finds one; the
+    // breaks passed, said once. True when a break was dropped.
+    bool DropLateBreaks();
+    // A break the clock would play late that cannot end before the second of the next break
+    // it plays is passed over, with its line. True when one was and another is cued.
+    bool PassLateBreakThatOverruns();
+    // The seconds from now to the second of the next break after the cued one that the clock
+    // may cue (the next day's first after the day's last); infinite when none.
+    double SecondsToBreakAfterCued();
+    // The seconds an advert takes of its break: to its segue point when the players overlap.
+    float PlayLength(const AdvertEntry& advert);
     bool AutomaticPlay();
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
@@ -453,7 +475,9 @@ private:
     KeptCue keptCue_;
     // The kept cue is carried out now its log is in; false when none is, or it cues nothing.
     bool TakeKeptCue();
-    bool clockWords_ = false;                  // a ClockWords scope lives
+    bool clockWords_ = false; // a ClockWords scope lives
+    // The start's breaks wait for the day's log to be told: when the program last ran.
+    std::optional<double> startToTell_;
     std::pair<int32_t, int32_t> refusedCue_{}; // the break last said refused (day, time)
     bool cueNamed_ = false;                    // the cued break was named, not cued by the clock
     bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up

@@ -481,6 +481,9 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
 }
 
 void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
+    // The start's breaks are told once the clock's day's log is in.
+    if (startToTell_ && LogOpen() && Split().LoadedLogDate == Platform::Clock::Today())
+        TellBreaksAtStart(*startToTell_);
     // Another machine's cue heard before the log was in comes before the clock's.
     if (TakeKeptCue()) return;
     ClockWords clock(*this);
@@ -565,8 +568,8 @@ void SplitEngine::OpenDay(int32_t LogDate) {
 void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     const ZEL_Common::SplitRecord& split = Split();
     // Without a day, and no log loaded, the cue names a time of the clock's day.
-    const int32_t date = LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate
-                                                                  : Platform::Clock::Today());
+    const int32_t date =
+        LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
     SetCurrentAdBreakTime(date, Time, false, true);
     if (LogOpen() && split.LoadedLogDate == date) {
         keptCue_ = {};

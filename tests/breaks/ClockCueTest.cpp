@@ -369,3 +369,41 @@ TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
     EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 35760"});
     EXPECT_EQ(sender.sent, sender.toSlavesOnly);
 }
+
+TEST_F(ClockCue, AFirstStartSaysWhatItDidWithTheBreaksPast) {
+    // A new station: nothing recorded, its first log delivered after the start. Breaks 20, 8
+    // and 3.5 minutes before it.
+    General().LogLoadingMode = 0;
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    EXPECT_EQ(ErrorFileText(), "");
+    Deliver(kDec7, Log({{"09:40:00", 1}, {"09:52:00", 2}, {"09:56:30", 3}, {"10:10:00", 4}}));
+    Platform::Clock::SetNow(kDec7, 10 * 3600 + 1);
+    engine->tmrLogUpdateInterval_Timer();
+    // As it goes in: the break past the late limit is said dumped, the one within it played
+    // late, each once, with a count; the one before the limit's own limit is the past.
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1] Automatically dumped 09:52:00 "
+                                                        "advert break because not told to play "
+                                                        "within time allowed"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT4] Playing 09:56:30 advert break "
+                                                        "of 07/12/2026 late because its time "
+                                                        "passed before the program started"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:"), 2u) << ErrorFileText();
+    EXPECT_EQ(told.Count("1 advert breaks were dumped at the first start because their time "
+                         "passed more than the late limit before it"),
+              1u);
+    EXPECT_EQ(told.Count("1 advert breaks whose time passed before the program started are "
+                         "played late"),
+              1u);
+    TicksFrom(kDec7, 10 * 3600 + 1, 10 * 3600 + 610);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{3, 4}));
+    // Started again, nothing is said again.
+    players.Run(31);
+    StartAt(kDec7, 10 * 3600 + 640);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:"), 2u) << ErrorFileText();
+}
