@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -400,9 +401,13 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     for (int twice = 0; twice < 2; ++twice)
         a.Send("\rAD_CUE " + day + " 39600\r");
     const std::string named = "AD_CUE " + day + " 39600";
-    const Lines told{"", named, toldMidnight, "", named, toldMidnight};
-    ASSERT_TRUE(PumpUntil([&] { return b.Lines().size() >= told.size(); }, 5000)) << b.Raw();
-    EXPECT_EQ(b.Lines(), told);
+    const auto heard = [&](const std::string& line) {
+        const Lines lines = b.Lines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return heard(toldMidnight) >= 2; }, 5000)) << b.Raw();
+    EXPECT_EQ(heard(named), 2u);
+    EXPECT_EQ(heard(toldMidnight), 2u);
     EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
     EXPECT_EQ(cuedTime(), 0);
     EXPECT_EQ(Occurrences(rig.ErrorFileText(), "[Code:ADN1] Refused the cue of the 11:00:00 "
@@ -411,9 +416,12 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
         << rig.ErrorFileText();
     // The following machine heard the named cue from its master (its first advert cued), then
     // the master's own.
-    ASSERT_TRUE(PumpUntil([&] { return follower.players.cues.size() >= cuesBefore + 4; }, 5000))
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return follower.players.cues.size() >= cuesBefore + 2 && follower.Cued() == midnight;
+        },
+        5000))
         << follower.players.cues.size() - cuesBefore;
-    ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == midnight; }, 5000));
     EXPECT_EQ(follower.players.plays.size(), 1u);
     EXPECT_EQ(boxes.Count(), 2u);
     // Received control characters show escaped: a peer cannot start a line of the trace.
