@@ -212,6 +212,9 @@ private:
     // A cue loads and opens the cart from memory: tens of milliseconds on a loaded machine. An
     // advert is cued at least this far ahead of its segue point, or passed over at it.
     static constexpr float kCueLead = 0.5f;
+    // A break later than this is late by more than a stall of the clock's tick: one that cannot
+    // end before the next break's second is passed over.
+    static constexpr double kLateGrace = 5.0;
     static constexpr int16_t kEndOfBreakAction = 151;
     void SetBreakTickEnabled(bool enabled);
     void OnBreakTimer();

@@ -90,7 +90,7 @@ size_t SplitEngine::TellBreaksPlayedLate(int32_t day, bool first) {
         const double next = i + 1 < cueable.size() ? -SecondsLate(day, cueable[i + 1])
                                                    : std::numeric_limits<double>::infinity();
         // Passed over as it comes, with its own line.
-        if (busy + length > next) continue;
+        if (SecondsLate(day, cueable[i]) > kLateGrace && busy + length > next) continue;
         busy += length;
         ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT4] Playing " + BreakName(day, cueable[i]) +
                                                 " late because its time passed " +

@@ -90,7 +90,7 @@ bool SplitEngine::PassLateBreakThatOverruns() {
     // A break cued by name plays when told, however late.
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0 || cueNamed_ ||
         split.CuedBreakTime < 0 || !LogOpen() ||
-        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < 1.0 ||
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) <= kLateGrace ||
         SumAdvertLengths(1, 0) <= SecondsToBreakAfterCued())
         return false;
     const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};

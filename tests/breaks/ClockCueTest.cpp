@@ -407,3 +407,13 @@ TEST_F(ClockCue, AFirstStartSaysWhatItDidWithTheBreaksPast) {
     StartAt(kDec7, 10 * 3600 + 640);
     EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:"), 2u) << ErrorFileText();
 }
+
+TEST_F(ClockCue, ATickHeldAFewSecondsPassesNoBreakThatRunsIntoTheNext) {
+    // Breaks 20 s apart, each 28 s to its last segue point: the first starts late when the
+    // clock's tick is held, and plays; the next follows it.
+    Deliver(kDec7, Log({{"10:00:00", 1}, {"10:00:20", 2}, {"10:30:00", 3}}));
+    StartAt(kDec7, 10 * 3600 - 10);
+    TicksFrom(kDec7, 10 * 3600 + 4, 10 * 3600 + 60);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(ErrorFileText().find("[Code:ADT6]"), std::string::npos) << ErrorFileText();
+}
