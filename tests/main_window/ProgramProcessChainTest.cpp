@@ -56,12 +56,13 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
                "\njoining slave trace:\n" + Trace(joiner);
     };
 
-    // Started together five seconds after the third break: the logs go in some 20 seconds on,
-    // the master's first; the breaks before it cannot end before the next one's time.
+    // Started together five seconds after the third break, the slave once the master holds the
+    // ports of this host: the logs go in some 20 seconds on, the master's first; the breaks
+    // before it cannot end before the next one's time.
     clock.Set(made.addSecs(at + 125 - made.time().msecsSinceStartOfDay() / 1000));
     Start(master);
-    Start(slave);
     ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
     ASSERT_NE(ReadyLine(slave), "") << slave.errors;
     // Joining once the fourth break has started, before the fifth.
     ASSERT_TRUE(PumpUntil([&] { return ProgramNow().seconds >= at + 165; }, 2 * kStartMs));
