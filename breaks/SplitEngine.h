@@ -64,8 +64,10 @@ public:
     // shows started but cut short (a crash, a kill, a power cut) that did not play whole, and
     // each break not done whose time passed while the program was stopped (since it last
     // recorded a break, on either day) beyond the late-dump limit, gets its line in the error
-    // file and is recorded, so a later start says it no more; no network word. Each break of
-    // the clock's day it plays late, within the limit, gets its line too.
+    // file and is recorded, so a later start says it no more; no network word. A first start
+    // (nothing recorded on either day) says so each break due in the late-dump limit before
+    // the limit's. Each break of the clock's day it plays late, within the limit, gets its line
+    // too. Without the day's log at hand the breaks are told as the clock first cues it.
     void TellWhatWasLostWhileDown();
     // The rule every path of the clock asks: the break at FilePos of the day's log open under
     // FileNumber may be cued by the clock, as it is not done (none of its adverts started and
@@ -81,6 +83,15 @@ public:
     // the one that ended; else it is dropped. A cue without a day names a time on the day of
     // the log loaded when it is heard, and keeps that day while it is held.
     void HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time);
+    // "AD_CUE" from another machine, no break running: the break it names is cued. Heard before
+    // that day's log is in, the cue is kept (the latest only) and taken as the log goes in.
+    void CueFromNetwork(std::optional<int32_t> LogDate, float Time);
+    // "AD_PLAY" from another machine while a cue is kept: kept with it, the break played as it
+    // is taken (when not past the late-dump limit by then). False when no cue is kept.
+    bool KeepPlayWithKeptCue();
+    // A slave's "AD_CUE" that names a break the record holds as done is refused: said once for
+    // that break (from: which slave), traced each time. True when refused.
+    bool RefuseSlavesCue(std::optional<int32_t> LogDate, float Time, const std::string& from);
     // The break this split plays next (day, time): the cued one, or while a break runs the held
     // cue's when it names a later break, else the one after the running one, in the next day's
     // log after the day's last; time -1 when there is none.
@@ -174,6 +185,21 @@ signals:
 private:
     // Holds the break tick off while a tick runs, so a notice from inside a player operation
     // never runs it a second time; the timer comes back on when still wanted.
+    // While it lives, the split's words are its clock's or its log intake's: they go to its
+    // slaves alone.
+    class ClockWords {
+    public:
+        explicit ClockWords(SplitEngine& engine) : engine_(engine), was_(engine.clockWords_) {
+            engine_.clockWords_ = true;
+        }
+        ~ClockWords() { engine_.clockWords_ = was_; }
+        ClockWords(const ClockWords&) = delete;
+        ClockWords& operator=(const ClockWords&) = delete;
+
+    private:
+        SplitEngine& engine_;
+        bool was_;
+    };
     class TickHold {
     public:
         explicit TickHold(SplitEngine& engine);
@@ -191,6 +217,9 @@ private:
     // A cue loads and opens the cart from memory: tens of milliseconds on a loaded machine. An
     // advert is cued at least this far ahead of its segue point, or passed over at it.
     static constexpr float kCueLead = 0.5f;
+    // A break later than this is late by more than a stall of the clock's tick: one that cannot
+    // end before the next break's second is passed over.
+    static constexpr double kLateGrace = 5.0;
     static constexpr int16_t kEndOfBreakAction = 151;
     void SetBreakTickEnabled(bool enabled);
     void OnBreakTimer();
@@ -287,9 +316,18 @@ private:
                                     double since, float aired, float length,
                                     const std::string& because);
     static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
+    // The breaks the start passes and plays late, told once the day's log is at hand; the
+    // program last running at last (date serial), below 0 when never.
+    void TellBreaksAtStart(double last);
+    // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
-    // The breaks of the day that the start plays late, within the late-dump limit.
-    size_t TellBreaksPlayedLate(int32_t day);
+    // The breaks of the day that the start plays late, within the late-dump limit (first: a
+    // first start).
+    size_t TellBreaksPlayedLate(int32_t day, bool first);
+    // Why the start found a break's time passed.
+    static std::string StartedAfter(bool first);
+    // The error line of a break dumped for the late-dump limit.
+    static std::string LateDumpLine(float BreakTime);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.
@@ -333,6 +371,17 @@ private:
     // break would have: a day whose log never came leaves the next day's breaks to play.
     void OpenTheClocksDay(const Platform::Clock::Moment& now);
     bool LateDump();
+    // The late-dump limit's dumps and PassLateBreakThatOverruns, until neither finds one; the
+    // breaks passed, said once. True when a break was dropped.
+    bool DropLateBreaks();
+    // A break the clock would play late that cannot end before the second of the next break
+    // it plays is passed over, with its line. True when one was and another is cued.
+    bool PassLateBreakThatOverruns();
+    // The seconds from now to the second of the next break after the cued one that the clock
+    // may cue (the next day's first after the day's last); infinite when none.
+    double SecondsToBreakAfterCued();
+    // The seconds an advert takes of its break: to its segue point when the players overlap.
+    float PlayLength(const AdvertEntry& advert);
     bool AutomaticPlay();
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
@@ -440,8 +489,21 @@ private:
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
-    HeldCue heldCue_;              // held while the break runs
-    bool cueNamed_ = false;        // the cued break was named, not cued by the clock
+    HeldCue heldCue_; // held while the break runs
+    // A network cue heard before its day's log was in, and whether "AD_PLAY" came for it.
+    struct KeptCue {
+        int32_t date = 0;
+        float time = -1.0f; // -1: none kept
+        bool play = false;
+    };
+    KeptCue keptCue_;
+    // The kept cue is carried out now its log is in; false when none is, or it cues nothing.
+    bool TakeKeptCue();
+    bool clockWords_ = false; // a ClockWords scope lives
+    // The start's breaks wait for the day's log to be told: when the program last ran.
+    std::optional<double> startToTell_;
+    std::pair<int32_t, int32_t> refusedCue_{}; // the break last said refused (day, time)
+    bool cueNamed_ = false;                    // the cued break was named, not cued by the clock
     bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up
     bool cueFailed_ = false;       // the last cue of the next advert found a player but failed
     std::set<int16_t> passedOver_; // adverts of the break left out, with their lines

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -30,44 +31,70 @@ std::string SecondsText(float seconds) {
 void SplitEngine::TellWhatWasLostWhileDown() {
     const int32_t today = Platform::Clock::Today();
     // The program was last running when it last recorded a break, on either day; with no
-    // record of either (a new station, a long stop) nothing can be said.
+    // record of either (a new station, a long stop) it starts for the first time.
     const double last = std::max(BreaksDone::LastRecorded(kSplit, today - 1),
                                  BreaksDone::LastRecorded(kSplit, today));
-    size_t adverts = 0, breaks = 0;
-    for (const int32_t day : {today - 1, today}) {
+    size_t adverts = 0;
+    for (const int32_t day : {today - 1, today})
         adverts += TellCutShortBreaks(day);
-        if (last >= 0) breaks += TellBreaksPassedWhileDown(day, last);
-    }
-    const size_t late = TellBreaksPlayedLate(today);
     // Once for all, where the operator looks; each has its line in the error file.
     if (adverts > 0)
         GeneralFunctions::TellProblem(std::to_string(adverts) +
                                       " adverts of breaks cut short when the program stopped did "
                                       "not play whole: each is in the error file");
-    if (breaks > 0)
-        GeneralFunctions::TellProblem(std::to_string(breaks) +
-                                      " advert breaks were passed over because their time passed "
-                                      "while the program was stopped: each is in the error file");
-    if (late > 0)
-        GeneralFunctions::TellProblem(std::to_string(late) +
-                                      " advert breaks whose time passed while the program was "
-                                      "stopped are played late, within the late limit: each is in "
-                                      "the error file");
+    startToTell_ = last;
+    // A log not in yet is told as the clock first cues it.
+    if (!DayLogBreaks(today).empty()) TellBreaksAtStart(last);
 }
 
-size_t SplitEngine::TellBreaksPlayedLate(int32_t day) {
+void SplitEngine::TellBreaksAtStart(double last) {
+    startToTell_.reset();
+    const int32_t today = Platform::Clock::Today();
+    size_t breaks = 0;
+    for (const int32_t day : {today - 1, today})
+        breaks += TellBreaksPassedWhileDown(day, last);
+    const size_t late = TellBreaksPlayedLate(today, last < 0);
+    if (breaks > 0)
+        GeneralFunctions::TellProblem(
+            std::to_string(breaks) +
+            (last < 0 ? " advert breaks were dumped at the first start because their time passed "
+                        "more than the late limit before it: each is in the error file"
+                      : " advert breaks were passed over because their time passed while the "
+                        "program was stopped: each is in the error file"));
+    if (late > 0)
+        GeneralFunctions::TellProblem(std::to_string(late) + " advert breaks whose time passed " +
+                                      StartedAfter(last < 0) +
+                                      " are played late, within the late limit: each is in the "
+                                      "error file");
+}
+
+size_t SplitEngine::TellBreaksPlayedLate(int32_t day, bool first) {
     // Played by the clock from the start on, one after another: each break it may still cue
-    // whose second has gone.
+    // whose second has gone and that can end before the next break's second.
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return 0;
     const BreaksDone::LogBreaks log = DayLogBreaks(day);
     const float cueFrom = ClockCueFrom(day);
+    const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
+    // The breaks the clock plays from now on: not done, nor past the late-dump limit.
+    std::vector<int32_t> cueable;
+    for (const BreaksDone::LogBreak& b : log)
+        if (b.time >= cueFrom && (drop <= 0 || SecondsLate(day, b.time) < drop) &&
+            ClockMayCueIn(log, day, static_cast<float>(b.time)))
+            cueable.push_back(b.time);
     size_t told = 0;
-    for (const BreaksDone::LogBreak& b : log) {
-        if (b.time < cueFrom || SecondsLate(day, b.time) < 1.0 || !ClockMayCueIn(log, day, b.time))
-            continue;
-        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT4] Playing " + BreakName(day, b.time) +
-                                                " late because its time passed while the program "
-                                                "was stopped");
+    double busy = 0; // seconds from now until the breaks played late before this one end
+    for (size_t i = 0; i < cueable.size() && SecondsLate(day, cueable[i]) >= 1.0; ++i) {
+        float length = 0;
+        for (const AdvertEntry& advert : DayBreakAdverts(day, cueable[i]))
+            if (advert.Playable()) length += PlayLength(advert);
+        const double next = i + 1 < cueable.size() ? -SecondsLate(day, cueable[i + 1])
+                                                   : std::numeric_limits<double>::infinity();
+        // Passed over as it comes, with its own line.
+        if (SecondsLate(day, cueable[i]) > kLateGrace && busy + length > next) continue;
+        busy += length;
+        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT4] Playing " + BreakName(day, cueable[i]) +
+                                                " late because its time passed " +
+                                                StartedAfter(first));
         ++told;
     }
     return told;
@@ -136,9 +163,12 @@ std::string SplitEngine::CutShortLine(int32_t day, int32_t time, const std::stri
 
 size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     // A break the program had yet to dump when it was last running, and that the clock no
-    // longer cues, passed while it was stopped.
+    // longer cues, passed while it was stopped. A first start passes those due in the late
+    // limit before the limit's, as the running clock would have dumped them.
     const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
-    const double after = (last - day) * 86400.0 - drop;
+    const bool first = last < 0;
+    if (first && drop <= 0) return 0;
+    const double after = first ? TimeOfDayLateBy(day, 2 * drop) : (last - day) * 86400.0 - drop;
     const BreaksDone::LogBreaks log = DayLogBreaks(day);
     const float cueFrom = ClockCueFrom(day);
     size_t told = 0;
@@ -146,12 +176,22 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
         if (b.time <= after || b.time >= cueFrom ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
             continue;
-        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT3] Passed over " + BreakName(day, b.time) +
-                                                " because its time passed while the program was "
-                                                "stopped");
+        ZEL_Specific::WriteErrorLog(
+            kSplit, first ? LateDumpLine(static_cast<float>(b.time))
+                          : "[Code:ADT3] Passed over " + BreakName(day, b.time) +
+                                " because its time passed while the program was stopped");
         BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts,
-                             "passed while down");
+                             first ? "dumped" : "passed while down");
         ++told;
     }
     return told;
+}
+
+std::string SplitEngine::StartedAfter(bool first) {
+    return first ? "before the program started" : "while the program was stopped";
+}
+
+std::string SplitEngine::LateDumpLine(float BreakTime) {
+    return "[Code:ADT1] Automatically dumped " + GeneralFunctions::FormatDuration(BreakTime, 2) +
+           " advert break because not told to play within time allowed";
 }

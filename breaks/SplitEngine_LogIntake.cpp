@@ -177,6 +177,7 @@ void SplitEngine::SourceFolderLooked(const LogFetcher::Look& look) {
 }
 
 void SplitEngine::CueAfterLoad(const std::optional<CuedBreak>& named) {
+    ClockWords intake(*this);
     if (named && KeepCue(*named)) return;
     // Else the log's times decide what is cued: a break it moved is found where it now is,
     // one it added before the clock's cue is cued.

@@ -7,12 +7,15 @@
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "carts/HardwareLines.h"
+#include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileImages.h"
+#include "platform/VB.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using LogLines::ReadTrimmed;
 
@@ -112,7 +115,11 @@ void SplitEngine::Trace(const std::string& text) {
 }
 
 void SplitEngine::Send(const std::string& text) {
-    if (sender_) sender_->SendMessageToNetwork(text);
+    if (!sender_) return;
+    if (clockWords_)
+        sender_->SendMessageToSlaves(text);
+    else
+        sender_->SendMessageToNetwork(text);
 }
 
 void SplitEngine::RefreshDisplay() {
@@ -476,6 +483,12 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
 }
 
 void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
+    // The start's breaks are told once the clock's day's log is in.
+    if (startToTell_ && LogOpen() && Split().LoadedLogDate == Platform::Clock::Today())
+        TellBreaksAtStart(*startToTell_);
+    // Another machine's cue heard before the log was in comes before the clock's.
+    if (TakeKeptCue()) return;
+    ClockWords clock(*this);
     ZEL_Common::SplitRecord& split = Split();
     const int32_t today = Platform::Clock::Today();
     // A log of a day before the clock's has nothing left to play.
@@ -552,6 +565,70 @@ void SplitEngine::OpenDay(int32_t LogDate) {
     openDayWanted_ = 0;
     SetCurrentBreakPos(NextClockBreakFilePos(0.0f), false, true, false);
     cueNamed_ = false;
+}
+
+void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
+    const ZEL_Common::SplitRecord& split = Split();
+    // Without a day, and no log loaded, the cue names a time of the clock's day.
+    const int32_t date =
+        LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
+    SetCurrentAdBreakTime(date, Time, false, true);
+    if (LogOpen() && split.LoadedLogDate == date) {
+        keptCue_ = {};
+        return;
+    }
+    keptCue_ = {date, Time, false};
+    Trace("AD_CUE:Kept until the log of " + VB::ShortDate(date) +
+          " is in:" + GeneralFunctions::FormatDuration(Time, 2));
+}
+
+bool SplitEngine::KeepPlayWithKeptCue() {
+    if (keptCue_.time < 0) return false;
+    keptCue_.play = true;
+    Trace("AD_PLAY:Kept until the log of " + VB::ShortDate(keptCue_.date) + " is in");
+    return true;
+}
+
+bool SplitEngine::TakeKeptCue() {
+    if (keptCue_.time < 0) return false;
+    const KeptCue kept = std::exchange(keptCue_, KeptCue{});
+    const ZEL_Common::SplitRecord& split = Split();
+    Trace("AD_CUE:Taken as the log is in:" + VB::ShortDate(kept.date) + " " +
+          GeneralFunctions::FormatDuration(kept.time, 2) + (kept.play ? ":AD_PLAY" : ""));
+    SetCurrentAdBreakTime(kept.date, kept.time, false, true);
+    if (!LogOpen() || split.LoadedLogDate != kept.date || split.CuedBreakDate != kept.date ||
+        split.CuedBreakPos <= 0)
+        return false;
+    // Played late as the other machines did, unless the late-dump limit has passed it.
+    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
+    if (kept.play &&
+        (drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0))
+        PlayBreak(false);
+    return true;
+}
+
+bool SplitEngine::RefuseSlavesCue(std::optional<int32_t> LogDate, float Time,
+                                  const std::string& from) {
+    const int32_t date = LogDate.value_or(Split().LoadedLogDate);
+    float named = -1.0f;
+    ReadDayLog(date, 0.0f, [&](int16_t number) {
+        const int32_t position = GetNextAdBreakFilePosFNo(number, Time);
+        if (position > 0 && !ClockMayCue(number, date, position))
+            named = LineTimeAt(number, position);
+        return 0.0f;
+    });
+    if (named < 0) return false;
+    const std::string what =
+        GeneralFunctions::FormatDuration(named, 2) + " advert break of " + VB::ShortDate(date);
+    Trace("AD_CUE:Refused(done):" + what + ":" + from);
+    const std::pair<int32_t, int32_t> refused{date, static_cast<int32_t>(std::lround(named))};
+    if (refusedCue_ == refused) return true;
+    refusedCue_ = refused;
+    const std::string text = "Refused the cue of the " + what + " from " + from +
+                             ": that break was played or dumped already";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN1] " + text);
+    GeneralFunctions::TellProblem(text);
+    return true;
 }
 
 void SplitEngine::CuePreviousBreak(bool NotifyNetwork) {

@@ -375,13 +375,14 @@ float SplitEngine::SumAdvertLengths(int16_t First, int16_t Last) {
     const AdBreak& b = Break();
     if (First < 1) First = 1;
     if (Last == 0) Last = b.AdvertCount;
-    const bool overlap = PlayerCount() > 1;
     float sum = 0.0f;
-    for (int16_t i = First; i <= Last && i <= b.AdvertCount; ++i) {
-        const AdvertEntry& a = b.Advert(i);
-        if (AdvertCounts(i)) sum += overlap ? a.SegueLength : a.Length;
-    }
+    for (int16_t i = First; i <= Last && i <= b.AdvertCount; ++i)
+        if (AdvertCounts(i)) sum += PlayLength(b.Advert(i));
     return sum;
+}
+
+float SplitEngine::PlayLength(const AdvertEntry& advert) {
+    return PlayerCount() > 1 ? advert.SegueLength : advert.Length;
 }
 
 float SplitEngine::LengthStillToPlay() {

@@ -24,10 +24,11 @@ void SplitEngine::tmrLogReload_Timer() {
     BreaksDone::ReadAhead(kSplit, Platform::Clock::Today() + 1);
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
+    ClockWords clock(*this);
     const Platform::Clock::Moment now = Platform::Clock::Now();
     OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.
-    const bool dumped = LateDump();
+    const bool dumped = DropLateBreaks();
     if (Breaks::State().BreakRunning || AutomaticPlay() || dumped) return;
     ScheduledReload(now);
 }
@@ -60,17 +61,66 @@ bool SplitEngine::LateDump() {
     while (drop != 0 && split.CuedBreakTime >= 0 && LogOpen() &&
            SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= drop * 60.0) {
         const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};
-        ZEL_Specific::WriteErrorLog(kSplit,
-                                    "[Code:ADT1] Automatically dumped " +
-                                        GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
-                                        " advert break because not told to play within time "
-                                        "allowed");
+        ZEL_Specific::WriteErrorLog(kSplit, LateDumpLine(split.CuedBreakTime));
         DumpBreak(true);
         dumped = true;
         // A dump that cued nothing new (no next day's log yet) ends the run.
         if (late == std::pair<int32_t, int32_t>{split.CuedBreakDate, split.CuedBreakPos}) break;
     }
     return dumped;
+}
+
+bool SplitEngine::DropLateBreaks() {
+    bool dropped = false;
+    size_t passed = 0;
+    for (bool again = true; again; passed += again ? 1 : 0) {
+        dropped = LateDump() || dropped;
+        again = PassLateBreakThatOverruns();
+        dropped = again || dropped;
+    }
+    if (passed > 0)
+        GeneralFunctions::TellProblem(std::to_string(passed) +
+                                      " late advert breaks were passed over so that the next break "
+                                      "starts on its time: each is in the error file");
+    return dropped;
+}
+
+bool SplitEngine::PassLateBreakThatOverruns() {
+    const ZEL_Common::SplitRecord& split = Split();
+    // A break cued by name plays when told, however late.
+    if (MainSettings::Settings().General.AutoPlayAdBreaks == 0 || cueNamed_ ||
+        split.CuedBreakTime < 0 || !LogOpen() ||
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) <= kLateGrace ||
+        SumAdvertLengths(1, 0) <= SecondsToBreakAfterCued())
+        return false;
+    const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};
+    ZEL_Specific::WriteErrorLog(kSplit,
+                                "[Code:ADT6] Passed over " +
+                                    GeneralFunctions::FormatDuration(split.CuedBreakTime, 2) +
+                                    " advert break of " + VB::ShortDate(split.CuedBreakDate) +
+                                    " because, played this late, it would not end before "
+                                    "the next break's time");
+    DumpBreak(true);
+    // A pass that cued nothing new (no next day's log yet) ends the run.
+    return late != std::pair<int32_t, int32_t>{split.CuedBreakDate, split.CuedBreakPos};
+}
+
+double SplitEngine::SecondsToBreakAfterCued() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
+    // Breaks past the late-dump limit are dumped, never played: the next one that plays.
+    auto plays = [&](int32_t day, float time) {
+        return drop <= 0 || SecondsLate(day, time) < drop;
+    };
+    for (int32_t next = BreakAfterCued(); next > 0;) {
+        const float time = GetAdBreakTime(next);
+        if (plays(split.CuedBreakDate, time)) return -SecondsLate(split.CuedBreakDate, time);
+        next = NextClockBreakFilePos(time + 0.1f);
+    }
+    const float first = FirstBreakTimeFrom(split.CuedBreakDate + 1, 0.0f, true);
+    return first >= 0 && plays(split.CuedBreakDate + 1, first)
+               ? -SecondsLate(split.CuedBreakDate + 1, first)
+               : std::numeric_limits<double>::infinity();
 }
 
 bool SplitEngine::AutomaticPlay() {

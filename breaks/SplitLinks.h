@@ -14,6 +14,9 @@ public:
     virtual ~SplitSender() = default;
     // To the master and slave machines ("AD_CUE 36000", "AD_PLAY", "AD_DUMP", "KILL", ...).
     virtual void SendMessageToNetwork(const std::string& text) = 0;
+    // To the slave machines alone: what the split's clock or its log intake did is no order
+    // to its master.
+    virtual void SendMessageToSlaves(const std::string& text) = 0;
     // To the main playout system ("AD_BREAK_NEAREND 9.5", "AD_BREAK_COMPLETED").
     virtual void SendMessageToVantor(const std::string& text) = 0;
     // The item now playing, for the ZOZ link (item type 4: an advert).

@@ -37,6 +37,10 @@ void NetworkDoors::SendMessageToNetwork(const std::string& text) {
     network_.SendMessageToNetwork(text, true, true, 0, true);
 }
 
+void NetworkDoors::SendMessageToSlaves(const std::string& text) {
+    network_.SendMessageToNetwork(text, false, true, 0, true);
+}
+
 void NetworkDoors::SendMessageToVantor(const std::string& text) {
     playout_.SendMessageToVantor(text);
 }

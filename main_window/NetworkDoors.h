@@ -37,6 +37,7 @@ public:
 
     // SplitSender: break words go to the master and every slave with CR LF.
     void SendMessageToNetwork(const std::string& text) override;
+    void SendMessageToSlaves(const std::string& text) override;
     void SendMessageToVantor(const std::string& text) override;
     void SetNowZOZInformation(int32_t CartNumber, int16_t ItemType,
                               const std::string& Title) override;

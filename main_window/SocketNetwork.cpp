@@ -211,13 +211,24 @@ void SocketNetwork::OnSlaveRequest() {
 void SocketNetwork::CueNewSlave(QTcpSocket* Socket) {
     // A slave that was away missed the cues sent meanwhile: it gets at once the break this
     // machine plays next, never one it is playing or has played.
-    SplitEngine* split = doors_.Split();
-    if (!split) return;
-    const auto [date, time] = split->NextBreakToPlay();
-    if (time < 0) return;
-    const std::string cue = "AD_CUE " + std::to_string(date) + " " + LogSupport::SingleText(time);
+    const std::string cue = OwnCue();
+    if (cue.empty()) return;
     Trace("MSGOUT:NewSlave:" + cue);
     sendWinSockMessage(Socket, cue + "\r\n");
+}
+
+std::string SocketNetwork::OwnCue() {
+    SplitEngine* split = doors_.Split();
+    if (!split) return "";
+    const auto [date, time] = split->NextBreakToPlay();
+    if (time < 0) return "";
+    return "AD_CUE " + std::to_string(date) + " " + LogSupport::SingleText(time);
+}
+
+std::string SocketNetwork::SlaveName(int16_t Index) const {
+    const QTcpSocket* socket = sckSlaves[Index];
+    return "slave " + std::to_string(Index) +
+           (socket ? " (" + NetSockets::RemoteAddress(socket) + ")" : std::string());
 }
 
 void SocketNetwork::OnSlaveData(int16_t Index) {
@@ -234,7 +245,7 @@ void SocketNetwork::OnSlaveData(int16_t Index) {
                            [this, Index, socket] {
                                return sckSlaves[Index] == socket && NetSockets::IsConnected(socket);
                            },
-                           [this](const std::string& line) { RunCommandLine(line); },
+                           [this, Index](const std::string& line) { RunCommandLine(line, Index); },
                            [this, Index] { OnSlaveData(Index); }});
 }
 
@@ -269,7 +280,7 @@ void SocketNetwork::ProcessRecievedWinSockdata(std::string& Data) {
     Data = framer.Pending();
 }
 
-void SocketNetwork::RunCommandLine(const std::string& line) {
+void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
     const std::string word = modCorvane::CommandWord(line);
     const std::string arguments = line.substr(word.size());
     const MainSettings::NetworkSettings& settings = MainSettings::Settings().Network;
@@ -281,7 +292,7 @@ void SocketNetwork::RunCommandLine(const std::string& line) {
     }
     CartGroupButtons* groups = CartGroupButtonsIfLoaded();
     if (word == "AD_PLAY") {
-        if (!SettingOn(settings.RespondPlayCommands)) return;
+        if (!SettingOn(settings.RespondPlayCommands) || split->KeepPlayWithKeptCue()) return;
         if (split->Break().AdvertCount < 1)
             doors_.Playout().SendMessageToVantor("AD_BREAK_COMPLETED");
         else
@@ -297,7 +308,7 @@ void SocketNetwork::RunCommandLine(const std::string& line) {
         if (SettingOn(settings.RespondOtherCommands) && split->PreviousEnabled())
             split->CuePreviousBreak(false);
     } else if (word == "AD_CUE") {
-        RunAdCue(arguments);
+        RunAdCue(arguments, FromSlave);
     } else if (word == "AD_OPENDAY") {
         split->OpenDay(WholeNumber(arguments));
     } else if (word == "CART") {
@@ -327,7 +338,7 @@ void SocketNetwork::RunCommandLine(const std::string& line) {
     }
 }
 
-void SocketNetwork::RunAdCue(const std::string& arguments) {
+void SocketNetwork::RunAdCue(const std::string& arguments, int16_t FromSlave) {
     SplitEngine& split = *doors_.Split();
     int32_t start = 1, end = 0;
     const std::string first =
@@ -348,7 +359,14 @@ void SocketNetwork::RunAdCue(const std::string& arguments) {
         split.HoldCueUntilBreakEnds(date, time);
         return;
     }
-    split.SetCurrentAdBreakTime(date.value_or(split.Split().LoadedLogDate), time, false, true);
+    // A slave never has this machine play a done break again: the slaves, the refused cue
+    // relayed to them already, are cued again on this machine's next break.
+    if (FromSlave > 0 && split.RefuseSlavesCue(date, time, SlaveName(FromSlave))) {
+        if (const std::string cue = OwnCue(); !cue.empty())
+            SendMessageToNetwork(cue, false, true, 0, true);
+        return;
+    }
+    split.CueFromNetwork(date, time);
 }
 
 void SocketNetwork::RunPlayerWord(const std::string& word, const std::string& arguments) {

@@ -63,9 +63,14 @@ private:
     void OnMasterError(QAbstractSocket::SocketError error);
     // Frames received text, traced when the pending line goes over the cap.
     void Receive(LineFramer& buffer, const std::string& text, const std::string& from);
-    void RunCommandLine(const std::string& line);
+    // A line of the master, the playout system (FromSlave 0) or slave element FromSlave.
+    void RunCommandLine(const std::string& line, int16_t FromSlave = 0);
     void RunPlayerWord(const std::string& word, const std::string& arguments);
-    void RunAdCue(const std::string& arguments);
+    void RunAdCue(const std::string& arguments, int16_t FromSlave);
+    // "AD_CUE day time" of the break this machine plays next; empty when none.
+    std::string OwnCue();
+    // The slave of element Index as the error file names it.
+    std::string SlaveName(int16_t Index) const;
     static bool NoNetwork();
     static void Trace(const std::string& text);
 

@@ -44,14 +44,19 @@ public:
         : OutStream(handle, format, callback, flags) {}
 
     bool CanFollow() const override { return true; }
-    // A follower's run begins inside the step at the frame where its leader reached its point.
+    // A follower's run begins inside the step at the frame where its leader reached its point:
+    // counted back from where the leader's played frames end, in this step or before it.
     void PlayOrFollow(VirtualClock& clock, uint64_t start, uint64_t count) {
+        const std::shared_ptr<OutStream> leader = FindOutStream(Leader());
         const std::optional<std::chrono::nanoseconds> since = FollowLeader(nullptr);
         if (!since) return Play(clock, start, count);
+        const auto* led = dynamic_cast<const CaptureOut*>(leader.get());
+        const uint64_t reached =
+            std::clamp(led ? led->playedEnd_ : start + count, start, start + count);
         const auto frames = static_cast<uint64_t>(
             std::llround(static_cast<double>(since->count()) * clock.rate / 1e9));
-        const uint64_t late = std::min(frames, count);
-        Play(clock, start + count - late, late);
+        const uint64_t from = reached - std::min(frames, reached - start);
+        Play(clock, from, start + count - from);
     }
 
     MMRESULT Start() override {
@@ -116,10 +121,12 @@ public:
             record.runs.push_back({start, covered});
         consumed_ += got;
         deviceFrames_ += covered;
+        playedEnd_ = start + covered;
         PlayedTo(cursor, generation);
     }
 
 private:
+    uint64_t playedEnd_ = 0; // the device frame after the last one it played
     size_t record_ = 0;
     uint64_t consumed_ = 0;     // stream frames played
     uint64_t deviceFrames_ = 0; // device frames during which it played

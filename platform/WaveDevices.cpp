@@ -121,8 +121,12 @@ MMRESULT OutStream::RestartAt(HWaveOut leader, uint64_t leaderBytes) {
 }
 
 bool OutStream::Follows() {
+    return Leader() != 0;
+}
+
+HWaveOut OutStream::Leader() {
     std::lock_guard guard(lock_);
-    return leader_ != 0;
+    return leader_;
 }
 
 std::optional<std::chrono::nanoseconds> OutStream::FollowLeader(std::chrono::nanoseconds* toGo) {

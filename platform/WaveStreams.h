@@ -85,6 +85,8 @@ public:
     virtual bool CanFollow() const { return false; }
     MMRESULT RestartAt(HWaveOut leader, uint64_t leaderBytes);
     bool Follows();
+    // The output whose point it waits for, 0 when none.
+    HWaveOut Leader();
     void Pause();
     void Restart();
     void Reset();

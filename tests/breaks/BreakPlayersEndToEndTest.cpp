@@ -14,12 +14,14 @@ namespace {
 constexpr int64_t kStepFrames = Rig::kRate * Rig::kStepMs / 1000;
 constexpr int64_t kMsFrames = (Rig::kRate + 999) / 1000;
 
-// 10:00 three adverts, 11:00 one advert. Segue points lie between position steps: the players'
-// event timers find them within a millisecond.
+// 10:00 three adverts, 11:00 one advert, on a player of two channels and one of one. Segue points
+// lie between position steps: the players' event timers find them within a millisecond.
 class BreakPlayersEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(rig.Open());
+        int32_t mono = 1;
+        rig.Player(2).Player->SetNumberChannels(mono);
         for (const Advert& a : {Advert{801, 6.0f, 5.505f, "Advert One", "REF801", 1000},
                                 Advert{802, 5.0f, 4.2553f, "Advert Two", "REF802", 2000},
                                 Advert{803, 7.0f, 6.305f, "Advert Three", "REF803", 4000},
@@ -96,15 +98,12 @@ TEST_F(BreakPlayersEndToEnd, ThreeAdvertsPlayBackToBackWithTheirWordsLinesAndOut
     EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate);
     EXPECT_EQ(sounds[2].end - sounds[2].first, 7 * Rig::kRate);
 
-    // Each next advert starts at the previous one's segue point (never before it, within the
-    // frame the point falls in) while the previous one plays out its end over it.
+    // Each next advert starts on the first frame at or after the previous one's segue point,
+    // whatever their channels, while the previous one plays out its end over it.
     const std::vector<int16_t> timeline = Platform::WaveCapture::Timeline();
     const auto left = [&](int64_t frame) { return timeline.at(static_cast<size_t>(frame) * 2); };
-    for (const BreakRig::Join& join : rig.Joins()) {
-        SCOPED_TRACE(join.next);
-        EXPECT_GE(join.actual, join.expected);
-        EXPECT_LE(join.actual - join.expected, 1);
-    }
+    for (const BreakRig::Join& join : rig.Joins())
+        EXPECT_EQ(join.actual, join.expected) << join.next;
     EXPECT_EQ(left(sounds[1].first - 1), 1000);
     EXPECT_EQ(left(sounds[1].first), 1000 + 2000);
     EXPECT_EQ(left(sounds[0].end), 2000);
@@ -149,11 +148,8 @@ TEST_F(BreakPlayersEndToEnd, AnEventLoopHeldAtTheSeguePointDelaysThePlayCommandN
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
     ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 10000));
     ASSERT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{801, 802, 803}));
-    for (const BreakRig::Join& join : rig.Joins()) {
-        SCOPED_TRACE(join.next);
-        EXPECT_GE(join.actual, join.expected);
-        EXPECT_LE(join.actual - join.expected, 1);
-    }
+    for (const BreakRig::Join& join : rig.Joins())
+        EXPECT_EQ(join.actual, join.expected) << join.next;
     EXPECT_EQ(rig.RecLines().size(), 3u);
     EXPECT_EQ(boxes.Count(), 0u);
 }

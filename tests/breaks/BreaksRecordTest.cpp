@@ -521,7 +521,8 @@ TEST_F(BreaksRecord, AStartOnAClockAheadPassesNoBreakForGoodAndTheTrueClockPlays
     EXPECT_EQ(ErrorLines("[Code:ADT1]"), 0u);
 }
 
-TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSaid) {
+TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitNeverMakeTheDueOneLate) {
+    // Breaks of one advert, 28 s to its segue, a minute apart.
     Deliver(kDec7, Log({{"10:00:00", 1},
                         {"10:01:00", 2},
                         {"10:02:00", 3},
@@ -530,24 +531,39 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitPlayLateAndAreSai
                         {"10:10:00", 6}}));
     StartAt(kDec7, At(9, 59, 50));
     TicksFrom(kDec7, At(10, 0), At(10, 0, 40));
-    // Down for three and a half minutes: the three breaks whose second went play late, back to
-    // back, each said; the one due half a second before the start was not missed, and follows.
+    // Down for two minutes and a half: the breaks whose second went play late only where they
+    // end before the next break's second. 10:01 and 10:02 would run into the break after them:
+    // each is passed over with its line, said once; 10:03 plays late with its line, and 10:04
+    // starts on its second.
     TestSupport::ToldProblems told;
-    StartAt(kDec7, At(10, 4) + 0.5);
-    for (const char* time : {"10:01:00", "10:02:00", "10:03:00"})
-        EXPECT_EQ(ErrorLines(std::string("[Code:ADT4] Playing ") + time +
-                             " advert break of 07/12/2026 late because its time passed while the "
-                             "program was stopped"),
-                  1u)
-            << ErrorFileText();
-    EXPECT_EQ(ErrorLines("[Code:ADT4]"), 3u);
-    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 0u);
-    EXPECT_EQ(told.Count("3 advert breaks whose time passed while the program was stopped are "
+    StartAt(kDec7, At(10, 3, 20));
+    EXPECT_EQ(ErrorLines("[Code:ADT4] Playing 10:03:00 advert break of 07/12/2026 late because "
+                         "its time passed while the program was stopped"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT4]"), 1u);
+    EXPECT_EQ(told.Count("1 advert breaks whose time passed while the program was stopped are "
                          "played late"),
               1u);
-    TicksFrom(kDec7, At(10, 4, 1), At(10, 7));
-    EXPECT_EQ(Played(), (PlayedCarts{1, 2, 3, 4, 5}));
-    EXPECT_EQ(Sent("AD_PLAY"), 5u);
+    TicksFrom(kDec7, At(10, 3, 21), At(10, 3, 59));
+    for (const char* time : {"10:01:00", "10:02:00"})
+        EXPECT_EQ(ErrorLines(std::string("[Code:ADT6] Passed over ") + time +
+                             " advert break of 07/12/2026 because, played this late, it would not "
+                             "end before the next break's time"),
+                  1u)
+            << ErrorFileText();
+    EXPECT_EQ(ErrorLines("[Code:ADT6]"), 2u);
+    EXPECT_EQ(ErrorLines("[Code:ADT3]"), 0u);
+    EXPECT_EQ(told.Count("2 late advert breaks were passed over so that the next break starts on "
+                         "its time"),
+              1u);
+    EXPECT_EQ(Played(), (PlayedCarts{1, 4}));
+    TicksFrom(kDec7, At(10, 4), At(10, 4));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 4, 5})) << "10:04 starts on its second";
+    TicksFrom(kDec7, At(10, 4, 1), At(10, 10));
+    EXPECT_EQ(Played(), (PlayedCarts{1, 4, 5, 6}));
+    EXPECT_EQ(Sent("AD_PLAY"), 4u);
+    EXPECT_EQ(Sent("AD_DUMP"), 2u);
 }
 
 // A record of breaks done that cannot be read (a failing disk) at a start: the breaks that could

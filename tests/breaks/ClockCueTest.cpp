@@ -326,3 +326,94 @@ TEST_F(ClockCue, TheNextDaysLogIsWatchedSoItsMidnightBreakPlaysOnItsSecond) {
     TicksFrom(kDec7 + 1, 0, 0);
     EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
 }
+
+TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
+    // A slave starts before its day's log is in, a break four minutes gone; it plays at its
+    // master's word.
+    General().LogLoadingMode = 0;
+    General().AutoPlayAdBreaks = 0;
+    const std::vector<Entry> day{{"09:56:00", 1}, {"10:01:00", 2}, {"10:02:00", 3}};
+    StartAt(kDec7, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    // The master's cue of its next break, heard first, is taken as the log goes in: not the
+    // late break the slave's clock would cue.
+    engine->CueFromNetwork(kDec7, 10 * 3600 + 60);
+    Deliver(kDec7, Log(day));
+    Platform::Clock::SetNow(kDec7, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Cued(), (Cue{kDec7, 10 * 3600 + 60}));
+    EXPECT_TRUE(players.plays.empty());
+    EXPECT_EQ(Sent("AD_CUE 35760"), 0u);
+
+    // Started with its master on a new day: the master cued its late break and played it
+    // before the slave's log was in. The slave plays that break as its log goes in, so both
+    // are on the same break after it.
+    StartAt(kDec7 + 1, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    engine->CueFromNetwork(std::nullopt, 9 * 3600 + 56 * 60);
+    EXPECT_TRUE(engine->KeepPlayWithKeptCue());
+    Deliver(kDec7 + 1, Log(day));
+    Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Played(), std::vector<int32_t>{1});
+    EXPECT_TRUE(Breaks::State().BreakRunning);
+    EXPECT_TRUE(sender.sent.empty()) << sender.sent.front();
+
+    // With no master's word the clock cues as the log goes in, and tells its slaves alone.
+    players.Run(31);
+    StartAt(kDec7 + 2, 10 * 3600);
+    Deliver(kDec7 + 2, Log(day));
+    Platform::Clock::SetNow(kDec7 + 2, 10 * 3600 + 20);
+    engine->tmrLogUpdateInterval_Timer();
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 2, 9 * 3600 + 56 * 60}));
+    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 35760"});
+    EXPECT_EQ(sender.sent, sender.toSlavesOnly);
+}
+
+TEST_F(ClockCue, AFirstStartSaysWhatItDidWithTheBreaksPast) {
+    // A new station: nothing recorded, its first log delivered after the start. Breaks 20, 8
+    // and 3.5 minutes before it.
+    General().LogLoadingMode = 0;
+    TestSupport::ToldProblems told;
+    StartAt(kDec7, 10 * 3600);
+    ASSERT_EQ(Split().LogFileNumber, 0);
+    EXPECT_EQ(ErrorFileText(), "");
+    Deliver(kDec7, Log({{"09:40:00", 1}, {"09:52:00", 2}, {"09:56:30", 3}, {"10:10:00", 4}}));
+    Platform::Clock::SetNow(kDec7, 10 * 3600 + 1);
+    engine->tmrLogUpdateInterval_Timer();
+    // As it goes in: the break past the late limit is said dumped, the one within it played
+    // late, each once, with a count; the one before the limit's own limit is the past.
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1] Automatically dumped 09:52:00 "
+                                                        "advert break because not told to play "
+                                                        "within time allowed"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT4] Playing 09:56:30 advert break "
+                                                        "of 07/12/2026 late because its time "
+                                                        "passed before the program started"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:"), 2u) << ErrorFileText();
+    EXPECT_EQ(told.Count("1 advert breaks were dumped at the first start because their time "
+                         "passed more than the late limit before it"),
+              1u);
+    EXPECT_EQ(told.Count("1 advert breaks whose time passed before the program started are "
+                         "played late"),
+              1u);
+    TicksFrom(kDec7, 10 * 3600 + 1, 10 * 3600 + 610);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{3, 4}));
+    // Started again, nothing is said again.
+    players.Run(31);
+    StartAt(kDec7, 10 * 3600 + 640);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:"), 2u) << ErrorFileText();
+}
+
+TEST_F(ClockCue, ATickHeldAFewSecondsPassesNoBreakThatRunsIntoTheNext) {
+    // Breaks 20 s apart, each 28 s to its last segue point: the first starts late when the
+    // clock's tick is held, and plays; the next follows it.
+    Deliver(kDec7, Log({{"10:00:00", 1}, {"10:00:20", 2}, {"10:30:00", 3}}));
+    StartAt(kDec7, 10 * 3600 - 10);
+    TicksFrom(kDec7, 10 * 3600 + 4, 10 * 3600 + 60);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(ErrorFileText().find("[Code:ADT6]"), std::string::npos) << ErrorFileText();
+}

@@ -127,6 +127,9 @@ TEST_F(LogScheduler, AutomaticPlayCuesTwoSecondsAheadAndALateBreakIsDumpedOnce) 
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Sent("AD_DUMP"), 1u);
+    // What the clock did went to the slaves alone: no order to a master.
+    EXPECT_EQ(sender.toSlavesOnly, (std::vector<std::string>{"AD_PLAY", "AD_DUMP"}));
+    EXPECT_EQ(sender.sent, sender.toSlavesOnly);
 }
 
 TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {

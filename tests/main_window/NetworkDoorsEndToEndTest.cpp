@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -394,9 +395,34 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     }
     ASSERT_TRUE(PumpUntil([&] { return doors->Network().SlaveCount() == 3; }, 5000));
     b.ClearReceived();
-    a.Send("\rAD_CUE " + day + " 39600\r");
-    ASSERT_TRUE(PumpUntil([&] { return cuedTime() == 39600; }, 5000));
-    EXPECT_TRUE(b.WaitFor("AD_CUE " + day + " 39600"));
+    // A slave names the day's last break, which both machines played: the master does not play
+    // it again, says so once, and cues every slave back on its own next break.
+    const size_t cuesBefore = follower.players.cues.size();
+    for (int twice = 0; twice < 2; ++twice)
+        a.Send("\rAD_CUE " + day + " 39600\r");
+    const std::string named = "AD_CUE " + day + " 39600";
+    const auto heard = [&](const std::string& line) {
+        const Lines lines = b.Lines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return heard(toldMidnight) >= 2; }, 5000)) << b.Raw();
+    EXPECT_EQ(heard(named), 2u);
+    EXPECT_EQ(heard(toldMidnight), 2u);
+    EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
+    EXPECT_EQ(cuedTime(), 0);
+    EXPECT_EQ(Occurrences(rig.ErrorFileText(), "[Code:ADN1] Refused the cue of the 11:00:00 "
+                                               "advert break of 07/12/2026 from slave 2 (127.0.0."),
+              1u)
+        << rig.ErrorFileText();
+    // The following machine heard the named cue from its master (its first advert cued), then
+    // the master's own.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return follower.players.cues.size() >= cuesBefore + 2 && follower.Cued() == midnight;
+        },
+        5000))
+        << follower.players.cues.size() - cuesBefore;
+    EXPECT_EQ(follower.players.plays.size(), 1u);
     EXPECT_EQ(boxes.Count(), 2u);
     // Received control characters show escaped: a peer cannot start a line of the trace.
     a.ClearReceived();
@@ -422,7 +448,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     // Slaves that come after the master's start are cued on its break all the same.
     LoopbackPeer late;
     ASSERT_TRUE(late.Connect(slavePort));
-    EXPECT_TRUE(late.WaitFor("AD_CUE " + day + " 39600"));
+    EXPECT_TRUE(late.WaitFor(toldMidnight));
     EXPECT_EQ(boxes.Count(), 2u);
 }
 

@@ -17,9 +17,11 @@
 using namespace ProcessTests;
 
 TEST_F(ProgramProcess, PlaysScheduledBreaksOneAfterAnotherWhileRunningAndShutsDown) {
-    // Breaks 12 seconds apart from 30 seconds after the logs are written.
+    // Breaks 12 seconds apart from a minute after the logs are written: the log goes in before
+    // the first, however slow the start (a break it takes late, that would run into the next,
+    // is passed over).
     ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "12"},
-                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "60"},
                                  {"VNTZEL_DEMO_BREAKS", "40"}}));
     ASSERT_GT(TestSupport::ReadBytes(station + "/windows/VNTZEL.INI").size(), 10u);
     // The day's reload would cue again, and tell the network, whenever it comes after the

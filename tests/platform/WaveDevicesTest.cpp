@@ -200,15 +200,17 @@ TEST_F(WaveOutCapture, StreamsMixOntoOneTimeline) {
 }
 
 // A paused output restarted by its leader begins at the frame where the leader reached its
-// point, inside a step; a reset of the leader drops the arrangement, and a follower leads none.
+// point, inside a step, counted in the leader's frames whatever the follower's; a point at the
+// leader's last frame starts it as the leader ends. A reset of the leader, a pause or a reset of
+// the follower drops the arrangement, and a follower leads none.
 TEST_F(WaveOutCapture, AFollowerStartsAtItsLeadersPointToTheFrame) {
     Open(2);
     HWaveOut follower = 0, third = 0;
-    WaveFormat format = Pcm(2);
-    ASSERT_EQ(waveOutOpen(&follower, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    WaveFormat format = Pcm(2), mono = Pcm(1);
+    ASSERT_EQ(waveOutOpen(&follower, 0, &mono, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutOpen(&third, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     Block& lead = Make(std::vector<int16_t>(200, 100));   // 100 frames
-    Block& follow = Make(std::vector<int16_t>(100, 7));   // 50 frames
+    Block& follow = Make(std::vector<int16_t>(50, 7));    // 50 frames, one channel
     Block& never = Make(std::vector<int16_t>(100, 3000)); // 50 frames
     Queue(lead);
     for (auto [h, block] : {std::pair{follower, &follow}, {third, &never}}) {
@@ -223,6 +225,7 @@ TEST_F(WaveOutCapture, AFollowerStartsAtItsLeadersPointToTheFrame) {
     const std::vector<int16_t> timeline = WaveCapture::Timeline();
     EXPECT_EQ(timeline.at(36 * 2), 100);
     EXPECT_EQ(timeline.at(37 * 2), 107) << "from the leader's frame 37 on";
+    EXPECT_EQ(timeline.at(37 * 2 + 1), 107);
     EXPECT_EQ(timeline.at(49 * 2), 107);
 
     ASSERT_EQ(waveOutRestartAt(third, handle, 60 * 4), MMSYSERR_NOERROR);
@@ -232,6 +235,47 @@ TEST_F(WaveOutCapture, AFollowerStartsAtItsLeadersPointToTheFrame) {
     WaveCapture::AdvanceFrames(100);
     EXPECT_EQ(WaveCapture::Timeline().at(120 * 2), 100) << "the reset dropped it";
     EXPECT_FALSE(never.header.Has(WHDR_DONE));
+
+    // The leader is 100 frames on since its reset, the timeline at 150. Arranged, then paused
+    // or reset: the follower stays silent past its point.
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "pause");
+        const uint64_t now = WaveCapture::NowFrames();
+        ASSERT_EQ(waveOutRestartAt(third, handle, (100 + (reset ? 200 : 50)) * 4),
+                  MMSYSERR_NOERROR);
+        if (reset) {
+            waveOutReset(third);
+            EXPECT_TRUE(never.header.Has(WHDR_DONE));
+            Block& later = Make(std::vector<int16_t>(100, 3000));
+            ASSERT_EQ(waveOutPrepareHeader(third, &later.header), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveOutWrite(third, &later.header), MMSYSERR_NOERROR);
+        } else {
+            waveOutPause(third);
+        }
+        Block& on = Make(std::vector<int16_t>(reset ? 400 : 200, 100));
+        Queue(on);
+        WaveCapture::AdvanceFrames(reset ? 200 : 100);
+        const std::vector<int16_t> after = WaveCapture::Timeline();
+        EXPECT_EQ(std::count(after.begin() + static_cast<ptrdiff_t>(now * 2), after.end(), 100),
+                  static_cast<ptrdiff_t>(after.size() - now * 2));
+    }
+
+    // A point at the end of the leader's last block: the follower starts on the frame after
+    // it, inside the step.
+    waveOutPause(follower);
+    Block& tail = Make(std::vector<int16_t>(30, 9));
+    ASSERT_EQ(waveOutPrepareHeader(follower, &tail.header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(follower, &tail.header), MMSYSERR_NOERROR);
+    Block& last = Make(std::vector<int16_t>(200, 100)); // leader frames 400..500
+    Queue(last);
+    const uint64_t lastFrom = WaveCapture::NowFrames();
+    ASSERT_EQ(waveOutRestartAt(follower, handle, 500 * 4), MMSYSERR_NOERROR);
+    WaveCapture::AdvanceFrames(150);
+    const std::vector<int16_t> ended = WaveCapture::Timeline();
+    EXPECT_EQ(ended.at((lastFrom + 99) * 2), 100);
+    EXPECT_EQ(ended.at((lastFrom + 100) * 2), 9) << "on the frame after the leader's last";
+    EXPECT_EQ(ended.at((lastFrom + 129) * 2), 9);
+    EXPECT_EQ(ended.at((lastFrom + 130) * 2), 0);
     for (HWaveOut h : {follower, third}) {
         waveOutReset(h);
         waveOutClose(h);

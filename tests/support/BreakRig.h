@@ -238,9 +238,11 @@ public:
         std::vector<Join> joins;
         for (size_t k = 1; k < sounds.size(); ++k) {
             const Sound& before = sounds[k - 1];
+            // The first frame at or after the segue point.
             const double extro = adverts_.at(before.cart).extro;
             joins.push_back({before.cart, sounds[k].cart,
-                             before.first + std::llround(extro * kRate), sounds[k].first});
+                             before.first + static_cast<int64_t>(std::ceil(extro * kRate)),
+                             sounds[k].first});
         }
         return joins;
     }

@@ -1,0 +1,101 @@
+// A master and its slaves as processes of their own, on fresh stations whose logs go in a
+// check interval after each start: started together with a break gone, and a slave that joins
+// the running two. Every machine plays the master's adverts, and none plays a break twice.
+#include "main_window/ProgramProcessFixture.h"
+
+using namespace ProcessTests;
+
+namespace {
+
+// Each reconciled line of a machine without its start time, once; false when one is there twice.
+bool NoLineTwice(const std::string& rec) {
+    std::set<std::string> seen;
+    for (const std::string& line : TextLines(rec))
+        if (line.size() > 9 && !seen.insert(line.substr(9)).second) return false;
+    return true;
+}
+
+std::vector<std::string> References(const std::string& rec) {
+    std::vector<std::string> references;
+    for (const LogBreak& b : SplitBreaks(rec))
+        references.push_back(b.reference);
+    return references;
+}
+
+} // namespace
+
+TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndNoBreakTwice) {
+    // Breaks of three or four 2-second adverts, 40 seconds apart from 40 seconds on; three
+    // stations on the master's logs, none taken yet; the slaves play at their master's word.
+    const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
+                                              {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
+                                              {"VNTZEL_DEMO_BREAKS", "20"},
+                                              {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+    Machine& master = first;
+    Machine slave, joiner;
+    ASSERT_TRUE(MakeDemoStation(master, quick));
+    const QDateTime made = clock.Now();
+    for (Machine* machine : {&slave, &joiner}) {
+        ASSERT_TRUE(MakeDemoStation(*machine, quick));
+        QDir source(QString::fromStdString(master.station + "/app/source"));
+        for (const QString& name : source.entryList({"*.LOG"}, QDir::Files))
+            TestSupport::WriteBytes(machine->station + "/app/source/" + name.toStdString(),
+                                    TestSupport::ReadBytes(source.filePath(name).toStdString()));
+        const std::string ini = machine->station + "/windows/VNTZEL.INI";
+        Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
+        Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+    }
+    const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
+    // The moment the breaks are timed from: 40 seconds before the first.
+    const int at = BreakAfter(log, made.time().msecsSinceStartOfDay() / 1000).times.front() - 40;
+    auto breakAt = [&](int seconds) { return BreakAfter(log, at + seconds - 1); };
+    const LogBreak b2 = breakAt(120), b5 = breakAt(240);
+    ASSERT_EQ(b2.times.front() - at, 120);
+    auto dump = [&] {
+        return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
+               "\njoining slave trace:\n" + Trace(joiner);
+    };
+
+    // Started together five seconds after the third break, the slave once the master holds the
+    // ports of this host: the logs go in some 20 seconds on, the master's first; the breaks
+    // before it cannot end before the next one's time.
+    clock.Set(made.addSecs(at + 125 - made.time().msecsSinceStartOfDay() / 1000));
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    // Joining once the fourth break has started, before the fifth.
+    ASSERT_TRUE(PumpUntil([&] { return ProgramNow().seconds >= at + 165; }, 2 * kStartMs));
+    Start(joiner);
+    ASSERT_NE(ReadyLine(joiner), "") << joiner.errors;
+    const auto whole = [&](const Machine& machine, const LogBreak& played) {
+        return LinesOf(Reconciliation(machine), played.reference).lines.size() ==
+               played.carts.size();
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] { return whole(master, b5) && whole(slave, b5) && whole(joiner, b5); }, 4 * kStartMs))
+        << dump();
+
+    // No machine played a break twice; the slaves never ordered their master to cue.
+    for (const Machine* machine : {&master, &slave, &joiner})
+        EXPECT_TRUE(NoLineTwice(Reconciliation(*machine))) << Reconciliation(*machine);
+    EXPECT_EQ(Trace(master).find("):AD_CUE"), std::string::npos) << dump();
+    // The slave played the master's adverts from the late third break on, the joining slave
+    // from the master's next break after it joined: the one the master cued it on.
+    const std::vector<std::string> played = References(Reconciliation(master));
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), b2.reference) << dump();
+    EXPECT_EQ(References(Reconciliation(slave)), played) << dump();
+    const size_t joined = Trace(master).rfind("MSGOUT:NewSlave:AD_CUE ");
+    ASSERT_NE(joined, std::string::npos) << dump();
+    const LogBreak next = breakAt(CuedTime(Trace(master).substr(joined)) - at);
+    const auto from = std::find(played.begin(), played.end(), next.reference);
+    ASSERT_NE(from, played.end()) << dump();
+    EXPECT_EQ(References(Reconciliation(joiner)), std::vector<std::string>(from, played.end()))
+        << dump();
+    EXPECT_NE(Trace(joiner).find("AD_CUE:Taken as the log is in"), std::string::npos) << dump();
+    for (const Machine* machine : {&slave, &joiner})
+        for (const std::string& reference : References(Reconciliation(*machine)))
+            EXPECT_EQ(LinesOf(Reconciliation(*machine), reference).lines,
+                      LinesOf(Reconciliation(master), reference).lines);
+}
