@@ -166,8 +166,12 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     const uint32_t now = Platform::Clock::TickCount();
     const auto [last, first] = looked.try_emplace(audio, now);
     const bool lately = !first && now - last->second < kLookAgainMs;
+    // Audio known missing (an empty file, one gone since) is looked at each time it is asked.
+    const Platform::FileImages::Image image = Platform::FileImages::Find(audio);
+    const bool sound = image.state == Platform::FileImages::State::Ready && image.bytes &&
+                       !image.bytes->empty() && image.lookError == 0;
     if (!lookNow && (lately || Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio))) &&
-        Platform::FileImages::Find(audio).state == Platform::FileImages::State::Ready)
+        sound)
         return;
     last->second = now;
     Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead);
