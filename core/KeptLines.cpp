@@ -4,6 +4,7 @@
 #include "core/GeneralFunctions.h"
 #include "core/KeptFile.h"
 
+#include "platform/AppendFile.h"
 #include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/WholeFile.h"
@@ -58,10 +59,19 @@ struct File {
     size_t lost = 0;       // lines not kept, over the limit, since it refused
 };
 
-// A file's lines as numbered and as written (up to; read on its writer lane).
+// Lines queued again with a mark: how many times the file holds each as a whole line since the
+// mark, counted once, on its writer lane, and taken from as its lines are found held there.
+struct Held {
+    uint64_t from = kNoMark;
+    bool counted = false;
+    std::map<std::string, size_t> counts; // by line, with its CR LF
+};
+
+// A file's lines as numbered and as written (up to; read on its writer lane), and what it held.
 struct Numbers {
     uint64_t next = 1;
     std::shared_ptr<std::atomic<uint64_t>> written = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<Held> held = std::make_shared<Held>();
 };
 
 struct Store {
@@ -154,19 +164,20 @@ bool AddWhole(int fd, const std::string& bytes) {
     return true;
 }
 
-// The journal's job: every op asked so far, in order, then one sync (fsync: its size changes
-// with every record).
+// The journal's job: every op asked so far, in order, then one sync.
 void RunJournal(const std::shared_ptr<std::pair<int, uint64_t>>& result) {
     Journal& journal = TheJournal();
     std::vector<Journal::Op> ops;
     std::shared_ptr<const Journal::Open> open;
     uint64_t taken;
+    std::string path;
     {
         std::lock_guard lock(journal.mutex);
         ops = std::exchange(journal.ops, {});
         journal.posted = false;
         open = journal.open;
         taken = journal.asked;
+        path = journal.path;
     }
     const int fd = open ? open->fd : -1;
     int error = fd < 0 ? EBADF : 0;
@@ -177,7 +188,7 @@ void RunJournal(const std::shared_ptr<std::pair<int, uint64_t>>& result) {
         if (!ok && error == 0) error = errno;
         order = std::max(order, op.order);
     }
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (error == 0) error = Platform::SyncNow(fd, path);
     *result = {error, error == 0 ? order : 0};
     std::lock_guard lock(journal.mutex);
     journal.finished = std::max(journal.finished, taken);
@@ -290,22 +301,20 @@ bool CountSince(const std::string& path, uint64_t from, std::map<std::string, si
 }
 
 // The bytes of lines to append to the file at path: a line queued again from this machine's
-// file is left out where the file holds it already from its mark on, the n-th of n identical
-// lines only where it holds that line n times. False, errno telling why, when the file cannot
-// be read for that.
+// file is left out where the file holds it already since its mark, the n-th of n identical lines
+// only where it holds that line n times. False, errno telling why, when the file cannot be read
+// for that.
 template <typename Lines>
-bool NotHeld(const std::string& path, const Lines& lines, std::string& bytes) {
-    uint64_t from = kNoMark;
-    std::map<std::string, size_t> held;
-    for (const Line& line : lines) {
-        if (line.mark == kNoMark) continue;
-        from = std::min(from, line.mark);
-        held[line.bytes] = 0;
+bool NotHeld(const std::string& path, const Lines& lines, Held& held, std::string& bytes) {
+    const bool marked = std::any_of(lines.begin(), lines.end(),
+                                    [](const Line& line) { return line.mark != kNoMark; });
+    if (marked && !held.counted) {
+        if (!CountSince(path, held.from, held.counts)) return false;
+        held.counted = true;
     }
-    if (!held.empty() && !CountSince(path, from, held)) return false;
     for (const Line& line : lines) {
-        const auto found = line.mark == kNoMark ? held.end() : held.find(line.bytes);
-        if (found != held.end() && found->second > 0)
+        const auto found = line.mark == kNoMark ? held.counts.end() : held.counts.find(line.bytes);
+        if (found != held.counts.end() && found->second > 0)
             --found->second;
         else
             bytes += line.bytes;
@@ -373,7 +382,7 @@ uint64_t Before(const std::string& fileName) {
 
 // The writer's job: the mark on this machine's disk first, then the lines not held already;
 // the count written goes to this machine's file after.
-bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch) {
+bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch, Held& held) {
     const std::string path = Platform::ResolveExisting(fileName);
     uint64_t mark = SizeOf(path);
     for (const Line& line : batch)
@@ -381,11 +390,13 @@ bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch) {
     if (const uint64_t asked = AddRecords(MarkRecord(fileName, mark, batch.size())))
         WaitJournaled(asked, kMarkWait);
     std::string bytes;
-    if (!NotHeld(path, batch, bytes)) return false;
+    Held found = held; // taken from once the lines are in
+    if (!NotHeld(path, batch, found, bytes)) return false;
     if (!bytes.empty() && !Platform::AppendWhole(
                               path, bytes, [fileName](int error) { Synced(fileName, error); },
                               std::chrono::milliseconds(kLockWaitMs)))
         return false;
+    held = std::move(found);
     AddRecords(WrittenRecord(fileName, batch.size()));
     return true;
 }
@@ -406,11 +417,10 @@ void Send(const std::string& fileName, File& file) {
     const uint64_t last = batch.back().number;
     Platform::FileWork::Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
-        [fileName, batch = std::move(batch), result, last,
-         written = Kept().numbers[fileName].written] {
-            result->first = WriteBatch(fileName, batch);
+        [fileName, batch = std::move(batch), result, last, numbers = Kept().numbers[fileName]] {
+            result->first = WriteBatch(fileName, batch, *numbers.held);
             result->second = result->first ? 0 : errno;
-            if (result->first) written->store(last);
+            if (result->first) numbers.written->store(last);
         },
         [fileName, result] { Written(fileName, result->first, result->second); });
 }
@@ -531,19 +541,20 @@ std::shared_future<FileText> Read(const std::string& fileName, TextReader done) 
             waiting.assign(at->second.lines.begin(), at->second.lines.end());
         Platform::FileWork::Post(
             Platform::AppendLane(fileName), "Reading " + fileName,
-            [fileName, answer, waiting = std::move(waiting),
-             written = store.numbers[fileName].written] {
+            [fileName, answer, waiting = std::move(waiting), numbers = store.numbers[fileName]] {
                 FileText read;
                 try {
                     const std::string path = Platform::ResolveExisting(fileName);
                     if (!Platform::ReadWholeFile(path, read.text) && errno != ENOENT)
                         read.error = errno;
-                    const uint64_t in = written->load();
+                    const uint64_t in = numbers.written->load();
                     std::vector<Line> unwritten;
                     for (const Line& line : waiting)
                         if (line.number > in) unwritten.push_back(line);
                     std::string more;
-                    if (!NotHeld(path, unwritten, more) && read.error == 0) read.error = errno;
+                    Held held = *numbers.held;
+                    if (!NotHeld(path, unwritten, held, more) && read.error == 0)
+                        read.error = errno;
                     read.text += more;
                 } catch (const std::exception&) {
                     read = {ENOMEM, {}};
@@ -598,7 +609,13 @@ void KeepOnThisMachine(const std::string& path) {
             lost += LostRecord(gone.fileName, gone.first, gone.count);
         AddRecords(lost, store.nextOrder + read.lines.size() - 1);
         store.restoring = true;
-        for (KeptLine& line : read.lines)
+        for (const KeptLine& line : read.lines) {
+            if (line.mark == kNoMark) continue;
+            Held& held = *store.numbers[line.fileName].held;
+            held.from = std::min(held.from, line.mark);
+            held.counts[line.line + "\r\n"] = 0;
+        }
+        for (const KeptLine& line : read.lines)
             AppendKept(line.fileName, line.line, line.mark);
         store.restoring = false;
         if (store.bytes == 0) Ask({true, {}, 0});
