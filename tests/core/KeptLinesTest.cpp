@@ -459,7 +459,8 @@ TEST_F(Kept, ADoneLinePassesAHungReconciliationLineOnceThatIsSyncedOnThisMachine
     KeptLines::Append(rec, "14:00:00 rec");
     KeptLines::Append(done, "14:00:00\tplayed");
     ASSERT_TRUE(syncs.Begun(1)); // this machine's file, its records in and not yet on disk
-    TestSupport::PumpUntil([] { return false; }, 300);
+    // Longer than a writer waits for its own mark to be on disk.
+    TestSupport::PumpUntil([] { return false; }, 2500);
     EXPECT_EQ(TestSupport::ReadBytes(done), "") << "before the line it follows is on disk";
     syncs.Hold(false);
     EXPECT_TRUE(TestSupport::PumpUntil(
