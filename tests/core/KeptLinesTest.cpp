@@ -479,3 +479,24 @@ TEST_F(Kept, ADoneLinePassesAHungReconciliationLineOnceThatIsSyncedOnThisMachine
     EXPECT_EQ(TestSupport::ReadBytes(journal), "");
     KeptLines::KeepOnThisMachine("");
 }
+
+// A copy of the program whose kept-lines file another copy holds never reads, empties or writes
+// it: that is told once, and it keeps none.
+TEST_F(Kept, AKeptLinesFileAnotherCopyHoldsIsNeverReadEmptiedOrWritten) {
+    const std::string journal = about = traces.File("VNTZEL.KEPT");
+    const std::string records =
+        KeptLines::AddedRecord(traces.File("gone") + "/261207.REC", "theirs");
+    TestSupport::WriteBytes(journal, records);
+    const int other = ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    KeptLines::KeepOnThisMachine(journal);
+    EXPECT_EQ(KeptLines::Count(), 0u);
+    AppendNow(traces.File("261207.REC"), "mine");
+    EXPECT_EQ(TestSupport::ReadBytes(journal), records);
+    EXPECT_EQ(told, std::vector<std::string>{journal +
+                                             " is held by another copy of the program: its lines "
+                                             "are left to it, and this copy keeps none on this "
+                                             "machine"});
+    ::close(other);
+    KeptLines::KeepOnThisMachine("");
+}
