@@ -500,3 +500,34 @@ TEST_F(Kept, AKeptLinesFileAnotherCopyHoldsIsNeverReadEmptiedOrWritten) {
     ::close(other);
     KeptLines::KeepOnThisMachine("");
 }
+
+// This machine's disk refuses the kept-lines file's records for a while: none is left out, each
+// goes in, in order, once it takes them again, so what the file holds stays true; the failure
+// and its end are told once each.
+TEST_F(Kept, RecordsThisMachinesDiskRefusesGoInInOrderOnceItTakesThem) {
+    TestSupport::RefusingDisk disk;
+    const std::string journal = about = disk.File("VNTZEL.KEPT");
+    const std::string rec = traces.File("gone") + "/261207.REC", err = traces.File("261207.ERR");
+    KeptLines::KeepOnThisMachine(journal);
+    TestSupport::FinishFileWork();
+    disk.Fill(journal);
+    KeptLines::Append(rec, "kept"); // its folder is missing
+    AppendNow(err, "written");
+    EXPECT_EQ(TestSupport::ReadBytes(err), "written\r\n");
+    disk.Free();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return told.size() >= 2; }, 30000));
+    TestSupport::FinishFileWork();
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
+    ::close(fd);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0].fileName, rec);
+    EXPECT_EQ(read.lines[0].line, "kept");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Cannot keep lines in " + journal + " (" + disk.Cause() +
+                            "): lines not yet written are lost if the program is killed",
+                        "Lines are kept in " + journal + " again"}));
+    fs::create_directories(traces.File("gone"));
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    KeptLines::KeepOnThisMachine("");
+}
