@@ -99,7 +99,8 @@ struct Journal {
     struct Op {
         bool empty = false; // else records to add
         std::string records;
-        uint64_t order = 0; // the last line's the records keep, 0 when none
+        uint64_t order = 0;  // the last line's the records keep, 0 when none
+        uint64_t number = 0; // as asked
     };
     // Closed once no job holds it.
     struct Open {
@@ -113,9 +114,10 @@ struct Journal {
     std::condition_variable done;
     std::string path;
     std::shared_ptr<const Open> open;
-    std::vector<Op> ops;
-    bool posted = false;
-    uint64_t asked = 0, finished = 0; // ops asked for, ops whose job ended
+    std::deque<Op> ops; // asked and not yet in: one that fails stays first, tried again
+    size_t opBytes = 0;
+    bool posted = false, failing = false;
+    uint64_t asked = 0, finished = 0; // ops asked for, the last op in
 
     std::string Lane() const { return "kept " + path; }
 };
@@ -126,6 +128,7 @@ Journal& TheJournal() {
 }
 
 void SendAll(Store& store, bool refusingToo = false);
+void StartRetries(Store& store);
 
 std::string Cause(int error) {
     return error == EWOULDBLOCK ? "another program holds its lock"
@@ -143,6 +146,7 @@ void Journaled(const std::string& path, int error, uint64_t order) {
     if (error == 0 && episode.Worked())
         GeneralFunctions::TellProblem("Lines are kept in " + path + " again");
     if (error == 0) store.synced = std::max(store.synced, order);
+    if (error != 0) StartRetries(store);
     SendAll(store); // lines of other files that waited for these to be kept
 }
 
@@ -164,54 +168,79 @@ bool AddWhole(int fd, const std::string& bytes) {
     return true;
 }
 
-// The journal's job: every op asked so far, in order, then one sync.
+// The journal's job: every op asked so far, in order, then one sync. An op that fails stays
+// first, with those after it, for the next job: none is ever left out.
 void RunJournal(const std::shared_ptr<std::pair<int, uint64_t>>& result) {
     Journal& journal = TheJournal();
-    std::vector<Journal::Op> ops;
+    std::deque<Journal::Op> ops;
     std::shared_ptr<const Journal::Open> open;
-    uint64_t taken;
     std::string path;
     {
         std::lock_guard lock(journal.mutex);
         ops = std::exchange(journal.ops, {});
         journal.posted = false;
         open = journal.open;
-        taken = journal.asked;
         path = journal.path;
     }
     const int fd = open ? open->fd : -1;
     int error = fd < 0 ? EBADF : 0;
-    uint64_t order = 0;
-    for (const Journal::Op& op : ops) {
-        const bool ok =
-            error == 0 && (op.empty ? ::ftruncate(fd, 0) == 0 : AddWhole(fd, op.records));
-        if (!ok && error == 0) error = errno;
+    uint64_t order = 0, finished = 0;
+    while (error == 0 && !ops.empty()) {
+        const Journal::Op& op = ops.front();
+        if (!(op.empty ? ::ftruncate(fd, 0) == 0 : AddWhole(fd, op.records))) {
+            error = errno;
+            break;
+        }
         order = std::max(order, op.order);
+        finished = op.number;
+        ops.pop_front();
     }
     if (error == 0) error = Platform::SyncNow(fd, path);
     *result = {error, error == 0 ? order : 0};
     std::lock_guard lock(journal.mutex);
-    journal.finished = std::max(journal.finished, taken);
+    if (!journal.open) ops.clear(); // let go of meanwhile
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op)
+        journal.ops.push_front(std::move(*op));
+    journal.failing = error != 0;
+    journal.finished = std::max(journal.finished, finished);
     journal.done.notify_all();
 }
 
-// Asks for an op on the journal's lane; its number (0 when no journal is kept). From any thread.
-uint64_t Ask(Journal::Op op) {
-    Journal& journal = TheJournal();
-    uint64_t asked;
-    std::string path;
-    {
-        std::lock_guard lock(journal.mutex);
-        if (!journal.open) return 0;
-        journal.ops.push_back(std::move(op));
-        asked = ++journal.asked;
-        if (std::exchange(journal.posted, true)) return asked;
-        path = journal.path;
-    }
+// Posts the journal's job unless one is queued; path, when it is not (under the lock).
+std::string PostNeeded(Journal& journal) {
+    if (journal.ops.empty() || std::exchange(journal.posted, true)) return "";
+    return journal.path;
+}
+
+void PostJournal(const std::string& path) {
+    if (path.empty()) return;
     auto result = std::make_shared<std::pair<int, uint64_t>>(0, 0);
     Platform::FileWork::Post(
         "kept " + path, "Keeping lines in " + path, [result] { RunJournal(result); },
         [path, result] { Journaled(path, result->first, result->second); });
+}
+
+// Asks for an op on the journal's lane; its number (0 when no journal is kept). From any thread.
+// Ops that wait for a failing disk past the limit let go of the journal for the run: the lines
+// are then kept in memory alone, as that failure told.
+uint64_t Ask(Journal::Op op) {
+    Journal& journal = TheJournal();
+    std::string path;
+    uint64_t asked;
+    {
+        std::lock_guard lock(journal.mutex);
+        if (!journal.open) return 0;
+        if (journal.failing && journal.opBytes > kLimitBytes) {
+            journal.open.reset();
+            journal.ops.clear();
+            return 0;
+        }
+        journal.opBytes = journal.failing ? journal.opBytes + op.records.size() : 0;
+        op.number = asked = ++journal.asked;
+        journal.ops.push_back(std::move(op));
+        path = PostNeeded(journal);
+    }
+    PostJournal(path);
     return asked;
 }
 
@@ -223,12 +252,24 @@ uint64_t AddRecords(std::string records, uint64_t order = 0) {
 void WaitJournaled(uint64_t asked, std::chrono::milliseconds wait) {
     Journal& journal = TheJournal();
     std::unique_lock lock(journal.mutex);
-    journal.done.wait_for(lock, wait, [&] { return journal.finished >= asked; });
+    journal.done.wait_for(lock, wait, [&] { return journal.finished >= asked || journal.failing; });
 }
 
-bool Journaling() {
+// Whether this machine's file takes its records (and holds every one asked when all).
+bool Journaling(bool all = false) {
     std::lock_guard lock(TheJournal().mutex);
-    return TheJournal().open != nullptr;
+    const Journal& journal = TheJournal();
+    return journal.open && !journal.failing && (!all || journal.ops.empty());
+}
+
+// Tries the journal's ops again after a failure.
+void RetryJournal() {
+    std::string path;
+    {
+        std::lock_guard lock(TheJournal().mutex);
+        path = PostNeeded(TheJournal());
+    }
+    PostJournal(path);
 }
 
 // A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
@@ -635,7 +676,8 @@ void RetryNow() {
     try {
         Store& store = Kept();
         SendAll(store, true);
-        if (store.bytes == 0 && store.retries) store.retries->stop();
+        RetryJournal();
+        if (store.bytes == 0 && store.retries && Journaling(true)) store.retries->stop();
     } catch (const std::exception&) {
         // Out of memory: the next retry tries again.
     }
@@ -662,7 +704,7 @@ void WriteBeforeEnd() {
         while (Platform::FileWork::Pending(lane) > 0 && Clock::now() < until + kJournalEndWait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Platform::FileWork::DeliverAnswers();
-        const bool kept = Journaling() && !Kept().unjournaled.Failing();
+        const bool kept = Journaling(true);
         for (const auto& [fileName, file] : Kept().files) {
             if (file.lines.empty()) continue;
             const std::string count = std::to_string(file.lines.size());
