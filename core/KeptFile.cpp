@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,32 +24,36 @@ std::string Record(char kind, const std::string& fileName, uint64_t number,
            "\n";
 }
 
-std::optional<uint64_t> Number(const std::string& digits) {
+std::optional<uint64_t> Number(std::string_view digits) {
     if (digits.empty() || digits.size() > kMostDigits ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    return std::stoull(digits);
+    uint64_t number = 0;
+    for (const char digit : digits)
+        number = number * 10 + static_cast<uint64_t>(digit - '0');
+    return number;
 }
 
-// A record as read: its kind and file name, and whether the rest of it can be read.
+// A record as read, in the record's own bytes: its kind and file name, and whether the rest of
+// it can be read.
 struct Parsed {
     char kind = 0;
-    std::string fileName;
+    std::string_view fileName;
     uint64_t number = 0;
-    std::string text;
+    std::string_view text;
     bool named = false; // kind and file name read
     bool whole = false; // every field read
 };
 
-Parsed Parse(const std::string& record, bool cut) {
+Parsed Parse(std::string_view record, bool cut) {
     Parsed parsed;
     const size_t name = record.find('\t', 2);
-    if (record.size() < 2 || record[1] != '\t' || name == std::string::npos) return parsed;
+    if (record.size() < 2 || record[1] != '\t' || name == std::string_view::npos) return parsed;
     parsed.kind = record[0];
     parsed.fileName = record.substr(2, name - 2);
     parsed.named = !parsed.fileName.empty();
     const size_t rest = record.find('\t', name + 1);
-    if (cut || rest == std::string::npos) return parsed;
+    if (cut || rest == std::string_view::npos) return parsed;
     const std::optional<uint64_t> number = Number(record.substr(name + 1, rest - name - 1));
     if (!number) return parsed;
     parsed.number = *number;
@@ -156,9 +161,17 @@ struct FileState {
     }
 };
 
+// By file name, found without a copy of it.
+using Files = std::map<std::string, FileState, std::less<>>;
+
+FileState& Of(Files& files, std::string_view fileName) {
+    const auto at = files.find(fileName);
+    return at != files.end() ? at->second : files.emplace(fileName, FileState{}).first->second;
+}
+
 // The first reading: what each record says, except the lines themselves.
-void Take(std::map<std::string, FileState>& files, const Parsed& record) {
-    FileState& file = files[record.fileName];
+void Take(Files& files, const Parsed& record) {
+    FileState& file = Of(files, record.fileName);
     if (record.kind == '+') {
         ++file.added;
         return;
@@ -187,7 +200,8 @@ void Keep(KeptRead& read, FileState& file, const Parsed& record, size_t limit, s
     if (file.lostFirst == 0 && bytes + record.text.size() + 2 <= limit) {
         bytes += record.text.size() + 2;
         const bool marked = file.markFront == file.front && place <= file.markCount;
-        read.lines.push_back({record.fileName, record.text, marked ? file.markOffset : kNoMark});
+        read.lines.push_back({std::string(record.fileName), std::string(record.text),
+                              marked ? file.markOffset : kNoMark});
         return;
     }
     bytes = limit; // the limit reached: every later line is lost too, so order is kept
@@ -230,7 +244,7 @@ std::string LostRecord(const std::string& fileName, uint64_t first, uint64_t cou
 KeptRead ReadKeptFile(int fd, size_t limitBytes) {
     KeptRead read;
     try {
-        std::map<std::string, FileState> files;
+        Files files;
         const size_t most = limitBytes + kRecordHead;
         const bool first = EachRecord(fd, most, [&](const Parsed& record, uint64_t line) {
             if (record.named && Known(record.kind)) Take(files, record);
@@ -238,10 +252,11 @@ KeptRead ReadKeptFile(int fd, size_t limitBytes) {
             if (read.damaged++ == 0) read.firstDamaged = line;
         });
         size_t bytes = 0;
-        const bool second = first && EachRecord(fd, most, [&](const Parsed& record, uint64_t) {
-                                if (record.named && record.kind == '+')
-                                    Keep(read, files[record.fileName], record, limitBytes, bytes);
-                            });
+        const bool second =
+            first && EachRecord(fd, most, [&](const Parsed& record, uint64_t) {
+                if (record.named && record.kind == '+')
+                    Keep(read, Of(files, record.fileName), record, limitBytes, bytes);
+            });
         if (!second) return {errno == 0 ? EIO : errno, {}, {}, 0, 0};
         for (const auto& [fileName, file] : files)
             if (file.lostCount > 0)
