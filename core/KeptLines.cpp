@@ -72,6 +72,8 @@ struct Numbers {
     uint64_t next = 1;
     std::shared_ptr<std::atomic<uint64_t>> written = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<Held> held = std::make_shared<Held>();
+    // The last mark its writer asked for: a try again on a file that did not change needs none.
+    std::shared_ptr<std::string> mark = std::make_shared<std::string>();
 };
 
 struct Store {
@@ -84,12 +86,19 @@ struct Store {
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
     bool restoring = false; // lines queued again from this machine's file are not added to it
     GeneralFunctions::FailureEpisode unjournaled;
+    std::thread::id eventLoop = std::this_thread::get_id();
 };
 
-// Process-wide: lines belong to files, whichever instance made them.
+// Process-wide: lines belong to files, whichever instance made them. Made on the event loop.
 Store& Kept() {
     static Store* store = new Store; // never destroyed: answers may come as the program ends
     return *store;
+}
+
+// An answer that comes to a worker (the event loop gone as the program ends) is not taken: what
+// it tells is for the event loop alone.
+bool OnEventLoop() {
+    return std::this_thread::get_id() == Kept().eventLoop;
 }
 
 // This machine's file of the lines not yet written, held open and locked for the program's
@@ -137,6 +146,7 @@ std::string Cause(int error) {
 
 // A job's records on disk (error 0, every line up to order kept there), or not.
 void Journaled(const std::string& path, int error, uint64_t order) {
+    if (!OnEventLoop()) return;
     Store& store = Kept();
     auto& episode = store.unjournaled;
     if (error != 0 && episode.Failed())
@@ -275,6 +285,7 @@ void RetryJournal() {
 // A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
 // when it ends: the lines are in the file, and writing them again could put them there twice.
 void Synced(const std::string& fileName, int error) {
+    if (!OnEventLoop()) return;
     auto& episode = Kept().unsynced[fileName];
     if (error != 0 && episode.Failed())
         GeneralFunctions::TellProblem("Cannot put the lines of " + fileName + " on disk (" +
@@ -423,13 +434,17 @@ uint64_t Before(const std::string& fileName) {
 
 // The writer's job: the mark on this machine's disk first, then the lines not held already;
 // the count written goes to this machine's file after.
-bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch, Held& held) {
+bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch,
+                const Numbers& numbers) {
     const std::string path = Platform::ResolveExisting(fileName);
-    uint64_t mark = SizeOf(path);
+    uint64_t offset = SizeOf(path);
     for (const Line& line : batch)
-        mark = std::min(mark, line.mark);
-    if (const uint64_t asked = AddRecords(MarkRecord(fileName, mark, batch.size())))
-        WaitJournaled(asked, kMarkWait);
+        offset = std::min(offset, line.mark);
+    std::string mark = MarkRecord(fileName, offset, batch.size());
+    if (mark != *numbers.mark)
+        if (const uint64_t asked = AddRecords(*numbers.mark = std::move(mark)))
+            WaitJournaled(asked, kMarkWait);
+    Held& held = *numbers.held;
     std::string bytes;
     Held found = held; // taken from once the lines are in
     if (!NotHeld(path, batch, found, bytes)) return false;
@@ -459,7 +474,7 @@ void Send(const std::string& fileName, File& file) {
     Platform::FileWork::Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
         [fileName, batch = std::move(batch), result, last, numbers = Kept().numbers[fileName]] {
-            result->first = WriteBatch(fileName, batch, *numbers.held);
+            result->first = WriteBatch(fileName, batch, numbers);
             result->second = result->first ? 0 : errno;
             if (result->first) numbers.written->store(last);
         },
@@ -704,15 +719,17 @@ void WriteBeforeEnd() {
         while (Platform::FileWork::Pending(lane) > 0 && Clock::now() < until + kJournalEndWait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Platform::FileWork::DeliverAnswers();
-        const bool kept = Journaling(true);
+        const bool kept = Journaling();
         for (const auto& [fileName, file] : Kept().files) {
             if (file.lines.empty()) continue;
+            // Its lines are on this machine's disk.
+            const bool onDisk = kept && file.lines.back().order <= Kept().synced;
             const std::string count = std::to_string(file.lines.size());
             GeneralFunctions::TellProblem(
-                kept ? count + " lines for " + fileName +
-                           " not yet written: kept on this machine and written at the next start"
-                     : count + " kept lines for " + fileName +
-                           " lost: the program ended before it took them");
+                onDisk ? count + " lines for " + fileName +
+                             " not yet written: kept on this machine and written at the next start"
+                       : count + " kept lines for " + fileName +
+                             " lost: the program ended before it took them");
         }
     } catch (const std::exception&) {
         // Out of memory for the text: nothing more can be said.
