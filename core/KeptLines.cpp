@@ -87,6 +87,7 @@ struct Store {
     bool restoring = false; // lines queued again from this machine's file are not added to it
     GeneralFunctions::FailureEpisode unjournaled;
     std::thread::id eventLoop = std::this_thread::get_id();
+    bool ended = false; // the program ends: no writer is started
 };
 
 // Process-wide: lines belong to files, whichever instance made them. Made on the event loop.
@@ -459,7 +460,7 @@ bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch,
 
 // Hands the file's lines to its writer, unless it has some already.
 void Send(const std::string& fileName, File& file) {
-    if (file.writing > 0 || file.lines.empty()) return;
+    if (file.writing > 0 || file.lines.empty() || Kept().ended) return;
     const uint64_t limit = Before(fileName);
     std::vector<Line> batch;
     for (const Line& line : file.lines) {
@@ -718,7 +719,10 @@ void WriteBeforeEnd() {
         const std::string lane = TheJournal().Lane();
         while (Platform::FileWork::Pending(lane) > 0 && Clock::now() < until + kJournalEndWait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The answers taken now start no writer: it would run as the program ends.
+        Kept().ended = true;
         Platform::FileWork::DeliverAnswers();
+        Kept().ended = false;
         const bool kept = Journaling();
         for (const auto& [fileName, file] : Kept().files) {
             if (file.lines.empty()) continue;
