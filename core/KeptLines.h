@@ -27,7 +27,9 @@ constexpr int kEndWaitMs = 3000;
 // line counts as written once it is whole in the file, where the program and any reader find it
 // after a kill. It is then put on disk (fdatasync, and a new file's folder entry) on a lane of
 // its own for a power cut, and a failed sync is told. Lines a file refuses are tried again about
-// each second while the event loop runs. Never throws.
+// each second while the event loop runs. Lines keep their order within a file; a line waits for
+// an older line of another file until that one is written or, with KeepOnThisMachine, on this
+// machine's disk (so a file that hangs holds no other back). Never throws.
 void Append(const std::string& fileName, const std::string& line);
 
 // How a read of a file with its lines went: the file's bytes, then its lines asked to be
