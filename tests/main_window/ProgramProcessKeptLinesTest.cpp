@@ -5,12 +5,7 @@
 #include "main_window/ProgramProcessRecordFixture.h"
 #include "support/FaultyShare.h"
 
-#include "core/KeptFile.h"
-#include "core/KeptLines.h"
-
-#include <fcntl.h>
 #include <regex>
-#include <unistd.h>
 
 using namespace ProcessTests;
 
@@ -27,17 +22,6 @@ int SaidKept(const std::string& errors, const std::string& file) {
     for (std::sregex_iterator at(errors.begin(), errors.end(), said), end; at != end; ++at, ++times)
         count = std::stoi((*at)[1]);
     return times == 1 ? count : -1;
-}
-
-// The lines a kept-lines file holds for file, not yet written.
-size_t KeptFor(const std::string& kept, const std::string& file) {
-    const int fd = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
-    ::close(fd);
-    return static_cast<size_t>(
-        std::count_if(read.lines.begin(), read.lines.end(),
-                      [&](const auto& line) { return line.fileName == file; }));
 }
 
 } // namespace
@@ -105,14 +89,14 @@ TEST_F(KeptProcess, NoStopDropsAKeptLineAndTheNextStartWritesEachOnce) {
     ShutDown();
     EXPECT_EQ(SaidKept(first.errors, rec), static_cast<int>(played.carts.size())) << first.errors;
     EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
-    EXPECT_EQ(KeptFor(kept, rec), played.carts.size());
+    EXPECT_EQ(KeptLinesFor(kept, rec), played.carts.size());
 
     fs::rename(station + "/audiowall", station + "/audiowall.away");
     Start();
     EXPECT_EQ(Ended(), 1) << first.errors;
     EXPECT_NE(first.errors.find("start-up stopped"), std::string::npos) << first.errors;
     EXPECT_EQ(SaidKept(first.errors, rec), static_cast<int>(played.carts.size())) << first.errors;
-    EXPECT_EQ(KeptFor(kept, rec), played.carts.size());
+    EXPECT_EQ(KeptLinesFor(kept, rec), played.carts.size());
 
     fs::rename(station + "/audiowall.away", station + "/audiowall");
     fs::remove(rec);
@@ -157,9 +141,9 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     KillHard();
     ::kill(static_cast<pid_t>(second.program.processId()), SIGKILL);
     ASSERT_TRUE(second.program.waitForFinished(kStartMs));
-    ASSERT_EQ(KeptFor(keptA, recA), played.carts.size());
-    ASSERT_EQ(KeptFor(keptB, recB), playedB.carts.size());
-    EXPECT_EQ(KeptFor(keptA, recB) + KeptFor(keptB, recA), 0u);
+    ASSERT_EQ(KeptLinesFor(keptA, recA), played.carts.size());
+    ASSERT_EQ(KeptLinesFor(keptB, recB), playedB.carts.size());
+    EXPECT_EQ(KeptLinesFor(keptA, recB) + KeptLinesFor(keptB, recA), 0u);
 
     // The first copy alone, its file free: its own lines, once; the other's file untouched.
     fs::remove(recA);
