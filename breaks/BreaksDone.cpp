@@ -221,7 +221,8 @@ void ReadRecord(const std::string& path, int32_t logDate) {
 
 // The day's record, read on its writer lane in order with its lines; a first look waits for it
 // at most kReadWaitMs. A record not read by then leaves the breaks before now in doubt: they
-// count as done, so that no advert plays twice, and that is told once; later breaks play.
+// count as done, so that no advert plays twice, and that is told once; later breaks play. The
+// lines still kept for it count at once, whatever its file does.
 Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     auto& days = Breaks::State().doneBreaks;
     const auto key = std::make_pair(path, logDate);
@@ -241,6 +242,7 @@ Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     }
     const Platform::Clock::Moment now = Platform::Clock::Now();
     day.doubtBefore = now.day + now.seconds / 86400.0;
+    TakeIn(day, logDate, KeptLines::Waiting(path));
     day.told = true;
     GeneralFunctions::TellProblem(
         "The record of breaks done " + path + " cannot be read (" +
@@ -259,6 +261,7 @@ void AskAhead(const std::string& path, int32_t logDate) {
     Breaks::DoneDay& day = days[key];
     const Platform::Clock::Moment now = Platform::Clock::Now();
     day.doubtBefore = now.day + now.seconds / 86400.0;
+    TakeIn(day, logDate, KeptLines::Waiting(path));
     const uint64_t reading = day.reading = 1;
     KeptLines::Read(
         path, [=](const KeptLines::FileText& read) { Answered(path, logDate, reading, read); });

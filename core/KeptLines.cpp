@@ -2,7 +2,9 @@
 
 #include "core/FailureEpisode.h"
 #include "core/GeneralFunctions.h"
+#include "core/KeptFile.h"
 
+#include "platform/AppendFile.h"
 #include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/WholeFile.h"
@@ -14,12 +16,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -29,15 +36,19 @@ namespace KeptLines {
 namespace {
 
 constexpr int kRetryMs = 1000;
-// How long the end waits past kEndWaitMs for this machine's file of lines to be emptied.
+// How long the end waits past kEndWaitMs for this machine's file to take its last records.
 constexpr std::chrono::milliseconds kJournalEndWait{1000};
+// How long a writer waits for its mark to be on this machine's disk before it writes all the
+// same.
+constexpr std::chrono::milliseconds kMarkWait{2000};
 
 // A file's lines not yet in it: the first `writing` are with its writer.
 struct Line {
-    uint64_t order;        // of every file's lines, as appended
-    uint64_t number;       // of the file's lines, from 1
-    std::string bytes;     // with its CR LF
-    bool restored = false; // queued again from this machine's file: the file may hold it
+    uint64_t order;          // of every file's lines, as appended
+    uint64_t number;         // of the file's lines, from 1
+    std::string bytes;       // with its CR LF
+    uint64_t mark = kNoMark; // queued again from this machine's file: the file may hold it from
+                             // this offset on
 };
 
 struct File {
@@ -48,10 +59,21 @@ struct File {
     size_t lost = 0;       // lines not kept, over the limit, since it refused
 };
 
-// A file's lines as numbered and as written (up to; read on its writer lane).
+// Lines queued again with a mark: how many times the file holds each as a whole line since the
+// mark, counted once, on its writer lane, and taken from as its lines are found held there.
+struct Held {
+    uint64_t from = kNoMark;
+    bool counted = false;
+    std::map<std::string, size_t> counts; // by line, with its CR LF
+};
+
+// A file's lines as numbered and as written (up to; read on its writer lane), and what it held.
 struct Numbers {
     uint64_t next = 1;
     std::shared_ptr<std::atomic<uint64_t>> written = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<Held> held = std::make_shared<Held>();
+    // The last mark its writer asked for: a try again on a file that did not change needs none.
+    std::shared_ptr<std::string> mark = std::make_shared<std::string>();
 };
 
 struct Store {
@@ -59,22 +81,212 @@ struct Store {
     std::map<std::string, Numbers> numbers; // by file
     size_t bytes = 0;                       // of every line not yet written
     uint64_t nextOrder = 1;
+    uint64_t synced = 0; // every line up to this order is on this machine's disk, or written
     QPointer<QTimer> retries;
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
-    std::string journal;    // this machine's file of the lines not yet written, empty when none
-    bool restoring = false; // lines queued again from it are not added to it
+    bool restoring = false; // lines queued again from this machine's file are not added to it
     GeneralFunctions::FailureEpisode unjournaled;
+    std::thread::id eventLoop = std::this_thread::get_id();
+    bool ended = false; // the program ends: no writer is started
 };
 
-// Process-wide: lines belong to files, whichever instance made them.
+// Process-wide: lines belong to files, whichever instance made them. Made on the event loop.
 Store& Kept() {
     static Store* store = new Store; // never destroyed: answers may come as the program ends
     return *store;
 }
 
+// An answer that comes to a worker (the event loop gone as the program ends) is not taken: what
+// it tells is for the event loop alone.
+bool OnEventLoop() {
+    return std::this_thread::get_id() == Kept().eventLoop;
+}
+
+// This machine's file of the lines not yet written, held open and locked for the program's
+// life: the one owner of its records. Each is added, and the file emptied, on its lane alone, in
+// the order asked, and put on disk there; writers ask from their own lanes too.
+struct Journal {
+    struct Op {
+        bool empty = false; // else records to add
+        std::string records;
+        uint64_t order = 0;  // the last line's the records keep, 0 when none
+        uint64_t number = 0; // as asked
+    };
+    // Closed once no job holds it.
+    struct Open {
+        explicit Open(int opened) : fd(opened) {}
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+        ~Open() { ::close(fd); }
+        const int fd;
+    };
+    std::mutex mutex;
+    std::condition_variable done;
+    std::string path;
+    std::shared_ptr<const Open> open;
+    std::deque<Op> ops; // asked and not yet in: one that fails stays first, tried again
+    size_t opBytes = 0;
+    bool posted = false, failing = false;
+    uint64_t asked = 0, finished = 0; // ops asked for, the last op in
+
+    std::string Lane() const { return "kept " + path; }
+};
+
+Journal& TheJournal() {
+    static Journal* journal = new Journal; // never destroyed, as the store
+    return *journal;
+}
+
+void SendAll(Store& store, bool refusingToo = false);
+void StartRetries(Store& store);
+
+std::string Cause(int error) {
+    return error == EWOULDBLOCK ? "another program holds its lock"
+                                : GeneralFunctions::CauseText(error);
+}
+
+// A job's records on disk (error 0, every line up to order kept there), or not.
+void Journaled(const std::string& path, int error, uint64_t order) {
+    if (!OnEventLoop()) return;
+    Store& store = Kept();
+    auto& episode = store.unjournaled;
+    if (error != 0 && episode.Failed())
+        GeneralFunctions::TellProblem("Cannot keep lines in " + path + " (" +
+                                      GeneralFunctions::CauseText(error) +
+                                      "): lines not yet written are lost if the program is killed");
+    if (error == 0 && episode.Worked())
+        GeneralFunctions::TellProblem("Lines are kept in " + path + " again");
+    if (error == 0) store.synced = std::max(store.synced, order);
+    if (error != 0) StartRetries(store);
+    SendAll(store); // lines of other files that waited for these to be kept
+}
+
+// Writes every byte, or takes back what went in and says why (errno).
+bool AddWhole(int fd, const std::string& bytes) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return false;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int cause = n < 0 ? errno : ENOSPC;
+            static_cast<void>(::ftruncate(fd, before.st_size));
+            errno = cause;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The journal's job: every op asked so far, in order, then one sync. An op that fails stays
+// first, with those after it, for the next job: none is ever left out.
+void RunJournal(const std::shared_ptr<std::pair<int, uint64_t>>& result) {
+    Journal& journal = TheJournal();
+    std::deque<Journal::Op> ops;
+    std::shared_ptr<const Journal::Open> open;
+    std::string path;
+    {
+        std::lock_guard lock(journal.mutex);
+        ops = std::exchange(journal.ops, {});
+        journal.posted = false;
+        open = journal.open;
+        path = journal.path;
+    }
+    const int fd = open ? open->fd : -1;
+    int error = fd < 0 ? EBADF : 0;
+    uint64_t order = 0, finished = 0;
+    while (error == 0 && !ops.empty()) {
+        const Journal::Op& op = ops.front();
+        if (!(op.empty ? ::ftruncate(fd, 0) == 0 : AddWhole(fd, op.records))) {
+            error = errno;
+            break;
+        }
+        order = std::max(order, op.order);
+        finished = op.number;
+        ops.pop_front();
+    }
+    if (error == 0) error = Platform::SyncNow(fd, path);
+    *result = {error, error == 0 ? order : 0};
+    std::lock_guard lock(journal.mutex);
+    if (!journal.open) ops.clear(); // let go of meanwhile
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op)
+        journal.ops.push_front(std::move(*op));
+    journal.failing = error != 0;
+    journal.finished = std::max(journal.finished, finished);
+    journal.done.notify_all();
+}
+
+// Posts the journal's job unless one is queued; path, when it is not (under the lock).
+std::string PostNeeded(Journal& journal) {
+    if (journal.ops.empty() || std::exchange(journal.posted, true)) return "";
+    return journal.path;
+}
+
+void PostJournal(const std::string& path) {
+    if (path.empty()) return;
+    auto result = std::make_shared<std::pair<int, uint64_t>>(0, 0);
+    Platform::FileWork::Post(
+        "kept " + path, "Keeping lines in " + path, [result] { RunJournal(result); },
+        [path, result] { Journaled(path, result->first, result->second); });
+}
+
+// Asks for an op on the journal's lane; its number (0 when no journal is kept). From any thread.
+// Ops that wait for a failing disk past the limit let go of the journal for the run: the lines
+// are then kept in memory alone, as that failure told.
+uint64_t Ask(Journal::Op op) {
+    Journal& journal = TheJournal();
+    std::string path;
+    uint64_t asked;
+    {
+        std::lock_guard lock(journal.mutex);
+        if (!journal.open) return 0;
+        if (journal.failing && journal.opBytes > kLimitBytes) {
+            journal.open.reset();
+            journal.ops.clear();
+            return 0;
+        }
+        journal.opBytes = journal.failing ? journal.opBytes + op.records.size() : 0;
+        op.number = asked = ++journal.asked;
+        journal.ops.push_back(std::move(op));
+        path = PostNeeded(journal);
+    }
+    PostJournal(path);
+    return asked;
+}
+
+uint64_t AddRecords(std::string records, uint64_t order = 0) {
+    return Ask({false, std::move(records), order});
+}
+
+// Waits at most wait for op asked to be on disk (or to have failed).
+void WaitJournaled(uint64_t asked, std::chrono::milliseconds wait) {
+    Journal& journal = TheJournal();
+    std::unique_lock lock(journal.mutex);
+    journal.done.wait_for(lock, wait, [&] { return journal.finished >= asked || journal.failing; });
+}
+
+// Whether this machine's file takes its records (and holds every one asked when all).
+bool Journaling(bool all = false) {
+    std::lock_guard lock(TheJournal().mutex);
+    const Journal& journal = TheJournal();
+    return journal.open && !journal.failing && (!all || journal.ops.empty());
+}
+
+// Tries the journal's ops again after a failure.
+void RetryJournal() {
+    std::string path;
+    {
+        std::lock_guard lock(TheJournal().mutex);
+        path = PostNeeded(TheJournal());
+    }
+    PostJournal(path);
+}
+
 // A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
 // when it ends: the lines are in the file, and writing them again could put them there twice.
 void Synced(const std::string& fileName, int error) {
+    if (!OnEventLoop()) return;
     auto& episode = Kept().unsynced[fileName];
     if (error != 0 && episode.Failed())
         GeneralFunctions::TellProblem("Cannot put the lines of " + fileName + " on disk (" +
@@ -89,11 +301,6 @@ std::string OverLimit() {
     return " lost: more than " + std::to_string(kLimitBytes >> 20) + " MB kept";
 }
 
-std::string Cause(int error) {
-    return error == EWOULDBLOCK ? "another program holds its lock"
-                                : GeneralFunctions::CauseText(error);
-}
-
 void StartRetries(Store& store) {
     if (!store.retries && QCoreApplication::instance()) {
         store.retries = new QTimer(QCoreApplication::instance());
@@ -103,96 +310,75 @@ void StartRetries(Store& store) {
     if (store.retries && !store.retries->isActive()) store.retries->start();
 }
 
-void Send(const std::string& fileName, File& file);
-void SendAll(Store& store, bool refusingToo = false);
-
-// This machine's file of lines not yet written holds records, one a line, each ended by "\n"; a
-// record cut short is not read:
-//   "+\tFILE\tLENGTH\tLINE": a line kept for FILE (without its CR LF);
-//   "=\tFILE\tCOUNT\t.": the first COUNT lines kept for FILE are in it.
-std::string AddedRecord(const std::string& fileName, const std::string& bytes) {
-    const std::string line = bytes.substr(0, bytes.size() - 2);
-    return "+\t" + fileName + "\t" + std::to_string(line.size()) + "\t" + line + "\n";
-}
-
-std::string WrittenRecord(const std::string& fileName, size_t count) {
-    return "=\t" + fileName + "\t" + std::to_string(count) + "\t.\n";
-}
-
-// The lines of the records not in their files, in the order they were kept: file and line.
-std::vector<std::pair<std::string, std::string>> Unwritten(const std::string& records) {
-    std::vector<std::pair<std::string, std::string>> lines; // a written line's file is cleared
-    std::map<std::string, std::deque<size_t>> waiting;      // by file, its lines' places
-    std::istringstream in(records);
-    for (std::string record; std::getline(in, record);) {
-        const size_t name = record.find('\t', 2), rest = record.find('\t', name + 1);
-        if (record.size() < 2 || record[1] != '\t' || name == std::string::npos ||
-            rest == std::string::npos)
-            continue;
-        const std::string fileName = record.substr(2, name - 2);
-        const std::string number = record.substr(name + 1, rest - name - 1);
-        const std::string text = record.substr(rest + 1);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
-        const size_t count = std::stoul(number);
-        if (record[0] == '+' && text.size() == count) {
-            waiting[fileName].push_back(lines.size());
-            lines.emplace_back(fileName, text);
-        } else if (record[0] == '=' && text == ".") {
-            auto& places = waiting[fileName];
-            for (size_t i = 0; i < count && !places.empty(); ++i, places.pop_front())
-                lines[places.front()].first.clear();
+// How many times each of counts' lines (with their CR LF) is a whole line of the file at path
+// that starts at from or after (from its start when the file is shorter: cut or emptied since),
+// read a piece at a time. False on a read error (errno); a missing file holds none.
+bool CountSince(const std::string& path, uint64_t from, std::map<std::string, size_t>& counts) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (from > static_cast<uint64_t>(info.st_size)) from = 0;
+    size_t longest = 0;
+    for (const auto& [line, count] : counts)
+        longest = std::max(longest, line.size());
+    // From the byte before: a line starts at from only after a line end.
+    off_t at = from > 0 ? static_cast<off_t>(from - 1) : 0;
+    bool skipping = from > 0;
+    std::string chunk(1 << 16, '\0'), line;
+    while (ok) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        at += got;
+        for (size_t i = 0, n = static_cast<size_t>(got); i < n;) {
+            const char* end = static_cast<const char*>(std::memchr(&chunk[i], '\n', n - i));
+            const size_t stop = end ? static_cast<size_t>(end - chunk.data()) + 1 : n;
+            if (!skipping && line.size() <= longest)
+                line.append(chunk, i, std::min(stop - i, longest + 1 - line.size()));
+            i = stop;
+            if (!end) continue;
+            if (!skipping)
+                if (const auto found = counts.find(line); found != counts.end()) ++found->second;
+            line.clear();
+            skipping = false;
         }
     }
-    return lines;
-}
-
-enum class Journaling { Add, Empty, Replace };
-
-// Adds records to this machine's file, empties it or replaces its records, on a lane of its
-// own, in order; a failure is told once, and its end.
-void Journal(Journaling how, std::string records = {}) {
-    Store& store = Kept();
-    if (store.journal.empty() || (store.restoring && how == Journaling::Add)) return;
-    const std::string path = store.journal;
-    auto error = std::make_shared<int>(0);
-    Platform::FileWork::Post(
-        "kept " + path, "Keeping lines in " + path,
-        [path, how, records = std::move(records), error] {
-            const bool done = how == Journaling::Add ? Platform::AppendWhole(path, records)
-                              : how == Journaling::Replace
-                                  ? Platform::ReplaceWholeFile(path, records)
-                                  : ::truncate(path.c_str(), 0) == 0 || errno == ENOENT;
-            *error = done ? 0 : errno;
-        },
-        [path, error] {
-            auto& episode = Kept().unjournaled;
-            if (*error != 0 && episode.Failed())
-                GeneralFunctions::TellProblem(
-                    "Cannot keep lines in " + path + " (" + GeneralFunctions::CauseText(*error) +
-                    "): lines not yet written are lost if the program is killed");
-            if (*error == 0 && episode.Worked())
-                GeneralFunctions::TellProblem("Lines are kept in " + path + " again");
-        });
-}
-
-// Whether text holds bytes (a line with its CR LF) as a line of its own.
-bool HoldsLine(const std::string& text, const std::string& bytes) {
-    for (size_t at = text.find(bytes); at != std::string::npos; at = text.find(bytes, at + 1))
-        if (at == 0 || text[at - 1] == '\n') return true;
-    return false;
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return ok;
 }
 
 // The bytes of lines to append to the file at path: a line queued again from this machine's
-// file is left out where the file holds it already. False, errno telling why, when the file
-// cannot be read for that.
-bool NotHeld(const std::string& path, const std::vector<Line>& lines, std::string& bytes) {
-    std::string text;
-    const bool restored =
-        std::any_of(lines.begin(), lines.end(), [](const Line& line) { return line.restored; });
-    if (restored && !Platform::ReadWholeFile(path, text) && errno != ENOENT) return false;
-    for (const Line& line : lines)
-        if (!line.restored || !HoldsLine(text, line.bytes)) bytes += line.bytes;
+// file is left out where the file holds it already since its mark, the n-th of n identical lines
+// only where it holds that line n times. False, errno telling why, when the file cannot be read
+// for that.
+template <typename Lines>
+bool NotHeld(const std::string& path, const Lines& lines, Held& held, std::string& bytes) {
+    const bool marked = std::any_of(lines.begin(), lines.end(),
+                                    [](const Line& line) { return line.mark != kNoMark; });
+    if (marked && !held.counted) {
+        if (!CountSince(path, held.from, held.counts)) return false;
+        held.counted = true;
+    }
+    for (const Line& line : lines) {
+        const auto found = line.mark == kNoMark ? held.counts.end() : held.counts.find(line.bytes);
+        if (found != held.counts.end() && found->second > 0)
+            --found->second;
+        else
+            bytes += line.bytes;
+    }
     return true;
+}
+
+// The file's size now, 0 when it cannot be told.
+uint64_t SizeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 // The writer's answer, on the event loop: the lines it had are written, or the file refused
@@ -215,7 +401,7 @@ void Written(const std::string& fileName, bool ok, int error) {
         store.bytes -= file.lines.front().bytes.size();
         file.lines.pop_front();
     }
-    if (store.bytes == 0) Journal(Journaling::Empty);
+    if (store.bytes == 0) Ask({true, {}, 0});
     if (file.refusing) file.written += sent;
     if (!file.lines.empty()) return SendAll(store);
     if (file.refusing) {
@@ -229,20 +415,52 @@ void Written(const std::string& fileName, bool ok, int error) {
     SendAll(store);
 }
 
-// The order of the oldest line of another file that takes lines and has not taken it yet: the
-// file's lines from it on wait, so that lines go into the files in the order they were made (a
-// done line after the reconciliation line before it). A refusing file holds no other back.
+// The order of the oldest line of another file that is neither written nor on this machine's
+// disk: the file's lines from it on wait, so that lines go into the files in the order they were
+// made (a done line after the reconciliation line before it) or the line before is kept where a
+// power cut leaves it. Without such a disk a refusing file holds no other back.
 uint64_t Before(const std::string& fileName) {
+    const Store& store = Kept();
+    const bool journaling = Journaling();
     uint64_t limit = UINT64_MAX;
-    for (const auto& [other, file] : Kept().files)
-        if (other != fileName && !file.refusing && !file.lines.empty())
-            limit = std::min(limit, file.lines.front().order);
+    for (const auto& [other, file] : store.files) {
+        if (other == fileName || (file.refusing && !journaling)) continue;
+        const auto unkept =
+            std::upper_bound(file.lines.begin(), file.lines.end(), store.synced,
+                             [](uint64_t synced, const Line& line) { return synced < line.order; });
+        if (unkept != file.lines.end()) limit = std::min(limit, unkept->order);
+    }
     return limit;
+}
+
+// The writer's job: the mark on this machine's disk first, then the lines not held already;
+// the count written goes to this machine's file after.
+bool WriteBatch(const std::string& fileName, const std::vector<Line>& batch,
+                const Numbers& numbers) {
+    const std::string path = Platform::ResolveExisting(fileName);
+    uint64_t offset = SizeOf(path);
+    for (const Line& line : batch)
+        offset = std::min(offset, line.mark);
+    std::string mark = MarkRecord(fileName, offset, batch.size());
+    if (mark != *numbers.mark)
+        if (const uint64_t asked = AddRecords(*numbers.mark = std::move(mark)))
+            WaitJournaled(asked, kMarkWait);
+    Held& held = *numbers.held;
+    std::string bytes;
+    Held found = held; // taken from once the lines are in
+    if (!NotHeld(path, batch, found, bytes)) return false;
+    if (!bytes.empty() && !Platform::AppendWhole(
+                              path, bytes, [fileName](int error) { Synced(fileName, error); },
+                              std::chrono::milliseconds(kLockWaitMs)))
+        return false;
+    held = std::move(found);
+    AddRecords(WrittenRecord(fileName, batch.size()));
+    return true;
 }
 
 // Hands the file's lines to its writer, unless it has some already.
 void Send(const std::string& fileName, File& file) {
-    if (file.writing > 0 || file.lines.empty()) return;
+    if (file.writing > 0 || file.lines.empty() || Kept().ended) return;
     const uint64_t limit = Before(fileName);
     std::vector<Line> batch;
     for (const Line& line : file.lines) {
@@ -256,44 +474,39 @@ void Send(const std::string& fileName, File& file) {
     const uint64_t last = batch.back().number;
     Platform::FileWork::Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
-        [fileName, batch = std::move(batch), result, last, journal = Kept().journal,
-         written = Kept().numbers[fileName].written] {
-            const std::string path = Platform::ResolveExisting(fileName);
-            std::string bytes;
-            result->first = NotHeld(path, batch, bytes) &&
-                            Platform::AppendWhole(
-                                path, bytes, [fileName](int error) { Synced(fileName, error); },
-                                std::chrono::milliseconds(kLockWaitMs));
+        [fileName, batch = std::move(batch), result, last, numbers = Kept().numbers[fileName]] {
+            result->first = WriteBatch(fileName, batch, numbers);
             result->second = result->first ? 0 : errno;
-            if (!result->first) return;
-            written->store(last);
-            // At once, so that a kill leaves no written line there as not written (a record
-            // that comes before its lines' is harmless: its count never covers a later line).
-            if (!journal.empty())
-                Platform::AppendWhole(journal, WrittenRecord(fileName, batch.size()));
+            if (result->first) numbers.written->store(last);
         },
         [fileName, result] { Written(fileName, result->first, result->second); });
 }
 
 // Keeps line behind the file's lines, or counts it lost past the limit (told at the first).
 // A file with no line waiting takes its line whatever is kept for others.
-void Keep(Store& store, const std::string& fileName, File& file, std::string line) {
+void Keep(Store& store, const std::string& fileName, File& file, std::string line, uint64_t mark) {
     if (!file.lines.empty() && store.bytes + line.size() > kLimitBytes) {
         if (file.lost++ == 0) GeneralFunctions::TellProblem("Lines for " + fileName + OverLimit());
         return;
     }
     store.bytes += line.size();
-    Journal(Journaling::Add, AddedRecord(fileName, line));
-    file.lines.push_back(
-        {store.nextOrder++, store.numbers[fileName].next++, std::move(line), store.restoring});
+    const uint64_t order = store.nextOrder++;
+    std::string record =
+        store.restoring ? "" : AddedRecord(fileName, line.substr(0, line.size() - 2));
+    file.lines.push_back({order, store.numbers[fileName].next++, std::move(line), mark});
+    if (!record.empty()) AddRecords(std::move(record), order);
 }
 
 // Sends every file's lines that may go; a refusing file's only when refusingToo (its retry). A
-// file may be gone once sent.
+// file may be gone once sent, and others with it where the writer runs here.
 void SendAll(Store& store, bool refusingToo) {
-    for (auto at = store.files.begin(); at != store.files.end();) {
-        auto file = at++;
-        if (refusingToo || !file->second.refusing) Send(file->first, file->second);
+    std::vector<std::string> names;
+    for (const auto& [fileName, file] : store.files)
+        names.push_back(fileName);
+    for (const std::string& fileName : names) {
+        const auto at = store.files.find(fileName);
+        if (at != store.files.end() && (refusingToo || !at->second.refusing))
+            Send(fileName, at->second);
     }
 }
 
@@ -304,14 +517,71 @@ bool Busy(const std::string& fileName) {
            0;
 }
 
+void AppendKept(const std::string& fileName, const std::string& line, uint64_t mark) {
+    Store& store = Kept();
+    Keep(store, fileName, store.files[fileName], line + "\r\n", mark);
+    // Without an event loop it is written, and may be gone, here.
+    if (const auto at = store.files.find(fileName); at != store.files.end())
+        Send(fileName, at->second);
+}
+
+// Lets go of this machine's file (its lock too) once its last job ends, waiting a little for
+// the records asked for.
+void CloseJournal() {
+    Journal& journal = TheJournal();
+    const auto until = std::chrono::steady_clock::now() + kJournalEndWait;
+    while (Platform::FileWork::Pending(journal.Lane()) > 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(journal.mutex);
+    journal.open.reset();
+    journal.path.clear();
+}
+
+// Opens this machine's file at path and locks it for the program's life; -1, told, when it
+// cannot, or another copy of the program holds it.
+int OpenJournal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && Platform::LockForAppending(fd, std::chrono::milliseconds(0))) return fd;
+    const int cause = errno;
+    if (fd >= 0) ::close(fd);
+    GeneralFunctions::TellProblem(
+        cause == EWOULDBLOCK
+            ? path + " is held by another copy of the program: its lines are left to it, and "
+                     "this copy keeps none on this machine"
+            : "Cannot keep lines in " + path + " (" + GeneralFunctions::CauseText(cause) +
+                  "): lines not yet written are lost if the program is killed");
+    return -1;
+}
+
+// What a start read in this machine's file is told: damage, lines lost past the limit, lines
+// queued again.
+void TellRead(const std::string& path, const KeptRead& read) {
+    if (read.damaged == 1)
+        GeneralFunctions::TellProblem("A damaged record of " + path + " at line " +
+                                      std::to_string(read.firstDamaged) +
+                                      " is left out: the others are read");
+    if (read.damaged > 1)
+        GeneralFunctions::TellProblem(std::to_string(read.damaged) + " damaged records of " + path +
+                                      " are left out, the first at line " +
+                                      std::to_string(read.firstDamaged) + ": the others are read");
+    for (const LostLines& lost : read.lost)
+        GeneralFunctions::TellProblem(std::to_string(lost.lines) + " lines for " + lost.fileName +
+                                      OverLimit());
+    std::map<std::string, size_t> counts;
+    for (const KeptLine& line : read.lines)
+        ++counts[line.fileName];
+    for (const auto& [fileName, count] : counts)
+        GeneralFunctions::TellProblem(std::to_string(count) + " lines for " + fileName +
+                                      " held when the program stopped are written where it "
+                                      "does not hold them");
+}
+
 } // namespace
 
 void Append(const std::string& fileName, const std::string& line) {
     try {
-        Store& store = Kept();
-        File& file = store.files[fileName];
-        Keep(store, fileName, file, line + "\r\n");
-        Send(fileName, file); // without an event loop it is written, and may be gone, here
+        AppendKept(fileName, line, kNoMark);
     } catch (const std::exception&) {
         // Out of memory: the line is lost, the program runs on.
     }
@@ -328,19 +598,20 @@ std::shared_future<FileText> Read(const std::string& fileName, TextReader done) 
             waiting.assign(at->second.lines.begin(), at->second.lines.end());
         Platform::FileWork::Post(
             Platform::AppendLane(fileName), "Reading " + fileName,
-            [fileName, answer, waiting = std::move(waiting),
-             written = store.numbers[fileName].written] {
+            [fileName, answer, waiting = std::move(waiting), numbers = store.numbers[fileName]] {
                 FileText read;
                 try {
-                    if (!Platform::ReadWholeFile(Platform::ResolveExisting(fileName), read.text) &&
-                        errno != ENOENT)
+                    const std::string path = Platform::ResolveExisting(fileName);
+                    if (!Platform::ReadWholeFile(path, read.text) && errno != ENOENT)
                         read.error = errno;
-                    const uint64_t in = written->load();
-                    std::string more;
+                    const uint64_t in = numbers.written->load();
+                    std::vector<Line> unwritten;
                     for (const Line& line : waiting)
-                        if (line.number > in &&
-                            !(line.restored && HoldsLine(read.text, line.bytes)))
-                            more += line.bytes;
+                        if (line.number > in) unwritten.push_back(line);
+                    std::string more;
+                    Held held = *numbers.held;
+                    if (!NotHeld(path, unwritten, held, more) && read.error == 0)
+                        read.error = errno;
                     read.text += more;
                 } catch (const std::exception&) {
                     read = {ENOMEM, {}};
@@ -356,34 +627,57 @@ std::shared_future<FileText> Read(const std::string& fileName, TextReader done) 
     return future;
 }
 
-void KeepOnThisMachine(const std::string& path) {
+std::string Waiting(const std::string& fileName) {
+    std::string text;
     try {
-        Store& store = Kept();
-        store.journal.clear();
-        std::string records;
-        if (path.empty()) return;
-        if (!Platform::ReadWholeFile(path, records) && errno != ENOENT)
-            GeneralFunctions::TellProblem("Cannot read " + path + " (" +
-                                          GeneralFunctions::CauseText(errno) +
-                                          "): lines the program held when it stopped are lost");
-        store.journal = path;
-        std::string kept;
-        std::map<std::string, size_t> counts;
-        store.restoring = true;
-        for (const auto& [fileName, line] : Unwritten(records)) {
-            if (fileName.empty()) continue;
-            kept += AddedRecord(fileName, line + "\r\n");
-            ++counts[fileName];
-            Append(fileName, line);
-        }
-        store.restoring = false;
-        Journal(Journaling::Replace, kept);
-        for (const auto& [fileName, count] : counts)
-            GeneralFunctions::TellProblem(std::to_string(count) + " lines for " + fileName +
-                                          " held when the program stopped are written where it "
-                                          "does not hold them");
+        const auto at = Kept().files.find(fileName);
+        if (at != Kept().files.end())
+            for (const Line& line : at->second.lines)
+                text += line.bytes;
     } catch (const std::exception&) {
-        Kept().restoring = false; // out of memory: what was not queued again is lost
+        text.clear();
+    }
+    return text;
+}
+
+void KeepOnThisMachine(const std::string& path) {
+    Store& store = Kept();
+    CloseJournal();
+    if (path.empty()) return;
+    try {
+        const int fd = OpenJournal(path);
+        if (fd < 0) return;
+        KeptRead read = ReadKeptFile(fd, kLimitBytes);
+        if (read.error != 0) {
+            ::close(fd);
+            return GeneralFunctions::TellProblem(
+                "Cannot read " + path + " (" + GeneralFunctions::CauseText(read.error) +
+                "): the lines it holds stay there, and this run keeps none on this machine");
+        }
+        {
+            std::lock_guard lock(TheJournal().mutex);
+            TheJournal().open = std::make_shared<const Journal::Open>(fd);
+            TheJournal().path = path;
+        }
+        TellRead(path, read);
+        // The lines lost leave the file; those queued again count as kept once it is on disk.
+        std::string lost;
+        for (const LostLines& gone : read.lost)
+            lost += LostRecord(gone.fileName, gone.first, gone.count);
+        AddRecords(lost, store.nextOrder + read.lines.size() - 1);
+        store.restoring = true;
+        for (const KeptLine& line : read.lines) {
+            if (line.mark == kNoMark) continue;
+            Held& held = *store.numbers[line.fileName].held;
+            held.from = std::min(held.from, line.mark);
+            held.counts[line.line + "\r\n"] = 0;
+        }
+        for (const KeptLine& line : read.lines)
+            AppendKept(line.fileName, line.line, line.mark);
+        store.restoring = false;
+        if (store.bytes == 0) Ask({true, {}, 0});
+    } catch (const std::exception&) {
+        store.restoring = false; // out of memory: what was not queued again stays in the file
     }
 }
 
@@ -398,7 +692,8 @@ void RetryNow() {
     try {
         Store& store = Kept();
         SendAll(store, true);
-        if (store.bytes == 0 && store.retries) store.retries->stop();
+        RetryJournal();
+        if (store.bytes == 0 && store.retries && Journaling(true)) store.retries->stop();
     } catch (const std::exception&) {
         // Out of memory: the next retry tries again.
     }
@@ -421,16 +716,25 @@ void WriteBeforeEnd() {
         SendAll(Kept(), true); // a refusal answered: one more try within the wait
     }
     try {
-        for (const auto& [fileName, file] : Kept().files)
-            if (!file.lines.empty())
-                GeneralFunctions::TellProblem(std::to_string(file.lines.size()) +
-                                              " kept lines for " + fileName +
-                                              " lost: the program ended before it took them");
-        // Said lost, they are not written at the next start either.
-        Journal(Journaling::Empty);
-        const std::string lane = "kept " + Kept().journal;
+        const std::string lane = TheJournal().Lane();
         while (Platform::FileWork::Pending(lane) > 0 && Clock::now() < until + kJournalEndWait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The answers taken now start no writer: it would run as the program ends.
+        Kept().ended = true;
+        Platform::FileWork::DeliverAnswers();
+        Kept().ended = false;
+        const bool kept = Journaling();
+        for (const auto& [fileName, file] : Kept().files) {
+            if (file.lines.empty()) continue;
+            // Its lines are on this machine's disk.
+            const bool onDisk = kept && file.lines.back().order <= Kept().synced;
+            const std::string count = std::to_string(file.lines.size());
+            GeneralFunctions::TellProblem(
+                onDisk ? count + " lines for " + fileName +
+                             " not yet written: kept on this machine and written at the next start"
+                       : count + " kept lines for " + fileName +
+                             " lost: the program ended before it took them");
+        }
     } catch (const std::exception&) {
         // Out of memory for the text: nothing more can be said.
     }

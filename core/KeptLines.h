@@ -27,7 +27,9 @@ constexpr int kEndWaitMs = 3000;
 // line counts as written once it is whole in the file, where the program and any reader find it
 // after a kill. It is then put on disk (fdatasync, and a new file's folder entry) on a lane of
 // its own for a power cut, and a failed sync is told. Lines a file refuses are tried again about
-// each second while the event loop runs. Never throws.
+// each second while the event loop runs. Lines keep their order within a file; a line waits for
+// an older line of another file until that one is written or, with KeepOnThisMachine, on this
+// machine's disk (so a file that hangs holds no other back). Never throws.
 void Append(const std::string& fileName, const std::string& line);
 
 // How a read of a file with its lines went: the file's bytes, then its lines asked to be
@@ -43,11 +45,18 @@ using TextReader = std::function<void(const FileText& read)>;
 // wait a bounded time for it). Never throws.
 std::shared_future<FileText> Read(const std::string& fileName, TextReader done = {});
 
-// Keeps every line not yet in its file in a file of this machine's own disk at path as well, so
-// that lines a killed program held are not lost: the lines path holds from such a run are queued
-// again first, in order, each written only where its file does not hold it already. Call once
-// at start-up, before the first line or read; an end by WriteBeforeEnd empties it. An empty
-// path keeps no such file from now on.
+// The lines kept for fileName now, not yet in it, with their CR LF.
+std::string Waiting(const std::string& fileName);
+
+// Keeps every line not yet in its file in a file of this machine's own disk at path as well
+// (KeptFile.h), held open and locked for the program's life: a second copy of the program never
+// reads, empties or writes it. Every record goes to it on one lane, in order; lines one file
+// holds back go to others once this file holds them on disk. The lines path holds from an
+// earlier run (killed, or ended with lines not written) are queued again first, in order, each
+// written only where its file does not hold it since the writer's mark; lines past the limit
+// leave it, told with their count, and a damaged record is left out alone, told with its line.
+// It is emptied once every line is written. Call once at start-up, before the first line or
+// read. An empty path lets go of it and keeps no such file from now on.
 void KeepOnThisMachine(const std::string& path);
 
 // Lines waiting or kept in all.
@@ -57,7 +66,8 @@ size_t Count();
 void RetryNow();
 
 // The last try as the program ends: waits at most kEndWaitMs for the lines and their syncs,
-// whatever a disk does; what is still not written is told lost, with its count, for each file.
+// whatever a disk does; what is still not written is told, with its count, for each file: kept
+// on this machine for the next start, or lost when no file of this machine keeps it.
 void WriteBeforeEnd();
 
 } // namespace KeptLines

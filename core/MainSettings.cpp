@@ -6,10 +6,7 @@
 #include "platform/VB.h"
 
 namespace MainSettings {
-namespace {
 
-// The name after "/LI:", when the command line as typed names an ".INI" file after it: as typed,
-// since host file names are not the same in capitals.
 std::string ChooseMainIniFile() {
     const std::string& upper = CommandLine().CommandLineText;
     const std::string& typed = CommandLine().CommandLineTyped;
@@ -20,8 +17,6 @@ std::string ChooseMainIniFile() {
     size_t end = typed.find(' ', start);
     return VB::Trim(typed.substr(start, end == std::string::npos ? end : end - start));
 }
-
-} // namespace
 
 std::string JoinArguments(const std::vector<std::string>& arguments) {
     std::string line;

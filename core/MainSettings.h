@@ -98,6 +98,9 @@ void ApplyDebugSwitch();
 // The command line holds the switch (in capitals).
 bool HasSwitch(const std::string& name);
 
+// The settings file the command line names: the name after "/LI:" as typed (host file names are
+// not the same in capitals) when an ".INI" file follows it, else "VNTZEL.INI".
+std::string ChooseMainIniFile();
 // Chooses MainIniFile ("/LI:" on the command line), reads the settings and the split's log
 // settings. Missing files and keys give the defaults; nothing is reported.
 void LoadMainSettings();

@@ -131,6 +131,14 @@ std::string AnswerName(int answer) {
                                                                 : std::to_string(answer);
 }
 
+// This copy's file of kept lines, in the Windows folder, named after its settings file
+// ("VNTZEL.INI": "VNTZEL.KEPT"): a second copy with settings of its own keeps its own.
+std::string KeptLinesFile() {
+    return Platform::JoinPath(GeneralFunctions::GetWindowsFolder(),
+                              GeneralFunctions::GetFileTitle(MainSettings::ChooseMainIniFile()) +
+                                  ".KEPT");
+}
+
 void SetCommandLine(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -171,8 +179,7 @@ int main(int argc, char** argv) {
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
     // Lines a killed run held for its files are written first.
-    KeptLines::KeepOnThisMachine(
-        Platform::JoinPath(GeneralFunctions::GetWindowsFolder(), "VNTZEL.KEPT"));
+    KeptLines::KeepOnThisMachine(KeptLinesFile());
 
     int result = MainWindow::MDIForm_Load(MainWindow::MainForm());
     if (result == MainWindow::kStartupRunning) {

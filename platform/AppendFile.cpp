@@ -136,6 +136,12 @@ void UnlockAppended(int fd) {
     errno = cause;
 }
 
+int SyncNow(int fd, const std::string& path) {
+    const int hooked = Hook(SyncKind::File, path);
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    return hooked ? hooked : error;
+}
+
 std::string AppendLane(const std::string& path) {
     return "append " + path;
 }

@@ -25,6 +25,10 @@ void UnlockAppended(int fd);
 // wrote). report runs on the event loop once the sync that covers it ends. Never throws.
 void SyncLater(int fd, const std::string& path, bool folderToo, SyncReport report);
 
+// Puts the file open as fd on disk now, on this thread, its size with it (fsync): 0 or errno. The
+// sync hook hears it as a file's, with path.
+int SyncNow(int fd, const std::string& path);
+
 // The lanes of a file's appends and of its syncs.
 std::string AppendLane(const std::string& path);
 std::string SyncLane(const std::string& path);

@@ -146,14 +146,15 @@ struct FolderListing {
 constexpr auto kSettledAge = std::chrono::seconds(2);
 constexpr size_t kMaxListings = 64;
 
+// Never destroyed: a worker held by a hung share may still come to them as the program ends.
 std::mutex& ListingsLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::unordered_map<std::string, FolderListing>& Listings() {
-    static std::unordered_map<std::string, FolderListing> listings;
-    return listings;
+    static auto* listings = new std::unordered_map<std::string, FolderListing>;
+    return *listings;
 }
 
 // The entry of folder whose name matches name ignoring case, or "" when none does.

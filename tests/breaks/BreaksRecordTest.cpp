@@ -6,6 +6,7 @@
 #include "support/WaveTestSupport.h"
 
 #include "breaks/BreaksDone.h"
+#include "core/KeptLines.h"
 #include "platform/Clock.h"
 
 #include <cstdint>
@@ -567,16 +568,21 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitNeverMakeTheDueOn
 }
 
 // A record of breaks done that cannot be read (a failing disk) at a start: the breaks that could
-// have been done before it are taken as done, so that none plays twice; the later ones play on
-// their second; that is told once, and the record is read again once it can be.
+// have been done before it are taken as done, so that none plays twice, and so are those its
+// lines still kept say were done, whatever the file does; the later ones play on their second;
+// that is told once, and the record is read again once it can be.
 TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt) {
-    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}}}, {"10:02:00", {{2, "B1"}}}}));
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}}},
+                          {"10:02:00", {{2, "B1"}}},
+                          {"10:04:00", {{3, "C1"}}}}));
     const std::string record = BreaksDone::DoneFile(1, kDec7);
-    std::filesystem::create_directories(record); // a read fails
+    std::filesystem::create_directories(record); // a read fails, and so does a write
+    // The 10:02 break played ahead of its time, its line still kept when the program started.
+    KeptLines::Append(record, "07/12/2026 10:02:00\tplayed\t07/12/2026 09:58:00\t2\tB1\t.");
     TestSupport::ToldProblems told;
     StartAt(kDec7, At(10, 0, 30)); // the 10:00 break would play late
-    TicksFrom(kDec7, At(10, 0, 30), At(10, 3));
-    EXPECT_EQ(Played(), PlayedCarts{2});
+    TicksFrom(kDec7, At(10, 0, 30), At(10, 5));
+    EXPECT_EQ(Played(), PlayedCarts{3});
     const std::string doubt = "The record of breaks done " + record +
                               " cannot be read (Is a directory): the day's breaks before "
                               "07/12/2026 10:00:30 count as done, later breaks play";

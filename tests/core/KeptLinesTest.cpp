@@ -6,6 +6,7 @@
 #include "support/WaveTestSupport.h"
 
 #include "core/GeneralFunctions.h"
+#include "core/KeptFile.h"
 #include "core/KeptLines.h"
 #include "platform/AppendFile.h"
 #include "platform/FileWork.h"
@@ -15,9 +16,11 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -337,34 +340,194 @@ TEST_F(Kept, PastTheLimitLinesAreLostCountedAndToldOnceEach) {
 }
 
 // A kill leaves this machine's file with the lines not yet written: the next start writes each
-// of them where its file does not hold it, once, and skips a record the kill cut short.
-TEST_F(Kept, LinesHeldAtAKillAreWrittenOnceAtTheNextStart) {
+// once, by its own record and place. A "=" record clears the lines it counts and no more; lines
+// being written at the kill are held only where their file holds them as whole lines since the
+// writer's mark, the n-th of n identical lines only n times; a damaged record costs itself alone,
+// told with its line; a record the kill cut short is not read; the file is emptied once all are
+// written.
+TEST_F(Kept, ARestartWritesEachKeptLineOnceByItsRecordAndItsPlace) {
     const std::string journal = traces.File("VNTZEL.KEPT");
     const std::string folder = traces.File("dest");
-    const std::string rec = folder + "/261207.REC", done = traces.File("261207.DONE");
-    about = traces.Path();
-    KeptLines::KeepOnThisMachine(journal);
-    KeptLines::Append(rec, Line(1)); // its folder is missing: kept
-    AppendNow(done, Line(2));        // written
-    AppendNow(rec, Line(3));         // kept
-    ASSERT_EQ(KeptLines::Count(), 2u);
-    // What a kill now leaves, and a record it cut.
-    const std::string left = TestSupport::ReadBytes(journal) + "+\t" + rec + "\t61\t4|ee";
-    KeptLines::WriteBeforeEnd(); // drops the kept lines
     fs::create_directories(folder);
-    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
-    EXPECT_EQ(TestSupport::WrittenBytes(journal), "");
-    // The first line went in before the kill, its answer did not.
-    TestSupport::WriteBytes(rec, Line(1) + "\r\n");
-    TestSupport::WriteBytes(journal, left);
-    told.clear();
-
+    const std::string rec = folder + "/261207.REC", err = folder + "/261207.ERR";
+    about = traces.Path();
+    // A was written and counted; the two B lines were being written from the mark on: the file
+    // holds B once there at a line start, and before the mark and inside another line too.
+    const std::string before = "14:00:00 A\r\n14:00:05 B\r\n",
+                      since = "x14:00:05 B\r\n14:00:05 B\r\n";
+    TestSupport::WriteBytes(rec, before + since);
+    TestSupport::WriteBytes(
+        journal, KeptLines::AddedRecord(rec, "14:00:00 A") +
+                     KeptLines::AddedRecord(rec, "14:00:05 B") +
+                     KeptLines::AddedRecord(rec, "14:00:05 B") + KeptLines::WrittenRecord(rec, 1) +
+                     KeptLines::MarkRecord(rec, before.size(), 2) +
+                     KeptLines::AddedRecord(err, "E1") + "=\t" + err + "\t" + std::string(21, '9') +
+                     "\t.\n" + KeptLines::AddedRecord(err, "E2") + "+\t" + rec + "\t10\t14:00:1");
     KeptLines::KeepOnThisMachine(journal);
-    EXPECT_EQ(TestSupport::WrittenBytes(rec), Lines(1, 2) + Lines(3, 4));
-    EXPECT_EQ(TestSupport::ReadBytes(done), Lines(2, 3));
-    EXPECT_EQ(told, std::vector<std::string>{"2 lines for " + rec +
-                                             " held when the program stopped are written where "
-                                             "it does not hold them"});
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    EXPECT_EQ(TestSupport::WrittenBytes(rec), before + since + "14:00:05 B\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(err), "E1\r\nE2\r\n");
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "A damaged record of " + journal + " at line 7 is left out: the others are read",
+                  "2 lines for " + err +
+                      " held when the program stopped are written where it does not hold them",
+                  "2 lines for " + rec +
+                      " held when the program stopped are written where it does not hold "
+                      "them"}));
     EXPECT_EQ(TestSupport::ReadBytes(journal), "");
+    KeptLines::KeepOnThisMachine("");
+}
+
+// Any end leaves the lines not yet written in this machine's file, told once a file as kept for
+// the next start. At a start, lines past the limit are lost, told once with their count, and
+// leave the file; what memory holds then is the limit's, however large the file.
+TEST_F(Kept, AnEndKeepsItsLinesAndAStartLosesOnlyThosePastTheLimit) {
+    const std::string journal = traces.File("VNTZEL.KEPT");
+    const std::string rec = about = traces.File("gone") + "/261207.REC";
+    KeptLines::KeepOnThisMachine(journal);
+    KeptLines::Append(rec, "one");
+    KeptLines::Append(rec, "two");
+    KeptLines::WriteBeforeEnd();
+    EXPECT_EQ(told.back(),
+              "2 lines for " + rec +
+                  " not yet written: kept on this machine and written at the next start");
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(journal), "\ttwo\n"), 1u);
+    const auto readKept = [&] {
+        const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+        KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
+        ::close(fd);
+        return read;
+    };
+    EXPECT_EQ(readKept().lines.size(), 2u);
+    fs::create_directories(traces.File("gone"));
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    KeptLines::KeepOnThisMachine("");
+
+    // A file of 60 MB whose lines were written, then more lines kept than the limit takes.
+    const std::string line(1000, 'k'), written = KeptLines::AddedRecord(traces.File("x"), line);
+    {
+        std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 60000; ++i)
+            out << written;
+        out << KeptLines::WrittenRecord(traces.File("x"), 60000);
+    }
+    const size_t room = KeptLines::kLimitBytes / (line.size() + 2);
+    for (size_t i = 0; i < room + 5; ++i)
+        TestSupport::AppendBytes(journal, KeptLines::AddedRecord(rec, line));
+    fs::remove_all(traces.File("gone"));
+    told.clear();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    KeptLines::KeepOnThisMachine(journal);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB more at most";
+    EXPECT_EQ(KeptLines::Count(), room);
+    TestSupport::FinishFileWork();
+    EXPECT_EQ(told.front(), "5 lines for " + rec + " lost: more than 1 MB kept");
+    EXPECT_EQ(std::count_if(
+                  told.begin(), told.end(),
+                  [](const std::string& text) { return text.find(" lost") != std::string::npos; }),
+              1);
+    const KeptLines::KeptRead again = readKept();
+    EXPECT_EQ(again.lines.size(), room);
+    EXPECT_TRUE(again.lost.empty());
+    fs::create_directories(traces.File("gone"));
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "\r\n"), room);
+    KeptLines::KeepOnThisMachine("");
+}
+
+// A file whose writer hangs holds no other back once this machine's disk holds its lines: the
+// done line after a reconciliation line waits for that line to be kept there and synced, and no
+// longer; each line still reaches its file once.
+TEST_F(Kept, ADoneLinePassesAHungReconciliationLineOnceThatIsSyncedOnThisMachine) {
+    const std::string journal = traces.File("VNTZEL.KEPT");
+    const std::string rec = traces.File("261207.REC"), done = traces.File("261207.DONE");
+    KeptLines::KeepOnThisMachine(journal);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hung = true;
+    Platform::FileWork::SetJobHook([&](const std::string& lane, const std::string&) {
+        if (lane != Platform::AppendLane(rec)) return;
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return !hung; });
+    });
+    Syncs syncs;
+    syncs.Hold(true);
+    KeptLines::Append(rec, "14:00:00 rec");
+    KeptLines::Append(done, "14:00:00\tplayed");
+    ASSERT_TRUE(syncs.Begun(1)); // this machine's file, its records in and not yet on disk
+    // Longer than a writer waits for its own mark to be on disk.
+    TestSupport::PumpUntil([] { return false; }, 2500);
+    EXPECT_EQ(TestSupport::ReadBytes(done), "") << "before the line it follows is on disk";
+    syncs.Hold(false);
+    EXPECT_TRUE(TestSupport::PumpUntil(
+        [&] { return TestSupport::ReadBytes(done) == "14:00:00\tplayed\r\n"; }, 30000));
+    EXPECT_EQ(TestSupport::ReadBytes(rec), "");
+    EXPECT_NE(TestSupport::ReadBytes(journal).find("\t14:00:00 rec\n"), std::string::npos);
+    {
+        std::lock_guard lock(mutex);
+        hung = false;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
+    Platform::FileWork::SetJobHook({});
+    EXPECT_EQ(TestSupport::WrittenBytes(rec), "14:00:00 rec\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(done), "14:00:00\tplayed\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(journal), "");
+    KeptLines::KeepOnThisMachine("");
+}
+
+// A copy of the program whose kept-lines file another copy holds never reads, empties or writes
+// it: that is told once, and it keeps none.
+TEST_F(Kept, AKeptLinesFileAnotherCopyHoldsIsNeverReadEmptiedOrWritten) {
+    const std::string journal = about = traces.File("VNTZEL.KEPT");
+    const std::string records =
+        KeptLines::AddedRecord(traces.File("gone") + "/261207.REC", "theirs");
+    TestSupport::WriteBytes(journal, records);
+    const int other = ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    KeptLines::KeepOnThisMachine(journal);
+    EXPECT_EQ(KeptLines::Count(), 0u);
+    AppendNow(traces.File("261207.REC"), "mine");
+    EXPECT_EQ(TestSupport::ReadBytes(journal), records);
+    EXPECT_EQ(told, std::vector<std::string>{journal +
+                                             " is held by another copy of the program: its lines "
+                                             "are left to it, and this copy keeps none on this "
+                                             "machine"});
+    ::close(other);
+    KeptLines::KeepOnThisMachine("");
+}
+
+// This machine's disk refuses the kept-lines file's records for a while: none is left out, each
+// goes in, in order, once it takes them again, so what the file holds stays true; the failure
+// and its end are told once each.
+TEST_F(Kept, RecordsThisMachinesDiskRefusesGoInInOrderOnceItTakesThem) {
+    TestSupport::RefusingDisk disk;
+    const std::string journal = about = disk.File("VNTZEL.KEPT");
+    const std::string rec = traces.File("gone") + "/261207.REC", err = traces.File("261207.ERR");
+    KeptLines::KeepOnThisMachine(journal);
+    TestSupport::FinishFileWork();
+    disk.Fill(journal);
+    KeptLines::Append(rec, "kept"); // its folder is missing
+    AppendNow(err, "written");
+    EXPECT_EQ(TestSupport::ReadBytes(err), "written\r\n");
+    disk.Free();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return told.size() >= 2; }, 30000));
+    TestSupport::FinishFileWork();
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
+    ::close(fd);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0].fileName, rec);
+    EXPECT_EQ(read.lines[0].line, "kept");
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Cannot keep lines in " + journal + " (" + disk.Cause() +
+                            "): lines not yet written are lost if the program is killed",
+                        "Lines are kept in " + journal + " again"}));
+    fs::create_directories(traces.File("gone"));
+    ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
     KeptLines::KeepOnThisMachine("");
 }

@@ -3,9 +3,14 @@
 // chosen write: a log kept to a run of breaks, and the station's record and error files.
 #include "main_window/ProgramProcessFixture.h"
 
+#include "core/KeptFile.h"
+#include "core/KeptLines.h"
+
 #include <QDateTime>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace ProcessTests {
 
@@ -37,6 +42,17 @@ inline std::string KeptBreaks(const std::string& text, int from, int to) {
         block.clear();
     }
     return result;
+}
+
+// The lines a kept-lines file holds for file, not yet written.
+inline size_t KeptLinesFor(const std::string& kept, const std::string& file) {
+    const int fd = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
+    ::close(fd);
+    return static_cast<size_t>(
+        std::count_if(read.lines.begin(), read.lines.end(),
+                      [&](const auto& line) { return line.fileName == file; }));
 }
 
 class RecordProcess : public ProgramProcess {

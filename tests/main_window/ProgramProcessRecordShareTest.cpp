@@ -2,7 +2,7 @@
 // share that hangs, crawls, fails then goes, fills up, or never ends a sync, or with a collector
 // locking, reading and emptying the .REC: breaks start on their second as the slave hears them,
 // "HELP" is answered, every advert's line is written once, and SIGTERM ends the program within
-// bounds, saying the lines it could not write lost.
+// bounds, saying the lines it could not write kept for the next start.
 #include "main_window/ProgramProcessFixture.h"
 #include "support/FaultyShare.h"
 
@@ -180,19 +180,19 @@ protected:
             BreaksOnTheirSecond(1);
     }
 
-    // SIGTERM while the record files are held by fault: the lines not written are said lost,
-    // with their count, before the share answers, and the program ends within a few seconds of
-    // its answer.
+    // SIGTERM while the record files are held by fault: the lines not written are said kept for
+    // the next start, with their count, before the share answers, none lost, and the program
+    // ends within a few seconds of its answer.
     void SigtermWhileHeld(const std::string& fault) {
         share.Set(fault, kRecordFiles);
         EachOnItsSecond(2);
         Stop();
         const auto stopped = std::chrono::steady_clock::now();
-        ASSERT_TRUE(Told(first, " kept lines for ")) << first.errors;
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(15));
-        EXPECT_NE(first.errors.find("lost: the program ended before it took them"),
-                  std::string::npos)
+        ASSERT_TRUE(Told(first, " not yet written: kept on this machine and written at the next "
+                                "start"))
             << first.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(15));
+        EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
         const auto answered = std::chrono::steady_clock::now();
         share.Set("ok");
         EXPECT_EQ(Ended(), 0) << first.errors;
@@ -271,7 +271,7 @@ TEST_F(RecordShare, ADestinationThatHangsNinetySecondsHoldsNoBreakAndSigtermThen
 }
 
 // A sync of the record files that hangs holds their writes too.
-TEST_F(RecordShare, SigtermWhileASyncHangsSaysTheLinesLostAndEndsWhenItAnswers) {
+TEST_F(RecordShare, SigtermWhileASyncHangsSaysTheLinesKeptAndEndsWhenItAnswers) {
     StartOnShare();
     if (IsSkipped()) return;
     BreaksOnTheirSecond(1);

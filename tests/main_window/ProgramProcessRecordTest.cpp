@@ -37,7 +37,8 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     LogsTakenEarlier(first);
 
     // Its power cut as the first break's first advert ends, the second on air: right after
-    // the record notes that the first advert played, which it reconciled before.
+    // the record notes that the first advert played, whose reconciliation line is in its file
+    // or kept on this machine's disk before.
     StartAt(from, "\tadvert played\t");
     ASSERT_NE(Ready(first), 0) << first.errors;
     const LogBreak& cut = log[0];
@@ -47,7 +48,9 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     ASSERT_EQ(program.exitStatus(), QProcess::CrashExit);
     ASSERT_NE(DoneText().find("\tadvert played\t"), std::string::npos) << DoneText();
     const size_t played = 1;
-    EXPECT_EQ(Reconciled(cut), played) << Reconciliation();
+    const std::string rec = station + "/app/dest/" + day.toString("yyMMdd").toStdString() + ".REC";
+    EXPECT_EQ(Reconciled(cut) + KeptLinesFor(station + "/windows/VNTZEL.KEPT", rec), played)
+        << Reconciliation();
 
     // Started again five and a half minutes on: a minute before then is half-way between the
     // fifth break and the sixth, so breaks 2 to 5 passed while it was stopped and the sixth is
