@@ -158,7 +158,8 @@ TEST_F(CartFilesTest, BackupGoesIntoTheDatedFolder) {
 TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     Settings().Audio.AllowAudioFileLinking = 1;
     const std::string stem = wall_ + "/VNT00009";
-    const std::string linked = dir_.File("SPOT.WAV");
+    // In the audiowall's folder: its reads and the notes' share one lane, in order.
+    const std::string linked = wall_ + "/SPOT.WAV";
     WriteBytes(linked, "RIFF linked");
     WriteBytes(stem + ".FLK", linked + "\r\n");
     WriteBytes(stem + ".RTF", "{\\rtf1}");

@@ -9,10 +9,12 @@
 #include "main_window/CommandLine.h"
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
+#include "support/WaveTestSupport.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
+#include <filesystem>
 #include <optional>
 
 using namespace ProcessTests;
@@ -170,4 +172,21 @@ TEST_F(ProgramInProcess, AFailureInTheStatusBarIsReadableInFullBesideTheLoggingF
     QCoreApplication::processEvents();
     EXPECT_EQ(message->text().toStdString(), "The log source folder answers again");
     EXPECT_EQ(message->toolTip().toStdString(), "The log source folder answers again");
+    // A log folder in trouble is said in the logging field until it answers again.
+    SplitEngine* split = MainWindow::RunningSplit();
+    ASSERT_NE(split, nullptr);
+    const std::string source = first.station + "/app/source";
+    std::filesystem::rename(source, source + ".away");
+    auto logging_says = [&](const QString& text) {
+        return TestSupport::PumpUntil(
+            [&] {
+                split->CheckForNewLogFile(false);
+                return logging->text() == text;
+            },
+            10000);
+    };
+    EXPECT_TRUE(logging_says("Logging: the log source folder cannot be read"))
+        << logging->text().toStdString();
+    std::filesystem::rename(source + ".away", source);
+    EXPECT_TRUE(logging_says("Logging OK")) << logging->text().toStdString();
 }
