@@ -106,6 +106,8 @@ protected:
             const size_t started = late.size();
             ASSERT_TRUE(PumpUntil([&] { return late.size() >= started + 4; }, kStartMs))
                 << slave.Raw();
+            // Its folder was looked at by the worker alone, never where the breaks are run.
+            EXPECT_FALSE(TraceHas("Call Dir(" + station + "/audiowall")) << Trace();
         }
         const std::string log = Files("/app/source", "*.LOG");
         const std::string errors = Files("/app/dest", "*.ERR");
