@@ -9,6 +9,8 @@
 #include "core/MultimediaAPI.h"
 #include "core/SaveReport.h"
 #include "core/SettingsReader.h"
+#include "platform/Clock.h"
+#include "platform/Profile.h"
 #include "platform/WaveDevices.h"
 
 #include <optional>
@@ -254,36 +256,70 @@ void ReadVolumesAndRecording(const Source& src, AudioSettingsRecord& a, int32_t 
     a.RecordLocal = src.Integer(Audio("RecordLocal"), 0);
 }
 
-// The audiowall's own settings, kept with part 1.
-void ReadAudiowallFile(AudioSettingsRecord& a) {
+} // namespace
+
+std::string AudiowallFilePath(const std::string& location) {
+    return location + "/Audwall.ini";
+}
+
+AudiowallFile ReadAudiowallSettings(const std::string& location) {
+    AudiowallFile file;
+    MainSettings::IniReader wall(AudiowallFilePath(location));
+    file.NoCarts = wall.Long("Audiowall", "NoCarts", file.NoCarts);
+    file.PictureFileExtension =
+        wall.Text("Audiowall", "PictureFileExtension", file.PictureFileExtension);
+    if (VB::Trim(location).empty()) return file;
+    AudiowallFile::Located& rest = file.located.emplace();
+    rest.AllowAudioFileLinking = wall.Integer("Audiowall", "AllowAudioFileLinking", 0);
+    rest.UseCopyrightInCartChunk = wall.Integer("CartChunk", "UseCopyrightInCartChunk", 0);
+    rest.OlderThanLists = VB::Val(wall.Text("Audiowall", "Version", "0.0")) < 2.6;
+    rest.AskBeforeProcess = wall.Integer("CDRipping", "AskBeforeProcess", 0);
+    rest.NormaliseAudioPercent = wall.Integer("CDRipping", "NormaliseAudioPercent", 63);
+    rest.AutoTopAudio = wall.Integer("CDRipping", "AutoTopAudio", 1);
+    rest.AllowCDDB = wall.Integer("CDDB", "AllowCDDB", 0);
+    rest.ServerAddress = wall.Text("CDDB", "ServerAddress", "gnudb.gnudb.org");
+    rest.EmailAddress = wall.Text("CDDB", "EmailAddress", "");
+    rest.AllowSubmit = wall.Integer("CDDB", "AllowSubmit", 0);
+    return file;
+}
+
+void UpgradeAudiowallFile(const std::string& location,
+                          const std::vector<std::string>& partLocations, int32_t day) {
+    Vantor_Cart_Routines::BackupAudiowallLists(partLocations, day, false);
+    Platform::WritePrivateProfileString("Audiowall", "Version", std::string("2.6"),
+                                        AudiowallFilePath(location));
+}
+
+void ApplyAudiowallSettings(const AudiowallFile& file) {
+    AudioSettingsRecord& a = MainSettings::Settings().Audio;
     Carts::CartsState& carts = Carts::State();
-    const std::string& location = carts.AudiowallParts[1].Location;
-    MainSettings::IniReader wall(location + "/Audwall.ini");
-    a.NoCarts = wall.Long("Audiowall", "NoCarts", 9999);
+    a.NoCarts = file.NoCarts;
     if (carts.CartRangeFirst == 0) {
         carts.CartRangeFirst = 1;
         carts.CartRangeLast = a.NoCarts;
     }
-    a.PictureFileExtension = wall.Text("Audiowall", "PictureFileExtension", "JPG");
-    if (VB::Trim(location).empty()) return;
-    a.AllowAudioFileLinking = wall.Integer("Audiowall", "AllowAudioFileLinking", 0);
-    a.UseCopyrightInCartChunk = wall.Integer("CartChunk", "UseCopyrightInCartChunk", 0);
-    double version = VB::Val(wall.Text("Audiowall", "Version", "0.0"));
-    if (version < 2.6) {
-        Vantor_Cart_Routines::BackupAudiowallLists(false);
-        Platform::WritePrivateProfileString("Audiowall", "Version", std::string("2.6"),
-                                            wall.File());
-    }
-    a.AskBeforeProcess = wall.Integer("CDRipping", "AskBeforeProcess", 0);
-    a.NormaliseAudioPercent = wall.Integer("CDRipping", "NormaliseAudioPercent", 63);
-    a.AutoTopAudio = wall.Integer("CDRipping", "AutoTopAudio", 1);
-    a.AllowCDDB = wall.Integer("CDDB", "AllowCDDB", 0);
-    a.ServerAddress = wall.Text("CDDB", "ServerAddress", "gnudb.gnudb.org");
-    a.EmailAddress = wall.Text("CDDB", "EmailAddress", "");
-    a.AllowSubmit = wall.Integer("CDDB", "AllowSubmit", 0);
+    a.PictureFileExtension = file.PictureFileExtension;
+    if (!file.located) return;
+    const AudiowallFile::Located& rest = *file.located;
+    a.AllowAudioFileLinking = rest.AllowAudioFileLinking;
+    a.UseCopyrightInCartChunk = rest.UseCopyrightInCartChunk;
+    a.AskBeforeProcess = rest.AskBeforeProcess;
+    a.NormaliseAudioPercent = rest.NormaliseAudioPercent;
+    a.AutoTopAudio = rest.AutoTopAudio;
+    a.AllowCDDB = rest.AllowCDDB;
+    a.ServerAddress = rest.ServerAddress;
+    a.EmailAddress = rest.EmailAddress;
+    a.AllowSubmit = rest.AllowSubmit;
 }
 
-} // namespace
+void ReadAudiowallFile() {
+    const std::string location = Carts::State().AudiowallParts[1].Location;
+    const AudiowallFile file = ReadAudiowallSettings(location);
+    if (file.located && file.located->OlderThanLists)
+        UpgradeAudiowallFile(location, Vantor_Cart_Routines::PartLocations(),
+                             Platform::Clock::Today());
+    ApplyAudiowallSettings(file);
+}
 
 bool PlayersSwitch(int32_t& count) {
     const std::string& line = MainSettings::CommandLine().CommandLineText;
@@ -298,7 +334,8 @@ bool PlayersSwitch(int32_t& count) {
     return true;
 }
 
-void LoadAudioSettings(const std::string& IniFile, const std::string& RegistryKey) {
+void LoadAudioSettings(const std::string& IniFile, const std::string& RegistryKey,
+                       bool audiowallFile) {
     AudioSettingsRecord& a = MainSettings::Settings().Audio;
     Source src(IniFile, RegistryKey);
     Vantor_Cart_Routines::InitialiseCartData();
@@ -316,7 +353,7 @@ void LoadAudioSettings(const std::string& IniFile, const std::string& RegistryKe
     ReadFileLocations(src, a);
     ReadAudioKeys(src, a);
     ReadVolumesAndRecording(src, a, recordingDefault);
-    ReadAudiowallFile(a);
+    if (audiowallFile) ReadAudiowallFile();
 }
 
 void LoadStartupAudioSettings() {

@@ -67,7 +67,8 @@ struct CartsState {
     // The cart-number range; First 0 = no first number yet.
     int32_t CartRangeFirst = 0;
     int32_t CartRangeLast = 0;
-    int32_t LastFileNumber = 0; // file numbers handed out to list files
+    int32_t LastFileNumber = 0;      // file numbers handed out to list files
+    bool ConnectingOnWorker = false; // the parts are being connected by a worker: none here
     RecorderState Recorder;
 };
 

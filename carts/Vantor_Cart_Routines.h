@@ -4,11 +4,14 @@
 // Store operations answer 0 for success, -1 for a refused or impossible request, or the number
 // of the failed file operation.
 #include "carts/CartRecord.h"
+#include "carts/CartsState.h"
 #include "core/MultimediaAPI.h"
 #include "platform/FileImages.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Vantor_Cart_Routines {
 
@@ -55,7 +58,34 @@ void InitialiseCartData();
 // players are left alone.
 void ResetCartData();
 
+// Each part's list copied into the dated "Backups" folder beside it (today's date, the parts'
+// folders as set); the second form, of the folders given by part, runs on any thread.
 void BackupAudiowallLists(bool force);
+void BackupAudiowallLists(const std::vector<std::string>& locations, int32_t day, bool force);
+// The list file's name in a part's folder.
+std::string PartListFileName(int part);
+// The parts' folders as set, by part number (0 unused).
+std::vector<std::string> PartLocations();
+
+// Connecting on a worker: each part's folder looked at, its list file opened (created when
+// missing) and padded for noCarts carts there, as a quiet connect does; then taken on the event
+// loop.
+struct PartOpened {
+    int32_t status = PartNotExamined;
+    std::string path;
+    Platform::RecordFile file;
+    int error = 0;
+};
+struct PartsOpened {
+    int32_t noCarts = 0;
+    int unset = 0; // parts without a folder: none is connected
+    std::array<PartOpened, kPartCount + 1> parts;
+};
+PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noCarts,
+                          const ListEntryBytes& blank);
+// The parts opened become the audiowall's (their list images asked for): 0 when a part is
+// connected, -1 when none is.
+int32_t TakeOpenedParts(PartsOpened& opened);
 
 int16_t ReadCart(CartRecord& rec, int32_t cartNumber);
 // With newAudio the cart chunk of the cart's audio file is brought up to date.

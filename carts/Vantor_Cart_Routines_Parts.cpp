@@ -10,6 +10,9 @@
 #include "platform/MessageBox.h"
 #include "platform/VB.h"
 
+#include <algorithm>
+#include <map>
+
 namespace Vantor_Cart_Routines {
 
 using namespace Internal;
@@ -44,6 +47,7 @@ bool ReopenPartListFile(int32_t partNumber) {
 }
 
 void CloseAudiowallParts() {
+    Carts::State().ConnectingOnWorker = false;
     for (int p = 1; p <= kPartCount; ++p) {
         AudiowallPart& entry = Part(p);
         if (entry.FileNumber > 0) entry.ListFile.Close();
@@ -86,12 +90,16 @@ void InitialiseCartData() {
 
 namespace {
 
-int LastPart() {
-    return GetCartPart(NoCarts());
+int LastPartOf(int32_t noCarts) {
+    return GetCartPart(noCarts);
 }
 
-int RecordsInPart(int part) {
-    return part == LastPart() ? NoCarts() - (part - 1) * kCartsPerPart : kCartsPerPart;
+int LastPart() {
+    return LastPartOf(NoCarts());
+}
+
+int RecordsInPart(int part, int32_t noCarts) {
+    return part == LastPartOf(noCarts) ? noCarts - (part - 1) * kCartsPerPart : kCartsPerPart;
 }
 
 // Marks every configured part that shares folder `location` found or missing.
@@ -115,52 +123,75 @@ void ExamineFolder(int part, bool quiet) {
     SetStatusOfFolder(location, PartMissing);
 }
 
-// Fills records from the last whole record up to the part's record count with the blank
-// entry, then reopens the file; a half record at the end of the file is overwritten rather
-// than left behind.
-int PadListFile(int part) {
-    AudiowallPart& entry = Part(part);
-    int records = RecordsInPart(part);
-    int64_t length = entry.ListFile.Length();
+// On any thread: fills records of the open list file from the last whole record up to records
+// with the blank entry, then reopens the file; a half record at the end of the file is
+// overwritten rather than left behind.
+int PadList(Platform::RecordFile& file, const std::string& path, int records,
+            const ListEntryBytes& blank) {
+    int64_t length = file.Length();
     if (length < 0) return Platform::errDeviceIO;
     if (static_cast<double>(length) / kListEntryLength >= records) return Platform::errNone;
-    ListEntryBytes blank = EncodeListEntry(Carts::State().BlankListEntry);
     for (int64_t r = length / static_cast<int64_t>(kListEntryLength) + 1; r <= records; ++r) {
-        int error = entry.ListFile.Write(r, blank.data());
+        int error = file.Write(r, blank.data());
         if (error != Platform::errNone) return error;
     }
-    return ReopenPartList(part);
+    int closeError = file.Close();
+    int openError = file.Open(path, kListEntryLength);
+    return openError != Platform::errNone ? openError : closeError;
 }
 
-// Cart records are read from the list's image (read by a worker): connecting reads it afresh,
-// waiting a little for it, as a start does.
-void ReadListImage(const std::string& path) {
-    constexpr int kConnectWaitMs = 3000;
+ListEntryBytes BlankEntryBytes() {
+    return EncodeListEntry(Carts::State().BlankListEntry);
+}
+
+// Cart records are read from the list's image (read by a worker): connecting reads it afresh.
+void RequestListImage(const std::string& path) {
     Platform::FileImages::Forget(path);
     Platform::FileImages::Request(path);
+}
+
+// The same, waiting a little for it, as a start does.
+void ReadListImage(const std::string& path) {
+    constexpr int kConnectWaitMs = 3000;
+    RequestListImage(path);
     Platform::FileImages::WaitFor(path, kConnectWaitMs);
 }
 
-int OpenPartList(int part) {
-    AudiowallPart& entry = Part(part);
+// The part's list file open under its file number, from now on.
+void TakeListFile(AudiowallPart& entry) {
     if (entry.FileNumber < 1) {
         entry.FileNumber = ++Carts::State().LastFileNumber;
     } else {
         entry.ListFile.Close();
         entry.IsOpen = false;
     }
+}
+
+int OpenPartList(int part) {
+    AudiowallPart& entry = Part(part);
+    TakeListFile(entry);
     int error = entry.ListFile.Open(entry.ListFilePath, kListEntryLength);
     if (error != Platform::errNone) return error;
     entry.Status = PartFound;
     entry.IsOpen = true;
-    error = PadListFile(part);
+    error = PadList(entry.ListFile, entry.ListFilePath, RecordsInPart(part, NoCarts()),
+                    BlankEntryBytes());
+    entry.IsOpen = entry.ListFile.IsOpen();
     ReadListImage(entry.ListFilePath);
     return error;
+}
+
+void TraceListError(int part, const std::string& path, int error) {
+    if (error == Platform::errNone) return;
+    GeneralFunctions::WriteDebugLine("ConnectAudiowallParts: part " + std::to_string(part) + " " +
+                                         path + " error " + std::to_string(error),
+                                     -1);
 }
 
 } // namespace
 
 int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet) {
+    if (Carts::State().ConnectingOnWorker) return -1;
     ResetCartData();
     if (partNumber < 0 || partNumber > kPartCount) return -1;
     int first = partNumber == 0 ? 1 : partNumber;
@@ -172,8 +203,7 @@ int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet) {
         if (VB::Trim(entry.Location).empty()) {
             ++missing;
         } else {
-            if (entry.ListFileName.empty())
-                entry.ListFileName = "Carts" + std::to_string(p) + ".lst";
+            if (entry.ListFileName.empty()) entry.ListFileName = PartListFileName(p);
             entry.ListFilePath = Platform::JoinPath(entry.Location, entry.ListFileName);
         }
         entry.Status = PartNotExamined;
@@ -201,12 +231,7 @@ int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet) {
             if (answer == Platform::vbCancel) return -1;
         }
         if (answer != Platform::vbYes) continue;
-        int error = OpenPartList(p);
-        if (error != Platform::errNone)
-            GeneralFunctions::WriteDebugLine("ConnectAudiowallParts: part " + std::to_string(p) +
-                                                 " " + entry.ListFilePath + " error " +
-                                                 std::to_string(error),
-                                             -1);
+        TraceListError(p, entry.ListFilePath, OpenPartList(p));
     }
 
     if (partNumber >= 1) return Part(partNumber).Status == PartFound ? 0 : -1;
@@ -215,21 +240,81 @@ int32_t ConnectAudiowallParts(int16_t partNumber, bool quiet) {
     return -1;
 }
 
+std::string PartListFileName(int part) {
+    return "Carts" + std::to_string(part) + ".lst";
+}
+
+std::vector<std::string> PartLocations() {
+    std::vector<std::string> locations(kPartCount + 1);
+    for (int p = 1; p <= kPartCount; ++p)
+        locations[static_cast<size_t>(p)] = Part(p).Location;
+    return locations;
+}
+
 void BackupAudiowallLists(bool force) {
-    for (int p = 1; p <= kPartCount; ++p) {
-        const std::string& location = Part(p).Location;
+    BackupAudiowallLists(PartLocations(), Platform::Clock::Today(), force);
+}
+
+void BackupAudiowallLists(const std::vector<std::string>& locations, int32_t day, bool force) {
+    for (size_t p = 1; p < locations.size(); ++p) {
+        const std::string& location = locations[p];
         if (location.empty()) continue;
         std::string listName = "Carts" + std::to_string(p) + ".LST";
         std::string source = Platform::JoinPath(location, listName);
         if (!Platform::FileExists(source)) continue;
-        std::string dated = Platform::JoinPath(
-            location, "Backups/" + VB::FormatDate(Platform::Clock::Today(), "yyyy-mm-dd"));
-        if (!GeneralFunctions::CreatePath(dated, true)) return;
+        std::string dated =
+            Platform::JoinPath(location, "Backups/" + VB::FormatDate(day, "yyyy-mm-dd"));
         if (Platform::FileExists(Platform::JoinPath(dated, listName)) && !force) continue;
         std::string title = "Backing up Audio Wall lists - Part " + std::to_string(p);
-        if (GeneralFunctions::ShellFileOperation(source, dated, title, 0, false, false) != 0)
+        // Into the folder, made when missing.
+        if (GeneralFunctions::ShellFileOperation(source, dated + "/", title, 0, false, false) != 0)
             return;
     }
+}
+
+PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noCarts,
+                          const ListEntryBytes& blank) {
+    PartsOpened opened;
+    opened.noCarts = noCarts;
+    const int last = std::min(LastPartOf(noCarts), kPartCount);
+    for (int p = 1; p <= last; ++p)
+        if (VB::Trim(locations.at(static_cast<size_t>(p))).empty()) ++opened.unset;
+    if (opened.unset > 0) return opened;
+    std::map<std::string, bool> folders; // found or not, by folder
+    for (int p = 1; p <= last; ++p) {
+        PartOpened& part = opened.parts[static_cast<size_t>(p)];
+        const std::string location = VB::Trim(locations[static_cast<size_t>(p)]);
+        part.path = Platform::JoinPath(locations[static_cast<size_t>(p)], PartListFileName(p));
+        if (!folders.count(location)) folders[location] = Platform::DirectoryExists(location);
+        part.status = folders[location] ? PartFound : PartMissing;
+        if (part.status != PartFound) continue;
+        part.error = part.file.Open(part.path, kListEntryLength);
+        if (part.error == Platform::errNone)
+            part.error = PadList(part.file, part.path, RecordsInPart(p, noCarts), blank);
+    }
+    return opened;
+}
+
+int32_t TakeOpenedParts(PartsOpened& opened) {
+    if (opened.unset > 0) return -1;
+    bool found = false;
+    for (int p = 1; p <= std::min(LastPartOf(opened.noCarts), kPartCount); ++p) {
+        AudiowallPart& entry = Part(p);
+        PartOpened& part = opened.parts[static_cast<size_t>(p)];
+        entry.ListFileName = PartListFileName(p);
+        entry.ListFilePath = part.path;
+        entry.Status = part.status;
+        if (part.status != PartFound) continue;
+        found = true;
+        if (part.file.IsOpen()) {
+            TakeListFile(entry);
+            entry.ListFile = std::move(part.file);
+            entry.IsOpen = true;
+            RequestListImage(entry.ListFilePath);
+        }
+        TraceListError(p, entry.ListFilePath, part.error);
+    }
+    return found ? 0 : -1;
 }
 
 } // namespace Vantor_Cart_Routines

@@ -150,6 +150,9 @@ int16_t ReadCart(CartRecord& rec, int32_t cartNumber) {
     rec = Carts::State().BlankCartRecord;
     if (!IsValidCart(cartNumber)) return -1;
     int part = GetCartPart(cartNumber);
+    // Not connected yet, which says nothing of the cart.
+    if (Part(part).Status != PartFound && Carts::State().ConnectingOnWorker)
+        return static_cast<int16_t>(Platform::errDeviceUnavailable);
     if (Part(part).Status != PartFound &&
         ConnectAudiowallParts(static_cast<int16_t>(part), true) != 0) {
         Part(part).Status = PartMissing;

@@ -12,6 +12,7 @@
 #include "browsing/frmFindCart.h"
 #include "carts/AudioSettingsLoader.h"
 #include "carts/Audio_Player_FN.h"
+#include "carts/AudiowallOpening.h"
 #include "carts/CartsState.h"
 #include "carts/PlayerWindows.h"
 #include "carts/Vantor_Cart_Routines.h"
@@ -273,8 +274,16 @@ std::string SettingsFileFault() {
     return message;
 }
 
-// Step 8: the audiowall opens, at the second try after the file-locations dialog.
+// Step 8: the audiowall opens, at the second try after the file-locations dialog; one whose
+// share does not answer in a few seconds is connected by a worker once it answers.
 bool OpenAudiowall() {
+    const std::string unanswered =
+        Vantor_Cart_Routines::AudiowallNotAnswering(Vantor_Cart_Routines::kAnswerWaitMs);
+    if (!unanswered.empty()) {
+        Vantor_Cart_Routines::ConnectAudiowallWhenItAnswers(unanswered);
+        return true;
+    }
+    Step("Reading the audiowall's settings", AudioSettings::ReadAudiowallFile);
     if (Vantor_Cart_Routines::ConnectAudiowallParts(0, false) == 0) return true;
     OpenFileLocations("VNTZEL.ini");
     if (Vantor_Cart_Routines::ConnectAudiowallParts(0, false) == 0) return true;
@@ -436,8 +445,9 @@ int MDIForm_Load(frmMain& main) {
             Step("The file locations", [] { OpenFileLocations(kMainIni); });
     }
     Progress("Getting Audio Settings...");
-    Step("Loading the audio settings",
-         [] { AudioSettings::LoadAudioSettings(kMainIni, "Software\\OrburyCo\\Vantor v2"); });
+    Step("Loading the audio settings", [] {
+        AudioSettings::LoadAudioSettings(kMainIni, "Software\\OrburyCo\\Vantor v2", false);
+    });
     if (std::string fault = SettingsFileFault(); !fault.empty()) return StopStartup(fault);
     Progress("Opening Audiowall...");
     if (!OpenAudiowall()) return StopStartup("The audiowall could not be opened");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <limits>
 #include <regex>
 
 using namespace ProcessTests;
@@ -90,10 +91,30 @@ protected:
                 << first.errors;
             EXPECT_NE(first.errors.find("/audiowall/"), std::string::npos) << first.errors;
         }
+        // Hung from start-up: said once as start-up goes on without it, naming its file, and
+        // once as it is connected; the breaks loaded after that play whole.
+        double connected = std::numeric_limits<double>::infinity();
+        if (turns == Turns::FromStartUp) {
+            EXPECT_EQ(
+                TestSupport::Occurrences(first.errors, "The audiowall does not answer: " + station +
+                                                           "/audiowall/Audwall.ini"),
+                1u)
+                << first.errors;
+            ASSERT_TRUE(Told(first, "it is connected, and its adverts play")) << first.errors;
+            connected = ProgramNow().seconds;
+            EXPECT_EQ(TestSupport::Occurrences(first.errors, "The audiowall "), 2u) << first.errors;
+            const size_t started = late.size();
+            ASSERT_TRUE(PumpUntil([&] { return late.size() >= started + 4; }, kStartMs))
+                << slave.Raw();
+            // Its folder was looked at by the worker alone, never where the breaks are run.
+            EXPECT_FALSE(TraceHas("Call Dir(" + station + "/audiowall")) << Trace();
+        }
         const std::string log = Files("/app/source", "*.LOG");
         const std::string errors = Files("/app/dest", "*.ERR");
         const std::string rec = Reconciliation();
-        size_t breaks = 0;
+        // Every cart of the station is in its audiowall: a list not read says nothing of them.
+        EXPECT_EQ(errors.find("its cart is not in the audiowall"), std::string::npos) << errors;
+        size_t breaks = 0, afterConnected = 0;
         for (const LogBreak& b : SplitBreaks(log)) {
             if (b.times.front() <= turned + 1 || b.times.front() > ProgramNow().seconds - 12)
                 continue;
@@ -125,12 +146,19 @@ protected:
             if (whole == Whole::Every || (whole == Whole::First && breaks == 1)) {
                 EXPECT_EQ(reconciled, adverts) << "not read ahead or in time\n" << rec << errors;
             }
+            if (b.times.front() > connected + spacing) {
+                ++afterConnected;
+                EXPECT_EQ(reconciled, adverts) << "not played once connected\n" << rec << errors;
+            }
             // No silence of more than five seconds (after a one-second advert) goes unsaid.
             std::sort(moments.begin(), moments.end());
             for (size_t k = 1; k < moments.size(); ++k)
                 EXPECT_LE(moments[k] - moments[k - 1], 6) << at << "\n" << rec << errors;
         }
         EXPECT_GE(breaks, whole == Whole::Every ? 3u : 1u);
+        if (turns == Turns::FromStartUp) {
+            EXPECT_GE(afterConnected, 1u);
+        }
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         EXPECT_EQ(Ended(), 0);
         share.Release();
@@ -144,17 +172,20 @@ class HungAudiowall : public ProgramProcessAudiowall,
                       public ::testing::WithParamInterface<ProgramProcessAudiowall::Turns> {};
 
 TEST_P(HungAudiowall, CostsNoBreakItsSecondAndNoWord) {
-    RunWithAudiowall("hang", "", 35, true, Whole::None, GetParam());
+    // From start-up the stretch begins before the first break.
+    const bool fromStartUp = GetParam() == ProgramProcessAudiowall::Turns::FromStartUp;
+    RunWithAudiowall("hang", "", fromStartUp ? 50 : 35, true, Whole::None, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramProcessAudiowall, HungAudiowall,
-                         ::testing::Values(ProgramProcessAudiowall::Turns::AfterABreak),
-                         [](const auto&) { return std::string("AfterABreak"); });
-// Start-up still reads the audiowall's settings and opens its cart list where they are, so a
-// share hung from before the start holds the start-up itself (not mended yet).
-INSTANTIATE_TEST_SUITE_P(DISABLED_ProgramProcessAudiowall, HungAudiowall,
-                         ::testing::Values(ProgramProcessAudiowall::Turns::FromStartUp),
-                         [](const auto&) { return std::string("FromStartUp"); });
+                         ::testing::Values(ProgramProcessAudiowall::Turns::AfterABreak,
+                                           ProgramProcessAudiowall::Turns::FromStartUp),
+                         [](const auto& info) {
+                             return std::string(info.param ==
+                                                        ProgramProcessAudiowall::Turns::FromStartUp
+                                                    ? "FromStartUp"
+                                                    : "AfterABreak");
+                         });
 
 // A minute's hang from just after a break's first advert began: the breaks read ahead play,
 // the rest are passed over each advert with its line at its time.
