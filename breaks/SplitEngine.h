@@ -82,7 +82,9 @@ public:
     // the split has cued its own next break, it is carried out only if it names a break after
     // the one that ended; else it is dropped. A cue without a day names a time on the day of
     // the log loaded when it is heard, and keeps that day while it is held.
-    void HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time);
+    // A slave's cue (from names it) is refused then if it names a done break.
+    void HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time,
+                               const std::string& from = {});
     // "AD_CUE" from another machine, no break running: the break it names is cued. Heard before
     // that day's log is in, the cue is kept (the latest only) and taken as the log goes in.
     void CueFromNetwork(std::optional<int32_t> LogDate, float Time);
@@ -96,6 +98,8 @@ public:
     // cue's when it names a later break, else the one after the running one, in the next day's
     // log after the day's last; time -1 when there is none.
     std::pair<int32_t, float> NextBreakToPlay();
+    // "AD_CUE day time" of NextBreakToPlay; empty when there is none.
+    std::string NextBreakCueWord();
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
@@ -289,6 +293,7 @@ private:
     struct HeldCue {
         int32_t date = 0;
         float time = -1.0f; // -1: no cue held
+        std::string from;   // the slave that sent it; empty for the master
     };
     // The break (day, time) the cue names after the break at (EndedDate, EndedTime); time -1
     // when it names none after that break.

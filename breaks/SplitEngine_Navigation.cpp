@@ -235,9 +235,17 @@ std::pair<int32_t, float> SplitEngine::NextBreakToPlay() {
     return after.second >= 0 ? after : std::pair<int32_t, float>{0, -1.0f};
 }
 
-void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time) {
+void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time,
+                                        const std::string& from) {
     // The day is fixed now: at the break's end the split may be on the next day's log.
-    if (Breaks::State().BreakRunning) heldCue_ = {LogDate.value_or(Split().LoadedLogDate), Time};
+    if (Breaks::State().BreakRunning)
+        heldCue_ = {LogDate.value_or(Split().LoadedLogDate), Time, from};
+}
+
+std::string SplitEngine::NextBreakCueWord() {
+    const auto [date, time] = NextBreakToPlay();
+    if (time < 0) return "";
+    return "AD_CUE " + std::to_string(date) + " " + LogSupport::SingleText(time);
 }
 
 std::pair<int32_t, float> SplitEngine::HeldCueBreak(const HeldCue& cue, int32_t EndedDate,

@@ -490,6 +490,12 @@ void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool Fo
               " " + GeneralFunctions::FormatDuration(held.time, 2));
         return;
     }
+    if (!held.from.empty() && RefuseSlavesCue(held.date, held.time, held.from)) {
+        // The slaves heard it relayed: they are cued back on this machine's next break.
+        ClockWords words(*this);
+        if (const std::string cue = NextBreakCueWord(); !cue.empty()) Send(cue);
+        return;
+    }
     Trace("AD_CUE:Applied at break end:" + VB::ShortDate(date) + " " +
           GeneralFunctions::FormatDuration(time, 2));
     SetCurrentAdBreakTime(date, time, false, true);

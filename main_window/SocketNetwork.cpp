@@ -1,7 +1,6 @@
 #include "main_window/SocketNetwork.h"
 
 #include "breaks/BreaksState.h"
-#include "breaks/LogSupport.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Common.h"
 #include "carts/Audio_Player_FN.h"
@@ -219,10 +218,7 @@ void SocketNetwork::CueNewSlave(QTcpSocket* Socket) {
 
 std::string SocketNetwork::OwnCue() {
     SplitEngine* split = doors_.Split();
-    if (!split) return "";
-    const auto [date, time] = split->NextBreakToPlay();
-    if (time < 0) return "";
-    return "AD_CUE " + std::to_string(date) + " " + LogSupport::SingleText(time);
+    return split ? split->NextBreakCueWord() : std::string();
 }
 
 std::string SocketNetwork::SlaveName(int16_t Index) const {
@@ -356,7 +352,7 @@ void SocketNetwork::RunAdCue(const std::string& arguments, int16_t FromSlave) {
     if (Breaks::State().BreakRunning) {
         // The running break is not disturbed: the cue is carried out when it ends.
         Trace("AD_CUE:Ignored(Break running)");
-        split.HoldCueUntilBreakEnds(date, time);
+        split.HoldCueUntilBreakEnds(date, time, FromSlave > 0 ? SlaveName(FromSlave) : "");
         return;
     }
     // A slave never has this machine play a done break again: the slaves, the refused cue
