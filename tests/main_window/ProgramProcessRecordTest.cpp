@@ -49,7 +49,10 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     ASSERT_NE(DoneText().find("\tadvert played\t"), std::string::npos) << DoneText();
     const size_t played = 1;
     const std::string rec = station + "/app/dest/" + day.toString("yyMMdd").toStdString() + ".REC";
-    EXPECT_EQ(Reconciled(cut) + KeptLinesFor(station + "/windows/VNTZEL.KEPT", rec), played)
+    // In its file, kept, or both when the cut came before the kept line was marked written:
+    // the start then finds it in its place and writes it no more.
+    EXPECT_EQ(std::max(Reconciled(cut), KeptLinesFor(station + "/windows/VNTZEL.KEPT", rec)),
+              played)
         << Reconciliation();
 
     // Started again five and a half minutes on: a minute before then is half-way between the
