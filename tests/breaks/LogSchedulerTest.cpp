@@ -311,20 +311,6 @@ TEST_F(LogScheduler, ACueHeldThroughABreakNeverSendsTheSplitBackNorSkipsADay) {
     engine->SetCurrentAdBreakTime(kDec7, 40500, false, false);
     EXPECT_EQ(playHolding(40500, kDec7 + 1, 0), Told(Cue{kDec7 + 1, 0}, Cue{kDec7 + 1, 0}));
     EXPECT_EQ(players.plays.size(), 5u) << "no break played twice";
-    // An operator plays a done break again; a slave's cue of a later done break, heard while it
-    // runs, is refused at its end, said once, and the slaves are cued back on this machine's next.
-    engine->SetCurrentAdBreakTime(kDec7, 37800, false, false);
-    sender.toSlavesOnly.clear();
-    Platform::Clock::SetNow(kDec7, 40600);
-    engine->PlayBreak(false);
-    engine->HoldCueUntilBreakEnds(kDec7, 39600, "slave 2");
-    players.Run(32);
-    EXPECT_EQ((Cue{Split().CuedBreakDate, Split().CuedBreakTime}), (Cue{kDec7, 86360}));
-    EXPECT_EQ(ErrorLines("[Code:ADN1] Refused the cue of the 11:00:00 advert break of "
-                         "07/12/2026 from slave 2: that break was played or dumped already"),
-              1u);
-    EXPECT_EQ(sender.toSlavesOnly,
-              std::vector<std::string>{"AD_CUE " + std::to_string(kDec7) + " 86360"});
 
     // The day's last break plays by itself, and a cue by time alone comes while it runs: the
     // running break's own, an earlier one, and "AD_CUE 0" from a machine already on the next
@@ -363,8 +349,8 @@ TEST_F(LogScheduler, ACueHeldThroughABreakNeverSendsTheSplitBackNorSkipsADay) {
     };
     for (float time : {86360.0f, 36000.0f, 0.0f})
         lastBreakHolding(time);
-    ASSERT_EQ(players.plays.size(), 12u);
-    for (size_t k : {7u, 9u, 11u})
+    ASSERT_EQ(players.plays.size(), 11u);
+    for (size_t k : {6u, 8u, 10u})
         EXPECT_EQ(players.plays[k].second, 2) << "the next day's 00:00:00 break";
     EXPECT_EQ(Sent("AD_PLAY"), 6u);
     EXPECT_EQ(Sent("AD_DUMP"), 0u);

@@ -423,6 +423,19 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
         5000))
         << follower.players.cues.size() - cuesBefore;
     EXPECT_EQ(follower.players.plays.size(), 1u);
+    // Heard while a break the operator plays again runs, the same cue is refused as that break
+    // ends, and every slave is cued back.
+    split.SetCurrentAdBreakTime(Rig::kDay, 36000, false, true);
+    split.PlayBreak(false);
+    ASSERT_TRUE(Breaks::State().BreakRunning);
+    b.ClearReceived();
+    a.Send("AD_CUE " + day + " 39600\r");
+    ASSERT_TRUE(PumpUntil([&] { return heard(named) == 1; }, 5000)) << b.Raw();
+    split.DumpBreak(false);
+    ASSERT_TRUE(PumpUntil([&] { return heard(toldMidnight) == 1; }, 5000)) << b.Raw();
+    EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
+    EXPECT_EQ(cuedTime(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == midnight; }, 5000));
     EXPECT_EQ(boxes.Count(), 2u);
     // Received control characters show escaped: a peer cannot start a line of the trace.
     a.ClearReceived();
