@@ -16,10 +16,10 @@ std::string TheBreak(float time) {
 
 // "its audio file /wall/VNT00014.WAV is missing", "... cannot be read (Input/output error)"
 std::string FileTrouble(const SplitAudioFile& audio) {
+    const std::string cause =
+        audio.cut ? "it ends before its audio does" : GeneralFunctions::CauseText(audio.error);
     return "its audio file " + audio.file +
-           (audio.error == ENOENT
-                ? " is missing"
-                : " cannot be read (" + GeneralFunctions::CauseText(audio.error) + ")");
+           (audio.error == ENOENT ? " is missing" : " cannot be read (" + cause + ")");
 }
 
 // The line that says an advert's audio file is missing or unreadable, and what the break does.

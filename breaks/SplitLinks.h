@@ -52,6 +52,7 @@ struct SplitAudioFile {
     bool inMemory = false; // read whole: a player loads it from memory
     int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
                    // worked or while none has ended
+    bool cut = false; // read whole, it ends before its audio does (cut, or still being written)
 };
 
 class SplitPlayers {

@@ -129,6 +129,7 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     const bool ready = image.state == State::Ready && image.bytes;
     file.inMemory = ready && !image.bytes->empty();
     if (image.state == State::Failed) file.error = image.error;
+    file.cut = image.state == State::Failed && image.error == Vantor_Cart_Routines::kAudioCutShort;
     if (ready) file.error = image.bytes->empty() ? ENODATA : image.lookError;
     return file;
 }

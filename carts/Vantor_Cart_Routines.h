@@ -9,6 +9,7 @@
 #include "platform/FileImages.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 constexpr uint32_t kLookAgainMs = 10000;
 void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
-// not read yet; reading while a read (of it or its link) runs.
+// not read yet; reading while a read (of it or its link) runs. Audio read whole that ends before
+// its chunks do (cut, or still being written) is Failed with kAudioCutShort, until a read finds it
+// whole.
+constexpr int kAudioCutShort = EBADMSG;
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.

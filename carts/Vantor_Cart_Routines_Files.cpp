@@ -167,7 +167,7 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     const auto [last, first] = looked.try_emplace(audio, now);
     const bool lately = !first && now - last->second < kLookAgainMs;
     // Audio known missing (an empty file, one gone since) is looked at each time it is asked.
-    const Platform::FileImages::Image image = Platform::FileImages::Find(audio);
+    const Platform::FileImages::Image image = CartAudioImage(cartNumber);
     const bool sound = image.state == Platform::FileImages::State::Ready && image.bytes &&
                        !image.bytes->empty() && image.lookError == 0;
     if (!lookNow && (lately || Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio))) &&
@@ -186,7 +186,13 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
         return {link.reading ? State::Reading : State::None, nullptr, 0, {}, false, link.reading};
     }
     if (audio.empty()) return {State::Failed, nullptr, ENOENT, {}, false, false};
-    return Platform::FileImages::Find(audio);
+    Platform::FileImages::Image image = Platform::FileImages::Find(audio);
+    if (image.state == State::Ready && image.bytes && !MultimediaAPI::WaveDataHeld(*image.bytes)) {
+        image.state = State::Failed;
+        image.bytes = nullptr;
+        image.error = kAudioCutShort;
+    }
+    return image;
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {

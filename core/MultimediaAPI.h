@@ -54,6 +54,9 @@ CartChunk CartChunkFromBytes(const std::string& bytes);
 // it does not hold at 0.
 int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int32_t& DataLength);
 float GetWaveLengthSeconds(const std::string& FileName);
+// False for the bytes of a RIFF WAVE file that end inside a chunk before its "data" chunk ends:
+// a file cut, or still being written. Anything else is not this check's to refuse.
+bool WaveDataHeld(const std::string& Bytes);
 // Tag name + " " + the text of the format the codecs complete from Format's tag, channels
 // and rate; with UpdateFormat the completed head is copied back into Format.
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat);

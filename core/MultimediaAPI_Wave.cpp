@@ -90,6 +90,27 @@ float GetWaveLengthSeconds(const std::string& FileName) {
     return static_cast<float>(static_cast<double>(length) / format.AvgBytesPerSec);
 }
 
+bool WaveDataHeld(const std::string& Bytes) {
+    const auto longAt = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<uint8_t>(Bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    if (Bytes.size() < 12 || Bytes.compare(0, 4, "RIFF") != 0 || Bytes.compare(8, 4, "WAVE") != 0)
+        return true;
+    uint64_t at = 12;
+    while (at + 8 <= Bytes.size()) {
+        const uint32_t size = longAt(static_cast<size_t>(at) + 4);
+        const uint64_t end = at + 8 + size;
+        if (end > Bytes.size()) return false;
+        if (Bytes.compare(static_cast<size_t>(at), 4, "data") == 0) return true;
+        at = end + (size & 1);
+    }
+    // Ended inside a chunk's head; past the last chunk's pad byte is only a pad left off.
+    return at >= Bytes.size();
+}
+
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat) {
     ACMFORMATTAGDETAILS tag;
     tag.dwFormatTag = Format.FormatTag;

@@ -260,12 +260,19 @@ TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
 }
 
 TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoesOn) {
+    // At the load the file is still being written: it ends half way through its audio.
     const std::string audio = TestSupport::ReadBytes(rig.AudioFile(802));
     ASSERT_TRUE(rig.RemoveAudio(802));
+    TestSupport::WriteBytes(rig.AudioFile(802), audio.substr(0, audio.size() / 2));
+    rig.CueBreak(39600);
+    rig.CueBreak(36000);
     rig.PlayBreak();
     rig.Run(1500);
     ASSERT_EQ(rig.Engine().Break().CurrentAdvert, 1);
-    // Back while the first advert still plays: cued at the next tick, joined at its segue point.
+    for (int16_t n = 1; n <= 2; ++n)
+        EXPECT_FALSE(rig.Player(n).CartNumber == 802 && rig.Player(n).Status != CartPlayers::Empty)
+            << "a cut file was given to player " << n;
+    // Whole while the first advert still plays: cued at the next tick, joined at its segue point.
     TestSupport::WriteBytes(rig.AudioFile(802), audio);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
     ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 5000));
@@ -277,12 +284,14 @@ TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoe
         EXPECT_LE(join.actual - join.expected, kMsFrames);
     }
     EXPECT_EQ(rig.RecLines().size(), 3u);
-    // Said missing at the load, and back once it is.
+    // Said at the load, and back once it is whole.
     const std::string errors = rig.ErrorFileText();
     EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 2u) << errors;
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC3] Cart 802 (Advert Two, reference "
                                                "REF802): its audio file " +
-                                                   rig.AudioFile(802) + " is missing: "),
+                                                   rig.AudioFile(802) +
+                                                   " cannot be read (it ends before its audio "
+                                                   "does): "),
               1u)
         << errors;
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC4] Cart 802 (Advert Two, reference "

@@ -120,6 +120,24 @@ TEST(ReadWaveFormat, ResultsForGoodAndBadFiles) {
     EXPECT_EQ(GetWaveLengthSeconds(dir.File("zero.wav")), 0.0f);
 }
 
+TEST(WaveDataHeld, AFileEndingInsideAChunkUpToItsDataIsNotWhole) {
+    const std::string whole =
+        PcmWav(1, 8000, Sine(1, 8000, 81, 440), Chunk("cart", std::string(5, 'c')));
+    EXPECT_TRUE(WaveDataHeld(whole));
+    // Cut one byte short of its data's end, or inside a chunk before it or a chunk's head.
+    const size_t data = whole.find("data");
+    for (size_t size : {whole.size() - 1, data + 8, data + 4, data - 3, size_t{12 + 4}})
+        EXPECT_FALSE(WaveDataHeld(whole.substr(0, size))) << size;
+    // Only the pad byte after an odd data chunk left off: its data is all there.
+    const std::string padded = Riff("WAVE", Chunk("fmt ", FmtBody(1, 1, 8000, 16000, 2, 16)) +
+                                                Chunk("data", std::string(7, 'd')));
+    EXPECT_TRUE(WaveDataHeld(padded.substr(0, padded.size() - 1)));
+    // Not a WAVE file, or too short to say: another check's to refuse.
+    for (const std::string& other : {std::string("RIFF"), std::string(), whole.substr(0, 11),
+                                     Riff("AVI ", Chunk("data", "1234")).substr(0, 20)})
+        EXPECT_TRUE(WaveDataHeld(other));
+}
+
 TEST(DescribeWaveFormat, NamesTheTagAndCompletesTheFormat) {
     WaveFormatInfo f;
     f.FormatTag = 1;

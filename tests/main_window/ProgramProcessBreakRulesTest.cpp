@@ -139,7 +139,7 @@ TEST_F(BreakRulesProcess, ACueThatFailsOnceAndThenWorksCountsInTheNearEndWord) {
         [&] { return TraceHas("BreakTick:Cue of cart " + std::to_string(failing) + " failed"); },
         b.times.front() + 20))
         << Trace();
-    TestSupport::WriteBytes(AudioFile(station, failing), audio);
+    TestSupport::ReplaceBytes(AudioFile(station, failing), audio);
     const auto [said, rest] = NearEndAndRest(vantor, b.times.front());
     ASSERT_GE(said, 0.0) << vantor.Raw() << Trace();
     // The word said what was still to play, the second advert in it.

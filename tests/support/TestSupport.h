@@ -14,6 +14,7 @@
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -210,6 +211,12 @@ inline size_t Occurrences(const std::string& text, const std::string& part) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Written beside it and renamed over it, as a delivery tool puts a file: never seen in part.
+inline void ReplaceBytes(const std::string& path, const std::string& bytes) {
+    WriteBytes(path + ".part", bytes);
+    std::filesystem::rename(path + ".part", path);
 }
 
 inline void AppendBytes(const std::string& path, const std::string& bytes) {
