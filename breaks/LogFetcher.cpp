@@ -214,7 +214,7 @@ void Sizes(const std::vector<std::string>& paths,
     for (const auto& [lane, indexes] : byLane)
         Platform::FileWork::Post(
             lane, "Looking for the logs of the coming days in " + FolderOf(paths[indexes[0]]),
-            [paths, indexes, sizes, folderError, asked = lane == first] {
+            [paths, indexes = indexes, sizes, folderError, asked = lane == first] {
                 if (asked) *folderError = FolderError(paths[indexes[0]]);
                 for (const size_t i : indexes)
                     (*sizes)[i] = static_cast<int64_t>(GeneralFunctions::SafeFileLen(paths[i]));

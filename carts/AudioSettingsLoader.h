@@ -19,22 +19,24 @@ void LoadAudioSettings(const std::string& IniFile, const std::string& RegistryKe
                        bool audiowallFile = true);
 
 // The audiowall's own settings (Audwall.ini, kept with part 1); the defaults when it is missing.
+// Read only for a part 1 that has a folder.
+struct AudiowallLocated {
+    int16_t AllowAudioFileLinking = 0;
+    int16_t UseCopyrightInCartChunk = 0;
+    bool OlderThanLists = false; // a version before 2.6: the lists are backed up first
+    int16_t AskBeforeProcess = 0;
+    int16_t NormaliseAudioPercent = 63;
+    int16_t AutoTopAudio = 1;
+    int16_t AllowCDDB = 0;
+    std::string ServerAddress;
+    std::string EmailAddress;
+    int16_t AllowSubmit = 0;
+};
+
 struct AudiowallFile {
     int32_t NoCarts = 9999;
     std::string PictureFileExtension = "JPG";
-    // Read only for a part 1 that has a folder.
-    struct Located {
-        int16_t AllowAudioFileLinking = 0;
-        int16_t UseCopyrightInCartChunk = 0;
-        bool OlderThanLists = false; // a version before 2.6: the lists are backed up first
-        int16_t AskBeforeProcess = 0;
-        int16_t NormaliseAudioPercent = 63;
-        int16_t AutoTopAudio = 1;
-        int16_t AllowCDDB = 0;
-        std::string ServerAddress;
-        std::string EmailAddress;
-        int16_t AllowSubmit = 0;
-    };
+    using Located = AudiowallLocated;
     std::optional<Located> located;
 };
 // Audwall.ini in location.
