@@ -6,6 +6,7 @@
 
 #include "breaks/BreaksState.h"
 #include "breaks/SplitEngine.h"
+#include "core/KeptLines.h"
 #include "main_window/CommandLine.h"
 #include "main_window/frmMain.h"
 #include "main_window/frmMain_Load.h"
@@ -37,11 +38,13 @@ protected:
         MainWindow::SetCommandLine("");
         ASSERT_EQ(MainWindow::MDIForm_Load(MainWindow::MainForm()), MainWindow::kStartupRunning);
     }
-    // As closing the main window (SIGTERM, Ctrl+C) does.
+    // As closing the main window (SIGTERM, Ctrl+C) does, to the program's last try at its
+    // lines.
     static void ShutDownHere() {
         int16_t cancel = 0;
         MainWindow::MDIForm_Unload(cancel);
         MainWindow::UnloadMainForm();
+        KeptLines::WriteBeforeEnd();
     }
     // A test that failed half-way leaves no program behind: its ports are free for the tests
     // after it, and nothing of it is left to the process's end.
