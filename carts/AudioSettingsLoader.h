@@ -18,8 +18,7 @@ namespace AudioSettings {
 void LoadAudioSettings(const std::string& IniFile, const std::string& RegistryKey,
                        bool audiowallFile = true);
 
-// The audiowall's own settings (Audwall.ini, kept with part 1); the defaults when it is missing.
-// Read only for a part 1 that has a folder.
+// Audwall.ini's settings read only for a part 1 that has a folder.
 struct AudiowallLocated {
     int16_t AllowAudioFileLinking = 0;
     int16_t UseCopyrightInCartChunk = 0;
@@ -33,6 +32,7 @@ struct AudiowallLocated {
     int16_t AllowSubmit = 0;
 };
 
+// The audiowall's own settings (Audwall.ini, kept with part 1); the defaults when it is missing.
 struct AudiowallFile {
     int32_t NoCarts = 9999;
     std::string PictureFileExtension = "JPG";

@@ -166,7 +166,8 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     const uint32_t now = Platform::Clock::TickCount();
     const auto [last, first] = looked.try_emplace(audio, now);
     const bool lately = !first && now - last->second < kLookAgainMs;
-    // Audio known missing (an empty file, one gone since) is looked at each time it is asked.
+    // Audio known missing (an empty file, one gone since, one cut) is looked at each time it is
+    // asked.
     const Platform::FileImages::Image image = CartAudioImage(cartNumber);
     const bool sound = image.state == Platform::FileImages::State::Ready && image.bytes &&
                        !image.bytes->empty() && image.lookError == 0;
