@@ -246,8 +246,17 @@ private:
     // not read in time.
     std::string AudioWhy(const AdvertEntry& advert);
     // The cued break's audio files missing or unreadable are said once each, with the file and
-    // the break, as soon as known (its load, a read's end), and their return.
+    // the break, as soon as known (its load, a read's end), and their return; those whose folder
+    // fails are said as the folder.
     void TellAudioFiles();
+    // A read or look of a file ended: when it is the audio of a break to come, its folder's
+    // failure is said once, as the folder, with its cause, and once on its return.
+    void AudioFileRead(const std::string& key);
+    // A player holding an advert still to start, whose file has a newer version in memory, is
+    // cued again with it, unless its segue point is too near.
+    void CueNewAudio();
+    // The advert put on air from the player plays a version its file no longer holds: said once.
+    void TellOlderAudio(int16_t player, const AdvertEntry& advert);
     // Whether the advert's audio file is missing, as far as the split can tell now; the answer
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
@@ -554,5 +563,6 @@ private:
     // The digest of the source text last taken, by working-log path.
     std::map<std::string, std::string> copied_;
     std::map<std::string, GeneralFunctions::FailureEpisode> shareFailures_; // by source folder
+    std::map<std::string, GeneralFunctions::FailureEpisode> wallFailures_;  // by audiowall folder
     GeneralFunctions::FailureEpisode copyFailures_;
 };

@@ -100,6 +100,7 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     imagesListener_ = Platform::FileImages::Listen(
         [this](const std::string& key, const Platform::FileImages::Image& image) {
             WorkingLogRead(key, image);
+            AudioFileRead(key);
             OnFileRead();
         });
 }
@@ -393,6 +394,7 @@ void SplitEngine::OnFileRead() {
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
     }
     TellAudioFiles();
+    CueNewAudio();
     // The next advert is cued as soon as its audio is in memory.
     if (running && BreakTickEnabled() && NextAdvertAudioArrived()) {
         TickHold hold(*this);

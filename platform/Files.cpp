@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -303,6 +304,14 @@ bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
         return false;
     print = FingerprintOf(info);
     return true;
+}
+
+int FolderErrorOf(const std::string& path) {
+    std::string folder = std::filesystem::path(HostPath(path)).parent_path().string();
+    if (folder.empty()) folder = ".";
+    FileFingerprint print;
+    if (!FileFingerprintOf(folder, print)) return errno ? errno : EIO;
+    return ::access(ResolveExisting(folder).c_str(), X_OK) == 0 ? 0 : (errno ? errno : EACCES);
 }
 
 bool FileFingerprintOfOpen(int fd, FileFingerprint& print) {
