@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using BreakRig::Advert;
 using BreakRig::Rig;
@@ -49,6 +50,16 @@ protected:
     bool AnyPlaying() {
         return rig.Player(1).Status == CartPlayers::Playing ||
                rig.Player(2).Status == CartPlayers::Playing;
+    }
+    // The error file's lines without their dates and times.
+    std::string Said() const {
+        std::string said;
+        for (std::istringstream lines(rig.ErrorFileText()); !lines.eof();) {
+            std::string line;
+            std::getline(lines, line);
+            said += line.substr(std::min<size_t>(line.size(), 20)) + (lines.eof() ? "" : "\n");
+        }
+        return said;
     }
     // Plays the cued break, or runs the one playing, until it has ended and nothing plays.
     void PlayToTheEnd(bool play = true) {
@@ -377,7 +388,7 @@ TEST_F(BreakPlayersEndToEnd, ACorrectedSpotAfterTheCueAirsInItsNewVersionIfInByI
     ASSERT_TRUE(LooksUntil([] { return Vantor_Cart_Routines::CartAudioImage(901).changed; }));
     PlayToTheEnd();
     EXPECT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{811, 812, 803, 901}));
-    EXPECT_EQ(rig.ErrorFileText().substr(20),
+    EXPECT_EQ(Said(),
               "[Code:ADC5] Cart 901 (Later, reference REF901): its audio file " +
                   rig.AudioFile(901) +
                   " changed after it was read and its new version could not be read (it ends "
@@ -409,7 +420,7 @@ TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillG
     const std::vector<Sound> sounds = rig.Sounds();
     ASSERT_EQ(Carts(sounds), (std::vector<int32_t>{801, 802}));
     EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate) << "whole, to the file's end";
-    EXPECT_EQ(rig.ErrorFileText().substr(20),
+    EXPECT_EQ(Said(),
               "[Code:ADC1] Cart 803 (Advert Three, reference REF803) passed over in the 10:00:00 "
               "advert break because its audio file " +
                   rig.AudioFile(803) + " is still being written\r\n");
