@@ -167,7 +167,7 @@ TEST_F(ProgramProcessShare, ASourceShareThatCrawlsHoldsNoBreakAndACorrectedLogGo
 
 TEST_F(ProgramProcessShare, ARecordOfTheLogTakenThatCannotBeReadAtAStartTakesNoDeliveryAsDone) {
     // The day's log corrected while the program was stopped; at the start, reads of the record of
-    // the log last taken fail for 8 s.
+    // the log last taken fail for 12 s: said once they have failed for three intervals.
     MakeOnShare("/app/dest");
     const std::string record = Working().substr(0, Working().size() - 3) + "SRC";
     TestSupport::WriteBytes(
@@ -177,7 +177,7 @@ TEST_F(ProgramProcessShare, ARecordOfTheLogTakenThatCannotBeReadAtAStartTakesNoD
     share.Set("readfail 0", "*.SRC");
     Start();
     ASSERT_NE(Ready(first), 0) << output;
-    PumpUntil([] { return false; }, 8000);
+    PumpUntil([] { return false; }, 12000);
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
     share.Set("ok");
     EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
