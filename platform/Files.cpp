@@ -306,12 +306,20 @@ bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
     return true;
 }
 
-int FolderErrorOf(const std::string& path) {
-    std::string folder = std::filesystem::path(HostPath(path)).parent_path().string();
-    if (folder.empty()) folder = ".";
+int FolderError(const std::string& folder) {
     FileFingerprint print;
     if (!FileFingerprintOf(folder, print)) return errno ? errno : EIO;
-    return ::access(ResolveExisting(folder).c_str(), X_OK) == 0 ? 0 : (errno ? errno : EACCES);
+    // A folder closed to us is the folder's trouble, not its files'. The case is looked for
+    // only when the exact name is not there: each look may cost a round trip on a share.
+    if (::access(HostPath(folder).c_str(), X_OK) == 0 ||
+        (errno == ENOENT && ::access(ResolveExisting(folder).c_str(), X_OK) == 0))
+        return 0;
+    return errno ? errno : EACCES;
+}
+
+int FolderErrorOf(const std::string& path) {
+    std::string folder = std::filesystem::path(HostPath(path)).parent_path().string();
+    return FolderError(folder.empty() ? "." : folder);
 }
 
 bool FileFingerprintOfOpen(int fd, FileFingerprint& print) {
