@@ -117,7 +117,8 @@ void LookAtSource(Disk& disk, const Ask& ask, Look& look) {
             look.text = std::move(text);
         } else {
             look.error = read.error ? read.error : EIO;
-            look.held = RefusedByWriter(look.error);
+            look.changing = read.changing;
+            look.held = read.changing || RefusedByWriter(look.error);
         }
     }
     look.readTo = Platform::Clock::TickCount();

@@ -29,8 +29,9 @@ struct Look {
     int error = 0;
     int folderError = 0; // the source folder itself could not be looked at
     // Its open was refused while its folder answers (a writer's lock, its rights while it
-    // writes): the log is being written, not failing.
+    // writes), or it changed under every read: the log is being written, not failing.
     bool held = false;
+    bool changing = false; // held for changing under every read, its open not refused
     // On the steady clock (TickCount): when the look was asked for, and the read from its start
     // to its end (a slow share or a busy lane between).
     uint32_t asked = 0, readFrom = 0, readTo = 0;

@@ -326,7 +326,9 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
         return settled;
     looks.told = true;
     const std::string refused =
-        look.held ? " (its open is refused: " + GeneralFunctions::CauseText(look.error) + ")" : "";
+        look.held && !look.changing
+            ? " (its open is refused: " + GeneralFunctions::CauseText(look.error) + ")"
+            : "";
     SayLogTrouble("[Code:ADL1] The new log file " + path + " is still changing after " +
                   std::to_string(static_cast<int64_t>(unsettled)) + " seconds" + refused +
                   ": it is taken once it stays the same for " +

@@ -63,6 +63,7 @@ struct ReadResult {
     FileFingerprint print;
     int error = 0;
     int folderError = 0;
+    bool changing = false; // it changed under every read: still being written
     uint32_t at = 0; // TickCount: when the look that found it unchanged began, or the read ended
 };
 
@@ -95,6 +96,7 @@ void ReadFile(const std::string& key, const FileFingerprint& known,
         result.folderError = FolderErrorOf(key);
         take(result);
     };
+    bool changed = false;
     for (int read = 0; read < kReadsOfAChangingFile; ++read) {
         FileFingerprint before, after;
         if (known.size >= 0) {
@@ -113,6 +115,7 @@ void ReadFile(const std::string& key, const FileFingerprint& known,
         const bool whole = ReadOpenFile(file.fd(), before.size, bytes);
         const int cause = errno ? errno : EIO;
         if (!FileFingerprintOfOpen(file.fd(), after)) return fail(errno);
+        changed = !SameContents(before, after);
         // A read cut short by a writer is read again; one the share cut short is a failure.
         if (!whole && SameContents(before, after)) return fail(cause);
         if (whole && SameContents(before, after) &&
@@ -125,6 +128,7 @@ void ReadFile(const std::string& key, const FileFingerprint& known,
         }
     }
     // It changed at every read, or the share gave fewer bytes than it said the file has.
+    result.changing = changed;
     fail(EIO);
 }
 
@@ -225,7 +229,7 @@ void TellListeners(const std::string& key) {
 WholeRead ReadChecked(const std::string& path) {
     WholeRead whole;
     ReadFile(KeyOf(path), FileFingerprint{}, [&](ReadResult result) {
-        whole = {result.read, std::move(result.bytes), result.print, result.error};
+        whole = {result.read, std::move(result.bytes), result.print, result.error, result.changing};
     });
     return whole;
 }

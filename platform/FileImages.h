@@ -92,6 +92,7 @@ struct WholeRead {
     std::string bytes;
     FileFingerprint print;
     int error = 0;
+    bool changing = false; // not read: it changed under every read (still being written)
 };
 WholeRead ReadChecked(const std::string& path);
 

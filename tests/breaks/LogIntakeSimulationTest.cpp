@@ -54,7 +54,8 @@ public:
     std::map<std::string, SimFile> in;      // the share
     std::map<std::string, std::string> out; // the destination
     std::vector<std::string> written;       // working logs
-    // What each file's reads, and the folder's looks, met: 'f'ailed, 'h'eld (refused) or 'o'k.
+    // What each file's reads, and the folder's looks, met: 'f'ailed, 'h'eld (refused), 'c'hanging
+    // under every read or 'o'k.
     std::map<std::string, std::string> met;
     std::map<std::string, std::vector<double>> metAt;
     int64_t changes = 0;
@@ -124,8 +125,13 @@ public:
             read.read = Look(path, read.print) && read.print == before &&
                         read.bytes.size() == static_cast<size_t>(before.size);
         }
-        if (!read.read && read.error == 0) read.error = EIO;
-        Met(path, read.read || read.error == ENOENT ? 'o' : read.error == EACCES ? 'h' : 'f');
+        // Changed under every read: still being written.
+        read.changing = !read.read && read.error == 0;
+        if (read.changing) read.error = EIO;
+        Met(path, read.read || read.error == ENOENT ? 'o'
+                  : read.changing                   ? 'c'
+                  : read.error == EACCES            ? 'h'
+                                                    : 'f');
         return read;
     }
     bool Replace(const std::string& path, const std::string& bytes) override {
@@ -220,7 +226,7 @@ size_t Turns(const std::string& met, char c, char d) {
     size_t turns = 0;
     char last = 'o';
     for (const char now : met)
-        if (now != 'h') turns += last == c && now == d ? 1 : 0, last = now;
+        if (now != 'h' && now != 'c') turns += last == c && now == d ? 1 : 0, last = now;
     return turns;
 }
 
