@@ -105,7 +105,8 @@ public:
         return made;
     }
 
-    int AddKept(int fd, const std::string& bytes) override {
+    int AddKept(int fd, const std::string& bytes, bool emptyFirst) override {
+        if (emptyFirst && ::ftruncate(fd, 0) != 0) return errno;
         struct stat before {};
         if (::fstat(fd, &before) != 0) return errno;
         const int error = WriteAll(fd, bytes);

@@ -27,8 +27,9 @@ public:
     // Puts bytes whole in place of the kept file held open as fd at path (a new file on disk,
     // locked, renamed over it): its handle, fd closed; -1 with errno, fd kept.
     virtual int ReplaceKept(int fd, const std::string& path, const std::string& bytes) = 0;
-    // Appends bytes to the kept file whole, or takes back what went in: 0 or errno.
-    virtual int AddKept(int fd, const std::string& bytes) = 0;
+    // Appends bytes to the kept file whole, or takes back what went in, after emptying it when
+    // emptyFirst: 0 or errno.
+    virtual int AddKept(int fd, const std::string& bytes, bool emptyFirst) = 0;
     // Puts the kept file at path on disk: 0 or errno.
     virtual int SyncKept(int fd, const std::string& path) = 0;
 

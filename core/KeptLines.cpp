@@ -122,6 +122,7 @@ bool Taken(uint64_t run) {
 struct Journal {
     struct Op {
         bool image = false; // the whole file's records, in place of it; else records to add
+        bool lines = false; // an image holding lines or counts of lines lost
         std::string records;
         uint64_t order = 0; // the last line's the records keep, 0 when none
         uint64_t number = 0;
@@ -140,6 +141,7 @@ struct Journal {
         uint64_t kept = 0;     // the last line's order its records keep
         uint64_t finished = 0; // the last op done
         bool synced = false;   // every record in is on disk
+        bool wrote = false;    // records went in (an empty file goes in on a full disk too)
     };
     std::mutex mutex;
     std::string path;
@@ -185,7 +187,7 @@ void Journaled(uint64_t run, const std::string& path, const Journal::Result& res
             "Cannot keep lines in " + path + " (" + GeneralFunctions::CauseText(result.error) +
             "): lines go to their files without their places kept, and lines not yet written "
             "are lost if the program is killed");
-    if (result.error == 0 && episode.Worked())
+    if (result.error == 0 && result.wrote && episode.Worked())
         GeneralFunctions::TellProblem("Lines are kept in " + path + " again");
     store.kept = std::max(store.kept, result.kept);
     if (result.synced) store.synced = std::max(store.synced, store.kept);
@@ -196,17 +198,27 @@ void Journaled(uint64_t run, const std::string& path, const Journal::Result& res
     SendAll(store); // lines that waited for their places, or for others' lines to be kept
 }
 
+// How a job writes its records.
+enum class Writing { Add, Empty, Replace };
+
 // The records a job writes: those of every op asked so far, the last image in place of what was
-// asked before it; after a record cut short, on a line of their own. Whether they make a whole
-// file.
-std::pair<bool, std::string> Coalesced(const std::deque<Journal::Op>& ops, bool cut) {
+// asked before it; after a record cut short, on a line of their own. An image is put in place
+// whole (a new file renamed over it) unless it holds no line and ends the job: then the file is
+// emptied first, which needs no room a full disk lacks, and a kill part way can revive no line.
+std::pair<Writing, std::string> Coalesced(const std::deque<Journal::Op>& ops, bool cut) {
     const auto image =
         std::find_if(ops.rbegin(), ops.rend(), [](const Journal::Op& op) { return op.image; });
-    const auto from = image == ops.rend() ? ops.begin() : std::prev(image.base());
-    std::string records = image == ops.rend() && cut ? "\n" : "";
-    for (auto op = from; op != ops.end(); ++op)
+    if (image == ops.rend()) {
+        std::string records = cut ? "\n" : "";
+        for (const Journal::Op& op : ops)
+            records += op.records;
+        return {Writing::Add, std::move(records)};
+    }
+    std::string records;
+    for (auto op = std::prev(image.base()); op != ops.end(); ++op)
         records += op->records;
-    return {image != ops.rend(), std::move(records)};
+    const bool inPlace = image == ops.rbegin() && !image->lines;
+    return {inPlace ? Writing::Empty : Writing::Replace, std::move(records)};
 }
 
 // The journal's job: every op asked so far in one write, then one sync. Ops that fail stay, for
@@ -231,21 +243,22 @@ void RunJournal(Journal::Result& result) {
     }
     int error = open ? 0 : EBADF;
     if (error == 0 && !ops.empty()) {
-        const auto [image, records] = Coalesced(ops, cut);
-        if (image) {
+        const auto [writing, records] = Coalesced(ops, cut);
+        if (writing == Writing::Replace) {
             const int fd = open->disk.ReplaceKept(open->fd, path, records);
             error = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
             if (fd >= 0) open->fd = fd;
         } else {
-            error = open->disk.AddKept(open->fd, records);
+            error = open->disk.AddKept(open->fd, records, writing == Writing::Empty);
         }
         if (error == 0) {
-            size = image ? records.size() : size + records.size();
+            size = writing == Writing::Add ? size + records.size() : records.size();
             cut = false;
             unsynced = true;
             for (const Journal::Op& op : ops)
                 result.kept = std::max(result.kept, op.order);
             result.finished = ops.back().number;
+            result.wrote = !records.empty();
             ops.clear();
         }
     }
@@ -286,6 +299,13 @@ void PostJournal(const std::string& path) {
 
 std::string Image(const Store& store);
 
+// Whether lines, or counts of lines lost, are kept.
+bool Holding(const Store& store) {
+    return std::any_of(store.files.begin(), store.files.end(), [](const auto& file) {
+        return !file.second.lines.empty() || file.second.lost > 0;
+    });
+}
+
 // Asks for an op on the journal's lane, and posts it unless told not to; its number (0 when no
 // journal takes records). On the event loop. Once the journal failed, what it takes first is an
 // image of what is kept: records asked while it failed, written late in part by a kill, could
@@ -311,7 +331,7 @@ uint64_t Ask(bool image, std::string records, uint64_t order = 0, bool post = tr
         }
         journal.opBytes += records.size();
         asked = ++journal.asked;
-        journal.ops.push_back({image, std::move(records), order, asked});
+        journal.ops.push_back({image, image && Holding(Kept()), std::move(records), order, asked});
         if (post) path = PostNeeded(journal);
     }
     PostJournal(path);
@@ -361,9 +381,7 @@ std::string Image(const Store& store) {
 
 // This machine's file rewritten to what it holds: now, or once it is well past that.
 void Rewrite(Store& store, bool now, bool post) {
-    const bool empty = std::all_of(store.files.begin(), store.files.end(), [](const auto& file) {
-        return file.second.lines.empty() && file.second.lost == 0;
-    });
+    const bool empty = !Holding(store);
     uint64_t size;
     {
         const Journal& journal = TheJournal();

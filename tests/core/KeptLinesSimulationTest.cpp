@@ -44,16 +44,22 @@ void CountLines(const std::string& file, const std::string& text, std::map<Key, 
     }
 }
 
-// The records of a kept-lines file: its lines ("+"), and the lines lost past the limit ("-").
+// The records of a kept-lines file: its lines ("+"), and the lines lost past the limit ("-"); a
+// record cut short is none.
 void CountRecords(const std::string& text, std::map<Key, int>& lines,
                   std::map<std::string, int>& lost) {
-    std::istringstream records(text.substr(0, text.rfind('\n') + 1)); // a cut last one is none
-    for (std::string kind, file, number, rest;
-         std::getline(records, kind, '\t') && std::getline(records, file, '\t') &&
-         std::getline(records, number, '\t') && std::getline(records, rest);) {
-        if (kind.size() > 1) kind.erase(0, kind.rfind('\n') + 1); // after a cut record
+    std::istringstream records(text.substr(0, text.rfind('\n') + 1));
+    for (std::string record; std::getline(records, record);) {
+        std::istringstream fields(record);
+        std::string kind, file, number, rest;
+        if (!std::getline(fields, kind, '\t') || !std::getline(fields, file, '\t') ||
+            !std::getline(fields, number, '\t') || !std::getline(fields, rest) ||
+            number.find_first_not_of("0123456789") != std::string::npos || number.empty())
+            continue;
         if (kind == "+" && rest.size() == std::stoul(number)) ++lines[{file, rest}];
-        if (kind == "-" && number == "0") lost[file] += std::stoi(rest);
+        if (kind == "-" && number == "0" && !rest.empty() &&
+            rest.find_first_not_of("0123456789") == std::string::npos)
+            lost[file] += std::stoi(rest);
     }
 }
 
@@ -136,10 +142,12 @@ public:
         Rename(path, bytes);
         return Open(path);
     }
-    int AddKept(int fd, const std::string& bytes) override {
+    int AddKept(int fd, const std::string& bytes, bool emptyFirst) override {
         if (dead) return EIO;
         const bool dies = Dies();
         std::string& file = nodes[fds_[fd]];
+        // A full disk still lets a file be emptied.
+        if (emptyFirst && (dies || keptError == 0 || keptError == ENOSPC)) file.clear();
         return Write(file, bytes, dies, keptError);
     }
     int SyncKept(int, const std::string&) override {
