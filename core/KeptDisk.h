@@ -58,6 +58,7 @@ public:
     virtual size_t Limit() const = 0;
 };
 
+// This machine's files, worked on the lanes of Platform::FileWork.
 Disk& ThisMachinesDisk();
 
 // Tests: the kept lines from now on are a new program's on disk (what memory held is forgotten);

@@ -5,7 +5,8 @@
 // that locks and empties the .REC. Each schedule ends with every disk mended and is checked:
 // no line is in its files twice; a line missing was said lost with its count, or was on no disk
 // at a kill; no break is done twice unless its done line was lost so; this machine's file holds
-// no line once all are written.
+// no line once all are written. A run plays 3000 schedules of 250 steps from a random seed, printed
+// on failure; VNTZEL_TEST_SEED replays one.
 #include "support/TestSupport.h"
 
 #include "core/GeneralFunctions.h"
