@@ -37,7 +37,6 @@ struct Stored {
     bool answered = false;
     std::string working;
     Platform::FileImages::Bytes text;
-    std::string digest;
     std::function<void(int error)> done;
     std::function<void()> lost;
 };
@@ -204,7 +203,7 @@ void StoreAgain(const std::string& working) {
     const auto found = LastStores().find(Platform::FileImages::KeyOf(working));
     if (found == LastStores().end() || !found->second.failed) return;
     const Stored last = found->second;
-    Store(last.working, last.text, last.digest, last.done, last.lost);
+    Store(last.working, last.text, last.done, last.lost);
 }
 
 } // namespace
@@ -264,22 +263,17 @@ void Sizes(const std::vector<std::string>& paths,
 }
 
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done,
-           std::function<void()> lost) {
+           std::function<void(int error)> done, std::function<void()> lost) {
     Platform::FileImages::Put(working, *text);
     const std::string key = Platform::FileImages::KeyOf(working);
     Stored& last = LastStores()[key];
-    last = Stored{last.number + 1, false, false, working, text, digest, done, std::move(lost)};
+    last = Stored{last.number + 1, false, false, working, text, done, std::move(lost)};
     auto error = std::make_shared<int>(0);
     ++StoresLeft();
     Platform::FileWork::Post(
         "store:" + Platform::FileImages::KeyOf(FolderOf(working)), "Writing the log " + working,
-        [disk = TheDisk(), working, text, digest, error] {
-            if (!disk->Replace(working, *text))
-                *error = errno ? errno : EIO;
-            else if (!digest.empty()) // Without it a restart keeps the working log as it is
-                                      // until a new delivery.
-                disk->Replace(KeptPath(working), digest + "\r\n");
+        [disk = TheDisk(), working, text, error] {
+            if (!disk->Replace(working, *text)) *error = errno ? errno : EIO;
             --StoresLeft();
         },
         [key, number = last.number, error, done = std::move(done)] {
@@ -295,13 +289,19 @@ void Store(const std::string& working, const Platform::FileImages::Bytes& text,
         });
 }
 
-void Keep(const std::string& working, const std::string& digest) {
+void Keep(const std::string& working, const std::string& digest,
+          std::function<void(int error)> done) {
     ++StoresLeft();
-    Platform::FileWork::Post("store:" + Platform::FileImages::KeyOf(FolderOf(working)),
-                             "Writing " + KeptPath(working), [disk = TheDisk(), working, digest] {
-                                 disk->Replace(KeptPath(working), digest + "\r\n");
-                                 --StoresLeft();
-                             });
+    auto error = std::make_shared<int>(0);
+    Platform::FileWork::Post(
+        "store:" + Platform::FileImages::KeyOf(FolderOf(working)), "Writing " + KeptPath(working),
+        [disk = TheDisk(), working, digest, error] {
+            if (!disk->Replace(KeptPath(working), digest + "\r\n")) *error = errno ? errno : EIO;
+            --StoresLeft();
+        },
+        [error, done = std::move(done)] {
+            if (done) done(*error);
+        });
 }
 
 namespace {

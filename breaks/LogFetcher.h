@@ -60,18 +60,17 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
 
-// The working log becomes text, whole or not at all, and the digest is kept beside it (an
-// empty digest leaves the kept one as it is: an edit of the same delivery); the bytes are its
-// image from now on. Stores of a folder are written in the order made. done gets 0 or the errno
-// of the failed write. A failed store that no later one replaced is kept and written again, with
-// the same done, at the next look of its log. lost, when given, is called instead should the
-// program end before the store is written (FinishStores).
+// The working log becomes text, whole or not at all; the bytes are its image from now on. Stores of
+// a folder are written in the order made. done gets 0 or the errno of the failed write. A failed
+// store that no later one replaced is kept and written again, with the same done, at the next look
+// of its log. lost, when given, is called instead should the program end before the store is
+// written (FinishStores).
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done,
-           std::function<void()> lost = {});
-// Only the digest is kept beside the working log (the source seen first over a working log
-// that has none).
-void Keep(const std::string& working, const std::string& digest);
+           std::function<void(int error)> done, std::function<void()> lost = {});
+// The digest of the delivery the working log holds is kept beside it, after the stores made
+// before; done gets 0 or the errno of the failed write.
+void Keep(const std::string& working, const std::string& digest,
+          std::function<void(int error)> done);
 // The program's end: the stores not yet written, or whose write failed and was not replaced,
 // are written within milliseconds, those that fail tried again; a store still not written then
 // is lost: its lost is called, or that is told. True when every store is written.

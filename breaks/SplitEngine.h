@@ -442,6 +442,10 @@ private:
     // look. False when it could not be read, or was forgotten since the look asked: the
     // delivery is then neither taken nor counted as taken.
     bool KeptKnown(const std::string& working, const LogFetcher::Look& look);
+    // The digest of the delivery taken into working is kept beside it; a failed write is said
+    // once, written again at each look of it, and its return said.
+    void KeepDigest(const std::string& working, const std::string& digest);
+    void DigestKept(const std::string& working, const std::string& digest, int error);
     // A delivered log whose open is refused for a minute or more from its last read: it may be
     // its rights, said once for each such row of refusals.
     void RefusedAWhile(const LogFetcher::Look& look);
@@ -586,6 +590,13 @@ private:
     std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
     // The digest of the source text last taken, by working-log path.
     std::map<std::string, std::string> copied_;
+    // Digests not yet known to be kept beside their working logs, by working-log path.
+    struct UnkeptDigest {
+        std::string digest;
+        bool writing = false;
+        GeneralFunctions::FailureEpisode failure;
+    };
+    std::map<std::string, UnkeptDigest> unkept_;
     std::map<std::string, GeneralFunctions::FailureEpisode> shareFailures_; // by source folder
     std::map<std::string, GeneralFunctions::FailureEpisode> wallFailures_;  // by audiowall folder
     // Files of the intake that cannot be read (delivered logs, records of the log last taken),

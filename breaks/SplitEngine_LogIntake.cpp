@@ -118,14 +118,20 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
     auto stored = std::make_shared<bool>(true);
     QPointer<SplitEngine> self(this);
     // The working log is read from memory at once; the disk takes it on a lane of its own.
-    LogFetcher::Store(intake.working, look.text, look.digest, [self, intake, stored](int error) {
-        if (!self) return;
-        *stored = error == 0;
-        if (error == 0) return self->CopyWorked(intake.source);
-        // Tried again at the next look.
-        self->copied_.erase(intake.working);
-        self->CopyFailed(error, intake);
-    });
+    LogFetcher::Store(intake.working, look.text,
+                      [self, intake, stored, digest = look.digest](int error) {
+                          if (!self) return;
+                          *stored = error == 0;
+                          if (error == 0) {
+                              // Without it a restart keeps the working log as it is until a new
+                              // delivery.
+                              self->KeepDigest(intake.working, digest);
+                              return self->CopyWorked(intake.source);
+                          }
+                          // Tried again at the next look.
+                          self->copied_.erase(intake.working);
+                          self->CopyFailed(error, intake);
+                      });
     return *stored;
 }
 
@@ -198,7 +204,43 @@ void SplitEngine::FileLooked(const std::string& label, const std::string& path, 
                       GeneralFunctions::CauseText(error) + "): " + consequence);
 }
 
+void SplitEngine::KeepDigest(const std::string& working, const std::string& digest) {
+    UnkeptDigest& unkept = unkept_[working];
+    unkept.digest = digest;
+    unkept.writing = true;
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Keep(working, digest, [self, working, digest](int error) {
+        if (self) self->DigestKept(working, digest, error);
+    });
+}
+
+void SplitEngine::DigestKept(const std::string& working, const std::string& digest, int error) {
+    const auto at = unkept_.find(working);
+    // A later digest's write answers for it.
+    if (at == unkept_.end() || at->second.digest != digest) return;
+    const std::string path = LogFetcher::KeptPath(working);
+    if (error == 0) {
+        const bool told = at->second.failure.Worked();
+        unkept_.erase(at);
+        if (told)
+            SayLogTrouble("[Code:ADL15] The record of the log last taken " + path +
+                          " is written again");
+        return;
+    }
+    at->second.writing = false;
+    if (at->second.failure.Failed())
+        SayLogTrouble("[Code:ADL14] The record of the log last taken " + path +
+                      " cannot be written (" + GeneralFunctions::CauseText(error) +
+                      "): it is written again at each look; until it is, a restart would take the "
+                      "delivery in " +
+                      working + " again");
+}
+
 bool SplitEngine::KeptKnown(const std::string& working, const LogFetcher::Look& look) {
+    // A record whose write failed is written again first.
+    const auto unkept = unkept_.find(working);
+    if (unkept != unkept_.end() && !unkept->second.writing)
+        KeepDigest(working, unkept->second.digest);
     if (look.keptRead || look.keptError != 0)
         FileLooked("The record of the log last taken ", LogFetcher::KeptPath(working),
                    look.keptError,
@@ -267,7 +309,7 @@ bool SplitEngine::SourceIsNew(const std::string& working, const LogFetcher::Look
             // No digest yet (an older copy, or its write failed): the working log stands, with
             // the operator's edits, and the source seen now is the one it was taken from.
             copied_[working] = look.digest;
-            LogFetcher::Keep(working, look.digest);
+            KeepDigest(working, look.digest);
             return false;
         }
         known = copied_.emplace(working, *look.kept).first;

@@ -50,7 +50,7 @@ public:
     double slowest = 0;
     std::string source, today, tomorrow, kept;
     std::deque<Sending> plan;
-    Windows folderDown, todayFails, tomorrowFails, keptFails, writeFails;
+    Windows folderDown, todayFails, tomorrowFails, keptFails, writeFails, keptWriteFails;
     std::map<std::string, SimFile> in;      // the share
     std::map<std::string, std::string> out; // the destination
     std::vector<std::string> written;       // working logs
@@ -136,7 +136,10 @@ public:
     }
     bool Replace(const std::string& path, const std::string& bytes) override {
         Op(path);
-        if (const int error = FaultAt(writeFails, clock)) return errno = error, false;
+        const int error = path == kept && FaultAt(keptWriteFails, clock)
+                              ? FaultAt(keptWriteFails, clock)
+                              : FaultAt(writeFails, clock);
+        if (error) return errno = error, false;
         out[path] = bytes;
         if (path != kept) written.push_back(bytes);
         return true;
@@ -312,6 +315,7 @@ protected:
             well = std::max(well, sim->keptFails.back().to);
         }
         sim->writeFails = Trouble(*sim, 0.5, span, 4 * interval, EIO, well);
+        sim->keptWriteFails = Trouble(*sim, 0.3, span, 4 * interval, ENOSPC, well);
         // Two looks an interval apart once all is well, each read at most three times on the
         // slowest share, and waiting for one job ahead.
         const double bound = 4 * interval + 40 * sim->slowest + 1;
@@ -345,6 +349,9 @@ protected:
             wrong << "version " << version << " not taken " << bound << " s after all was well at "
                   << well << " s (interval " << interval << " s, operations up to " << sim->slowest
                   << " s)\n";
+        // A restart keeps the working log as it is: its record names the delivery it holds.
+        if (sim->out[sim->kept] != LogFetcher::DigestOf(sim->out[working]) + "\r\n")
+            wrong << "the record of the log last taken names another delivery\n";
         // Each failure said once for what has it, with its cause, and its return once.
         auto said = [&](const std::string& path, const std::string& text) {
             return told.Count(path + text);
@@ -363,6 +370,8 @@ protected:
         if (said(sim->kept, " cannot be read (") > Turns(sim->met[sim->kept], 'o', 'f') ||
             said(sim->kept, " cannot be read (") != said(sim->kept, " can be read again"))
             wrong << sim->kept << "'s failures said wrong for " << sim->met[sim->kept] << "\n";
+        if (said(sim->kept, " cannot be written (") != said(sim->kept, " is written again"))
+            wrong << sim->kept << "'s failed writes said wrong\n";
         const double rights = std::max(60.0, 10 * interval) + 2 * sim->slowest + 0.1;
         if (said(sim->today, " is still refused") <
             RefusedFor(sim->met[sim->today], sim->metAt[sim->today], rights))
