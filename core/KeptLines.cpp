@@ -59,15 +59,32 @@ struct Line {
     uint64_t restored = 0;  // read at the start: its rank among the file's lines so read
 };
 
+// The writer's answer, and its sync's.
+struct WriteResult {
+    bool ok = false;
+    int error = 0;
+    Place place;          // the file's end: before the write when placing, else after it
+    bool placing = false; // not written: the lines need their place on this machine's disk first
+    bool synced = false;  // the sync after the write answered (a failure is told)
+};
+
+// Lines written by one append, kept until their file has them on disk: a power cut before that
+// leaves them to their records here.
+struct Batch {
+    std::vector<Line> lines;
+    std::shared_ptr<const WriteResult> result;
+};
+
 struct File {
     std::deque<Line> lines;
-    size_t bytes = 0;      // of its lines
-    size_t writing = 0;    // the first `writing` lines are with its writer
-    bool refusing = false; // a write failed, and none worked since
-    bool retired = false;  // the settings no longer name it
-    size_t written = 0;    // lines written since it refused
-    uint64_t lost = 0;     // lines lost past the limit, their count not yet told
-    uint64_t lostOp = 0;   // the op of this machine's file that keeps that count
+    std::deque<Batch> batches; // written, in order, their count not yet asked
+    size_t bytes = 0;          // of its lines
+    size_t writing = 0;        // the first `writing` lines are with its writer
+    bool refusing = false;     // a write failed, and none worked since
+    bool retired = false;      // the settings no longer name it
+    size_t written = 0;        // lines written since it refused
+    uint64_t lost = 0;         // lines lost past the limit, their count not yet told
+    uint64_t lostOp = 0;       // the op of this machine's file that keeps that count
 };
 
 // What a file's writer found of its lines read at the start: how many of them, from the first,
@@ -302,7 +319,7 @@ std::string Image(const Store& store);
 // Whether lines, or counts of lines lost, are kept.
 bool Holding(const Store& store) {
     return std::any_of(store.files.begin(), store.files.end(), [](const auto& file) {
-        return !file.second.lines.empty() || file.second.lost > 0;
+        return !file.second.lines.empty() || !file.second.batches.empty() || file.second.lost > 0;
     });
 }
 
@@ -354,20 +371,25 @@ void RetryJournal() {
     Rewrite(Kept(), true);
 }
 
-// What this machine's file holds, written whole: each line kept with its place, each file's last
-// place, the lines lost whose count is not yet told.
+// What this machine's file holds, written whole: each line kept (those written and not yet on
+// disk first) with its place, each file's last place, the lines lost whose count is not yet told.
 std::string Image(const Store& store) {
     std::vector<std::pair<uint64_t, std::string>> added;
     std::string records;
     for (const auto& [fileName, file] : store.files) {
+        std::vector<const Line*> lines;
+        for (const Batch& batch : file.batches)
+            for (const Line& line : batch.lines)
+                lines.push_back(&line);
         for (const Line& line : file.lines)
-            added.emplace_back(line.order,
-                               AddedRecord(fileName, line.bytes.substr(0, line.bytes.size() - 2)));
+            lines.push_back(&line);
+        for (const Line* line : lines)
+            added.emplace_back(
+                line->order, AddedRecord(fileName, line->bytes.substr(0, line->bytes.size() - 2)));
         // Places are asked from the first line on: the lines that have one come first.
-        const auto& lines = file.lines;
-        for (size_t i = 0; i < lines.size() && lines[i].place.offset != kNoPlace.offset; ++i)
-            if (i + 1 == lines.size() || lines[i + 1].place.offset != lines[i].place.offset)
-                records += MarkRecord(fileName, file.lines[i].place, i + 1);
+        for (size_t i = 0; i < lines.size() && lines[i]->place.offset != kNoPlace.offset; ++i)
+            if (i + 1 == lines.size() || lines[i + 1]->place.offset != lines[i]->place.offset)
+                records += MarkRecord(fileName, lines[i]->place, i + 1);
         if (file.lost > 0) records += LostRecord(fileName, 0, file.lost);
     }
     for (const auto& [fileName, place] : store.places)
@@ -398,9 +420,12 @@ void Rewrite(Store& store, bool now, bool post) {
     if (empty) store.places.clear();
 }
 
-// A sync of the file's lines came to error (0: on disk). A failure is told when it starts and
-// when it ends: the lines are in the file, and writing them again could put them there twice.
-void Synced(uint64_t run, const std::string& fileName, int error) {
+void Settle(Store& store, const std::string& fileName, bool rewrite);
+
+// A sync of the file's lines came to error (0: on disk); their count is asked once it comes. A
+// failure is told when it starts and when it ends: the lines are in the file, and writing them
+// again could put them there twice.
+void Synced(uint64_t run, const std::string& fileName, WriteResult& result, int error) {
     if (!Taken(run)) return;
     auto& episode = Kept().unsynced[fileName];
     if (error != 0 && episode.Failed())
@@ -409,6 +434,8 @@ void Synced(uint64_t run, const std::string& fileName, int error) {
                                       "): a power cut may lose them");
     if (error == 0 && episode.Worked())
         GeneralFunctions::TellProblem("The lines of " + fileName + " go on disk again");
+    result.synced = true;
+    Settle(Kept(), fileName, false);
 }
 
 // " lost: more than 1 MB kept"
@@ -550,14 +577,6 @@ struct Sent {
     uint64_t restored;
 };
 
-// The writer's answer.
-struct WriteResult {
-    bool ok = false;
-    int error = 0;
-    Place place;          // the file's end: before the write when placing, else after it
-    bool placing = false; // not written: the lines need their place on this machine's disk first
-};
-
 // The bytes of the sent lines not yet in the file: those read at the start are left out where
 // the file holds them (looked for once). False, errno telling why, when it cannot be read for
 // that.
@@ -576,7 +595,8 @@ bool Unheld(Disk& disk, const std::string& path, const std::vector<Sent>& batch,
 // its file takes records) and the file has not shrunk below it since.
 void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
                 const Restored& restored, bool placing, Found& found, uint64_t run,
-                WriteResult& result) {
+                const std::shared_ptr<WriteResult>& answer) {
+    WriteResult& result = *answer;
     Disk& disk = TheDisk();
     const std::string path = disk.Resolve(fileName);
     const uint64_t size = disk.SizeOf(path);
@@ -592,12 +612,13 @@ void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
     }
     std::string bytes;
     const bool unheld = Unheld(disk, path, batch, restored, found, bytes);
-    // A held line whose line end was cut gets it, even alone.
+    // Held lines are synced too (a killed run may have left them unsynced), and a held line whose
+    // line end was cut gets it.
     result.ok =
-        unheld && ((bytes.empty() && !found.cut) ||
-                   disk.Append(
-                       path, bytes, [run, fileName](int error) { Synced(run, fileName, error); },
-                       std::chrono::milliseconds(kLockWaitMs)));
+        unheld && disk.Append(
+                      path, bytes,
+                      [run, fileName, answer](int error) { Synced(run, fileName, *answer, error); },
+                      std::chrono::milliseconds(kLockWaitMs));
     result.error = result.ok ? 0 : errno;
     if (!result.ok) return;
     found.cut = false;
@@ -607,6 +628,20 @@ void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
     if (result.place.check == 0) result.place = kNoPlace;
 }
 
+// The lowest of the lines' places and the file's end: a place past that end (the file was emptied
+// since) counts as its start; a line without a place has none's.
+Place Lowest(const std::vector<Line*>& lines, const Place& end, const Place& none) {
+    Place place = end;
+    for (const Line* line : lines) {
+        const Place& own = line->place.offset == kNoPlace.offset ? none : line->place;
+        if (own.offset != kNoPlace.offset && own.offset > end.offset)
+            place = {0, CheckOf("")};
+        else if (own.offset < place.offset)
+            place = own;
+    }
+    return place;
+}
+
 // Lets go of a file's lines, told with their count and why.
 void LetGo(Store& store, const std::string& fileName, const std::string& why) {
     const auto at = store.files.find(fileName);
@@ -614,6 +649,9 @@ void LetGo(Store& store, const std::string& fileName, const std::string& why) {
     const uint64_t count = at->second.lines.size() + at->second.lost;
     for (const Line& line : at->second.lines)
         store.records -= RecordSize(fileName, line.bytes);
+    for (const Batch& batch : at->second.batches)
+        for (const Line& line : batch.lines)
+            store.records -= RecordSize(fileName, line.bytes);
     store.files.erase(at);
     GeneralFunctions::TellProblem(std::to_string(count) + " lines for " + fileName +
                                   " lost: " + why);
@@ -622,8 +660,10 @@ void LetGo(Store& store, const std::string& fileName, const std::string& why) {
 
 // The writer's answer, on the event loop: the lines it had are written, wait for their place,
 // or the file refused them (error) and they stay first.
-void Written(uint64_t run, const std::string& fileName, const WriteResult& result) {
+void Written(uint64_t run, const std::string& fileName,
+             const std::shared_ptr<const WriteResult>& answer) {
     if (!Taken(run)) return;
+    const WriteResult& result = *answer;
     Store& store = Kept();
     const auto at = store.files.find(fileName);
     if (at == store.files.end()) return;
@@ -631,20 +671,27 @@ void Written(uint64_t run, const std::string& fileName, const WriteResult& resul
     const size_t sent = std::exchange(file.writing, 0);
     if (result.placing) {
         // Their place goes to this machine's disk first: the lowest of theirs and its end now. A
-        // place past its end (it was emptied since) counts as its start.
-        Place place = result.place;
-        for (size_t i = 0; i < sent; ++i) {
-            const Place& own = file.lines[i].place;
-            if (own.offset != kNoPlace.offset && own.offset > result.place.offset)
-                place = {0, CheckOf("")};
-            else if (own.offset < place.offset)
-                place = own;
+        // place names the lines from the first not counted written on, so the lines written and
+        // not yet counted are named first, with the lowest of theirs (one without has the file's
+        // last place), and keep it.
+        std::vector<Line*> written, sending;
+        for (Batch& batch : file.batches)
+            for (Line& line : batch.lines)
+                written.push_back(&line);
+        for (size_t i = 0; i < sent; ++i)
+            sending.push_back(&file.lines[i]);
+        const auto last = store.places.find(fileName);
+        const Place counted = last != store.places.end() ? last->second : Place{0, CheckOf("")};
+        const Place before = Lowest(written, result.place, counted);
+        const Place place = Lowest(sending, result.place, kNoPlace);
+        if (!written.empty()) AddRecords(MarkRecord(fileName, before, written.size()));
+        const uint64_t op = AddRecords(MarkRecord(fileName, place, written.size() + sent));
+        for (Line* line : written)
+            line->place = before;
+        for (Line* line : sending) {
+            line->place = place;
+            line->placeOp = op;
         }
-        for (size_t i = 0; i < sent; ++i)
-            file.lines[i].place = place;
-        const uint64_t op = AddRecords(MarkRecord(fileName, place, sent));
-        for (size_t i = 0; i < sent; ++i)
-            file.lines[i].placeOp = op;
         store.places[fileName] = place;
         return SendAll(store);
     }
@@ -658,13 +705,13 @@ void Written(uint64_t run, const std::string& fileName, const WriteResult& resul
         StartRetries(store);
         return SendAll(store); // the lines it held back
     }
+    Batch batch{{}, answer};
     for (size_t i = 0; i < sent; ++i) {
         file.bytes -= file.lines.front().bytes.size();
-        store.records -= RecordSize(fileName, file.lines.front().bytes);
+        batch.lines.push_back(std::move(file.lines.front()));
         file.lines.pop_front();
     }
-    if (result.place.check != 0) store.places[fileName] = result.place;
-    AddRecords(WrittenRecord(fileName, sent, result.place));
+    file.batches.push_back(std::move(batch));
     if (file.refusing) file.written += sent;
     const bool done = file.lines.empty(), told = done && file.lost > 0;
     if (told)
@@ -673,10 +720,32 @@ void Written(uint64_t run, const std::string& fileName, const WriteResult& resul
     if (done && file.refusing)
         GeneralFunctions::TellProblem(fileName + " takes lines again: " +
                                       std::to_string(file.written) + " kept lines written");
-    if (done) store.files.erase(at);
-    // Lines told lost leave it: they are not told again.
-    Rewrite(store, store.files.empty() || told);
+    if (done) {
+        file.refusing = false;
+        file.written = 0;
+        file.lost = 0; // told: not told again
+    }
+    Settle(store, fileName, told);
     SendAll(store);
+}
+
+// Asks the count of each of the file's batches, in order, that its file has on disk; a file with
+// no line left leaves the store. This machine's file is rewritten once none is left, or when
+// asked.
+void Settle(Store& store, const std::string& fileName, bool rewrite) {
+    const auto at = store.files.find(fileName);
+    if (at == store.files.end()) return;
+    File& file = at->second;
+    while (!file.batches.empty() && file.batches.front().result->synced) {
+        const Batch& batch = file.batches.front();
+        for (const Line& line : batch.lines)
+            store.records -= RecordSize(fileName, line.bytes);
+        AddRecords(WrittenRecord(fileName, batch.lines.size(), batch.result->place));
+        if (batch.result->place.check != 0) store.places[fileName] = batch.result->place;
+        file.batches.pop_front();
+    }
+    if (file.lines.empty() && file.batches.empty()) store.files.erase(at);
+    Rewrite(store, store.files.empty() || rewrite);
 }
 
 // The order of the oldest line of another file that is neither written nor on this machine's
@@ -725,10 +794,10 @@ void Send(const std::string& fileName, File& file) {
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
         [fileName, batch = std::move(batch), restored = std::move(restored), placing, result, last,
          run, written = numbers.written, found = numbers.found] {
-            WriteBatch(fileName, batch, restored, placing, *found, run, *result);
+            WriteBatch(fileName, batch, restored, placing, *found, run, result);
             if (result->ok) written->store(last);
         },
-        [run, fileName, result] { Written(run, fileName, *result); });
+        [run, fileName, result] { Written(run, fileName, result); });
 }
 
 // Keeps line behind the file's lines, or counts it lost past the limit (told at the first).

@@ -25,13 +25,14 @@ constexpr int kEndWaitMs = 3000;
 // Appends line and CR LF to fileName (the path chosen when the line was made), after the file's
 // kept lines. The writer appends every line waiting in one write, under an exclusive lock, once
 // their place in the file (its size before the write) is on this machine's disk
-// (KeepOnThisMachine), or at once where that disk cannot take it; a line counts as written once it
-// is whole in the file, where the program and any reader find it after a kill. It is then put on
-// disk (fdatasync, and a new file's folder entry) on a lane of its own for a power cut, and a
-// failed sync is told. Lines a file refuses are tried again about each second while the event loop
-// runs. Lines keep their order within a file; a line waits for an older line of another file until
-// that one is written or on this machine's disk (so a file that hangs holds no other back). Never
-// throws.
+// (KeepOnThisMachine), or at once where that disk cannot take it; a line counts as written once
+// it is whole in the file, where the program and any reader find it after a kill. It is then put
+// on disk (fdatasync, and a new file's folder entry) on a lane of its own, and a failed sync is
+// told; only then does this machine's disk count it written, so that a power cut leaves it in
+// its file or kept there. Lines a file refuses are tried again about each second while the event
+// loop runs. Lines keep their order within a file; a line waits for an older line of another
+// file until that one is written or on this machine's disk (so a file that hangs holds no other
+// back). Never throws.
 void Append(const std::string& fileName, const std::string& line);
 
 // How a read of a file with its lines went: the file's bytes, then its lines asked to be

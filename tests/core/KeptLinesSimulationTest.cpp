@@ -1,12 +1,17 @@
 // The kept lines on a simulated disk that fails (ENOSPC, EIO, EROFS), crawls or stops the
-// program at any of its operations (this machine's file's and each record file's), through
-// seeded random schedules of breaks played, kills, ends, starts (with this machine's file
-// read-only, beside a copy that holds it, with a folder the settings retired) and a collector
-// that locks and empties the .REC. Each schedule ends with every disk mended and is checked:
-// no line is in its files twice; a line missing was said lost with its count, or was on no disk
-// at a kill; no break is done twice unless its done line was lost so; this machine's file holds
-// no line once all are written. A run plays 3000 schedules of 250 steps from a random seed, printed
-// on failure; VNTZEL_TEST_SEED replays one.
+// program at any of its operations (this machine's file's, each record file's, their syncs) by a
+// kill or a power cut (each file then loses what was written since its last sync, but for a part
+// of it perhaps), through seeded random schedules of breaks played, kills, cuts, ends, starts
+// (with this machine's file read-only, beside a copy that holds it, with a folder the settings
+// retired) and a collector that locks and empties the .REC. After each kill or cut, a line whose
+// record this machine's file holds is in its file or kept there as not yet written. While that
+// file takes every record, each line goes into its file only once its place is synced there.
+// Each schedule ends with every disk mended and is checked: no line is in its files twice but
+// one the collector took and a start found kept; a line missing was said lost with its count, or
+// was on no disk at a kill or cut (its record neither in its file nor in this machine's); no
+// break is done twice unless its done line was lost so; this machine's file holds no line once
+// all are written. A run plays the same 3000 schedules of 250 steps, seeds 1 to 3000, and stops
+// at the first that fails, printing its seed; VNTZEL_TEST_SEED=N plays schedule N alone.
 #include "support/TestSupport.h"
 
 #include "core/GeneralFunctions.h"
@@ -25,6 +30,8 @@
 #include <sstream>
 
 namespace {
+
+constexpr unsigned kSchedules = 3000, kSteps = 250;
 
 const std::string kKept = "/win/VNTZEL.KEPT", kRec = "/dest/D.REC", kErr = "/dest/D.ERR",
                   kDone = "/dest/D.DONE", kOld = "/old/D.REC";
@@ -64,46 +71,73 @@ void CountRecords(const std::string& text, std::map<Key, int>& lines,
     }
 }
 
+// The kept file's text read as a start reads it (with the simulated disk's limit).
+KeptLines::KeptRead ReadKeptFile(const std::string& text, size_t limit) {
+    return KeptLines::ReadKeptFile(
+        [&text](char* into, size_t size, uint64_t offset) -> long {
+            const size_t got = offset < text.size() ? std::min(size, text.size() - offset) : 0;
+            std::copy_n(text.data() + std::min<size_t>(offset, text.size()), got, into);
+            return static_cast<long>(got);
+        },
+        limit);
+}
+KeptLines::KeptRead ReadKept(const std::string& text) {
+    return ReadKeptFile(text, 1024);
+}
+
 // A disk held in memory, its lanes run one job at a time in an order the schedule picks.
 class SimulatedDisk final : public KeptLines::Disk {
 public:
     explicit SimulatedDisk(std::mt19937& random) : random_(random) {}
 
-    // Files (what a kill leaves): path -> node -> bytes; what the collector took.
+    // Files (what a kill leaves): path -> node -> bytes, and what was last synced of each (what a
+    // power cut leaves); what the collector took.
     std::map<std::string, int> names;
-    std::map<int, std::string> nodes;
+    std::map<int, std::string> nodes, synced;
     std::string collected;
     // Faults.
     int keptError = 0;                      // this machine's disk refuses records
     std::map<std::string, int> folderError; // a folder refuses lines
     bool collectorHolds = false;
-    long otherCopy = 0; // the process id of a copy holding the kept file
+    long otherCopy = 0;      // the process id of a copy holding the kept file
+    bool placesKept = false; // this machine's disk took every record of the program's
     std::set<std::string> crawling;
-    // The program: stopped at operation killAt, said to onKill.
+    // The program: stopped at operation killAt (a sync too), by a power cut when cutting, said to
+    // onKill with what it left.
     uint64_t ops = 0, killAt = 0;
-    bool dead = false;
+    bool dead = false, cutting = false;
     std::function<void()> onKill;
+    std::function<void(const std::string& path, const std::string& bytes)> onAppend;
 
     std::string& Bytes(const std::string& path) {
         if (!names.count(path)) names[path] = next_++;
         return nodes[names[path]];
     }
-    std::string Text(const std::string& path) const {
-        return names.count(path) ? nodes.at(names.at(path)) : "";
+    // The file's bytes now, or as last synced.
+    std::string Text(const std::string& path, bool onDisk = false) const {
+        const auto at = names.find(path);
+        if (at == names.end()) return "";
+        const auto bytes = (onDisk ? synced : nodes).find(at->second);
+        return bytes == (onDisk ? synced : nodes).end() ? "" : bytes->second;
     }
+    void Sync(int node) { synced[node] = nodes[node]; }
     void NewProgram() {
         lanes_.clear();
         answers_.clear();
         fds_.clear();
         dead = false;
+        cutting = false;
         killAt = 0;
         crawling.clear();
     }
     // Runs the next job of a lane that does not crawl; false when none can run.
     bool RunOne() {
         std::vector<std::string> ready;
+        // A sync takes longer than a write.
         for (const auto& [lane, jobs] : lanes_)
-            if (!jobs.empty() && !crawling.count(lane)) ready.push_back(lane);
+            if (!jobs.empty() && !crawling.count(lane) &&
+                (lane.rfind("sync ", 0) != 0 || random_() % 3 == 0))
+                ready.push_back(lane);
         if (ready.empty() || dead) return false;
         auto& jobs = lanes_[ready[random_() % ready.size()]];
         Work work = std::move(jobs.front());
@@ -138,7 +172,7 @@ public:
             if (random_() % 2) Rename(path, bytes); // the kill came after the rename
             return Kill(), Fail(EIO);
         }
-        if (keptError) return Fail(keptError);
+        if (keptError) return placesKept = false, Fail(keptError);
         fds_.erase(fd);
         Rename(path, bytes);
         return Open(path);
@@ -149,10 +183,14 @@ public:
         std::string& file = nodes[fds_[fd]];
         // A full disk still lets a file be emptied.
         if (emptyFirst && (dies || keptError == 0 || keptError == ENOSPC)) file.clear();
+        placesKept = placesKept && (dies || keptError == 0);
         return Write(file, bytes, dies, keptError);
     }
-    int SyncKept(int, const std::string&) override {
-        return Stops() ? EIO : keptError == EIO ? EIO : 0;
+    int SyncKept(int fd, const std::string&) override {
+        if (Stops()) return EIO;
+        if (keptError == EIO) return placesKept = false, EIO;
+        Sync(fds_[fd]);
+        return 0;
     }
     long ReadAt(int fd, char* into, size_t size, uint64_t offset) override {
         if (Stops()) return Fail(EIO);
@@ -176,12 +214,17 @@ public:
         const bool dies = Dies();
         const int refused = collectorHolds && path == kRec ? EWOULDBLOCK : ErrorOf(path);
         if (refused && !dies) return Refused(refused);
+        if (onAppend) onAppend(path, bytes);
         std::string& file = Bytes(path);
         const char last = file.empty() ? '\n' : file.back();
         const std::string lineEnd = last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
         if (Write(file, lineEnd + bytes, dies, 0) != 0) return Refused(EIO);
         Post(
-            Platform::SyncLane(path), "", [] {}, [synced] { synced(0); });
+            Platform::SyncLane(path), "",
+            [this, node = names[path]] {
+                if (!Stops()) Sync(node);
+            },
+            [synced] { synced(0); });
         return true;
     }
 
@@ -212,7 +255,21 @@ private:
     bool Dies() { return killAt != 0 && ++ops >= killAt; }
     void Kill() {
         dead = true;
+        if (cutting) Cut();
         if (onKill) onKill();
+    }
+    // Each file as it was last synced, or (where it only grew since) with part of what came after.
+    void Cut() {
+        for (auto& [node, bytes] : nodes) {
+            std::string& onDisk = synced[node];
+            const bool grew = bytes.compare(0, onDisk.size(), onDisk) == 0;
+            const size_t from = grew ? onDisk.size() : 0;
+            if (!grew && random_() % 2)
+                bytes = onDisk;
+            else
+                bytes.resize(from + random_() % (bytes.size() - from + 1));
+            onDisk = bytes;
+        }
     }
     // The program is dead, or stops at this operation (which then has no effect).
     bool Stops() {
@@ -247,9 +304,10 @@ private:
         fds_[nextFd_] = names.at(path);
         return nextFd_++;
     }
+    // Put on disk whole before it is renamed.
     void Rename(const std::string& path, const std::string& bytes) {
         names[path] = next_++;
-        nodes[names[path]] = bytes;
+        nodes[names[path]] = synced[names[path]] = bytes;
     }
 
     std::mt19937& random_;
@@ -266,6 +324,9 @@ class Schedule {
 public:
     explicit Schedule(unsigned seed) : random_(seed), disk_(random_) {
         disk_.onKill = [this] { Killed(); };
+        disk_.onAppend = [this](const std::string& path, const std::string& bytes) {
+            Placed(path, bytes);
+        };
         teller_ = GeneralFunctions::AddProblemTeller([this](const std::string& text) {
             if (!disk_.dead) Heard(text);
         });
@@ -292,20 +353,20 @@ public:
     }
 
     void Check() {
-        std::map<Key, int> found;
-        for (const std::string& file : {kRec, kErr, kDone, kOld})
-            CountLines(file, disk_.Text(file), found);
-        CountLines(kRec, disk_.collected, found);
+        std::map<Key, int> found = Found(), taken;
+        CountLines(kRec, disk_.collected, taken);
         std::map<std::string, int> missing;
         for (const auto& [key, made] : made_) {
-            EXPECT_LE(found[key], made + taken_[key])
+            // A line the collector took may come again from each start that found it kept (its
+            // count not on this machine's disk): the start cannot tell it was written.
+            EXPECT_LE(found[key], made + std::min(taken[key], restored_[key]))
                 << key.first << " holds this line twice: " << key.second;
             missing[key.first] += std::max(0, made - found[key]);
         }
         for (const auto& [file, count] : missing) {
             EXPECT_LE(count, said_[file] + risk_[file])
                 << count << " lines of " << file << " are missing, " << said_[file]
-                << " said lost, " << risk_[file] << " on no disk at a kill";
+                << " said lost, " << risk_[file] << " on no disk at a kill or cut";
             if (!killed_ && !keptFailed_) {
                 EXPECT_LE(said_[file], count) << file << ": more lines said lost than are";
             }
@@ -324,14 +385,13 @@ public:
 private:
     int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
-    static KeptLines::KeptRead ReadKept(const std::string& text) {
-        return KeptLines::ReadKeptFile(
-            [&text](char* into, size_t size, uint64_t offset) -> long {
-                const size_t got = offset < text.size() ? std::min(size, text.size() - offset) : 0;
-                std::copy_n(text.data() + std::min<size_t>(offset, text.size()), got, into);
-                return static_cast<long>(got);
-            },
-            1024);
+    // The lines of ours in the files and taken by the collector.
+    std::map<Key, int> Found() const {
+        std::map<Key, int> found;
+        for (const std::string& file : {kRec, kErr, kDone, kOld})
+            CountLines(file, disk_.Text(file), found);
+        CountLines(kRec, disk_.collected, found);
+        return found;
     }
     static std::string DoneLine(int number, int play) {
         return std::to_string(number) + " played #" + std::to_string(play) + " .";
@@ -359,12 +419,14 @@ private:
                 disk_.folderError["/dest"] = errors[Below(3)];
             }
         } else if (pick < 90) {
-            const std::string lanes[] = {Platform::AppendLane(kRec), Platform::AppendLane(kOld),
-                                         Platform::AppendLane(kDone), "kept " + kKept};
-            const std::string& lane = lanes[Below(4)];
+            const std::string lanes[] = {Platform::AppendLane(kRec),  Platform::AppendLane(kOld),
+                                         Platform::AppendLane(kDone), "kept " + kKept,
+                                         Platform::SyncLane(kRec),    Platform::SyncLane(kDone)};
+            const std::string& lane = lanes[Below(6)];
             if (!disk_.crawling.erase(lane)) disk_.crawling.insert(lane);
         } else if (pick < 94) {
             disk_.killAt = disk_.ops + 1 + static_cast<uint64_t>(Below(40));
+            disk_.cutting = Below(2) == 0;
         } else if (pick < 98) {
             End();
         } else if (!retired_) {
@@ -381,6 +443,7 @@ private:
         }
         const auto& [file, text] = lines_[next_++];
         ++made_[{file, text}];
+        fresh_.insert({file, text});
         KeptLines::Append(file, text);
     }
     void Begin(int number, int play) {
@@ -416,6 +479,9 @@ private:
         if (faults && Below(6) == 0) disk_.keptError = EROFS;
         // A file that cannot be written keeps telling what it holds lost at each start.
         keptFailed_ = keptFailed_ || disk_.keptError != 0;
+        disk_.placesKept = disk_.keptError != EROFS;
+        for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(kKept)).lines)
+            ++restored_[{line.fileName, line.line}];
         EXPECT_EQ(KeptLines::KeepOnThisMachine(kKept), "");
         retiredNow_ = retired_;
         if (retired_)
@@ -429,6 +495,7 @@ private:
     }
     void Restart() {
         disk_.NewProgram();
+        fresh_.clear();
         KeptLines::UseDisk(&disk_);
     }
     // The breaks the record of breaks done holds, as read at a start; none when it cannot be
@@ -457,19 +524,11 @@ private:
         for (int i = 0; i < 5000 && (KeptLines::Count() > 0 || disk_.Busy()); ++i)
             if (!disk_.RunOne() && !disk_.AnswerOne()) KeptLines::RetryNow();
     }
-    // The collector takes the .REC. A line it takes that the program does not yet hold as
-    // written, in memory or in this machine's file, may come again after a kill: its start
-    // cannot tell it was written.
+    // The collector takes the .REC, and empties it on disk.
     void Collect() {
-        std::map<Key, int> unwritten, taken;
-        for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(kKept)).lines)
-            ++unwritten[{line.fileName, line.line}];
-        if (!disk_.dead) CountLines(kRec, KeptLines::Waiting(kRec), unwritten);
-        CountLines(kRec, disk_.Text(kRec), taken);
-        for (const auto& [key, count] : taken)
-            taken_[key] += std::min(count, unwritten[key]);
         disk_.collected += disk_.Text(kRec) + "\n"; // each take read apart
         disk_.Bytes(kRec).clear();
+        disk_.Sync(disk_.names[kRec]);
         disk_.collectorHolds = false;
     }
 
@@ -479,28 +538,56 @@ private:
         std::smatch match;
         if (std::regex_match(text, match, lost)) said_[match[3]] += std::stoi(match[1].str());
     }
-    // What a kill may lose: the lines neither in their files nor in the kept file then.
+    // While this machine's disk takes every record, each line this run made has its own place
+    // there, synced, before it goes into its file. A line no place names takes the file's last
+    // place: here one past its end.
+    void Placed(const std::string& path, const std::string& bytes) {
+        if (!disk_.placesKept) return;
+        const KeptLines::Place past{999999999999, 1};
+        const std::string kept = disk_.Text(kKept, true) + KeptLines::WrittenRecord(path, 0, past);
+        std::map<std::string, std::vector<uint64_t>> places; // of its lines kept, in order
+        for (const KeptLines::KeptLine& line : ReadKept(kept).lines)
+            if (line.fileName == path) places[line.line].push_back(line.place.offset);
+        std::map<Key, int> going;
+        CountLines(path, bytes, going);
+        for (const auto& [key, count] : going) {
+            const std::vector<uint64_t>& named = places[key.second];
+            for (size_t i = 0; fresh_.count(key) && i < named.size() && i < size_t(count); ++i)
+                EXPECT_NE(named[i], past.offset)
+                    << key.second << " goes into " << path << " before its place is kept";
+        }
+    }
+
+    // What a kill or a power cut left: a line with its record in the kept file is in its file or
+    // kept as not yet written there (read past any limit: a start says those lost). What it may
+    // lose: the lines neither in their files nor in the kept file.
     void Killed() {
         killed_ = true;
-        std::map<Key, int> found, recorded;
+        std::map<Key, int> found = Found(), recorded, unwritten;
         std::map<std::string, int> lost, unrecorded;
-        for (const std::string& file : {kRec, kErr, kDone, kOld})
-            CountLines(file, disk_.Text(file), found);
-        CountLines(kRec, disk_.collected, found);
-        CountRecords(disk_.Text(kKept), recorded, lost);
+        const std::string kept = disk_.Text(kKept);
+        CountRecords(kept, recorded, lost);
+        for (const KeptLines::KeptLine& line : ReadKeptFile(kept, SIZE_MAX).lines)
+            ++unwritten[{line.fileName, line.line}];
+        for (const auto& [key, records] : recorded)
+            EXPECT_GE(found[key] + unwritten[key], std::min(records, made_[key]))
+                << key.second << " is counted written in " << key.first << " but lost by a "
+                << (disk_.cutting ? "power cut" : "kill");
         for (const auto& [key, made] : made_) {
             const int missing = std::max(0, made - found[key]);
             // Of identical lines, which are kept cannot be told.
             unrecorded[key.first] += made > 1 ? missing : std::max(0, missing - recorded[key]);
         }
+        // Lines said lost are counted once.
         for (const auto& [file, count] : unrecorded)
-            risk_[file] = std::max(risk_[file], count - lost[file]);
+            risk_[file] = std::max(risk_[file], count - lost[file] - said_[file]);
     }
 
     std::mt19937 random_;
     SimulatedDisk disk_;
     int teller_ = 0;
-    std::map<Key, int> made_, taken_;
+    std::map<Key, int> made_, restored_;
+    std::set<Key> fresh_; // made by the program running
     std::map<std::string, int> said_, risk_;
     std::map<int, int> plays_;
     std::vector<Key> lines_;
@@ -515,14 +602,12 @@ TEST(KeptLinesSimulation, EveryLineOnceOrSaidLostThroughKillsFailuresAndCollecto
     TestSupport::ScratchDir traces;
     qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(traces.Path()));
     const char* given = std::getenv("VNTZEL_TEST_SEED");
-    const unsigned first =
-        given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    const int schedules = given ? 1 : 3000;
-    for (int i = 0; i < schedules; ++i) {
-        const unsigned seed = first + static_cast<unsigned>(i);
+    const bool one = given && *given;
+    const unsigned first = one ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 1;
+    for (unsigned seed = first; seed < first + (one ? 1 : kSchedules); ++seed) {
         {
             Schedule schedule(seed);
-            schedule.Run(250);
+            schedule.Run(kSteps);
             schedule.Check();
         }
         if (::testing::Test::HasFailure()) {
