@@ -86,14 +86,17 @@ struct OpenFollowingCase {
 // On the worker: every byte of the file, checked against what the file system says of it before
 // and after the read, handed to take before the file is closed (a share's close is a round trip
 // too). A file known is looked at first, and not read while it is as known; seenChanged is told
-// when it is not. A failure looks at the file's folder too.
+// when it is not. A failure looks at the file's folder too; one whose folder answers is read once
+// more, as a folder coming back answers a read begun while it failed.
 void ReadFile(const std::string& key, const FileFingerprint& known,
               const std::function<void(ReadResult)>& take,
-              const std::function<void()>& seenChanged = {}) {
+              const std::function<void()>& seenChanged = {}, bool again = true) {
     ReadResult result;
     const auto fail = [&](int error) {
         result.error = error ? error : EIO;
         result.folderError = FolderErrorOf(key);
+        if (again && result.folderError == 0 && result.error != ENOENT && !result.changing)
+            return ReadFile(key, known, take, {}, false);
         take(result);
     };
     bool changed = false;
