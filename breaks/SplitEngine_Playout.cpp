@@ -148,6 +148,7 @@ void SplitEngine::StartCuedBreak() {
     cueFailed_ = false;
     cuedInPlace_ = false;
     Breaks::State().BreakRunning = true;
+    breakStartedAt_ = Platform::Clock::NowInstant();
     // Played: a later command for the same break is a new one.
     playAsked_ = {0, 0};
     waitTraced_.clear();
@@ -281,6 +282,7 @@ void SplitEngine::CompleteBreak() {
     EndBreakAndCueNext(false, false, false);
     StartEndOfBreakSignal();
     SendVantor("AD_BREAK_COMPLETED");
+    CatchUpWithMaster();
 }
 
 void SplitEngine::EndBreakWithoutAdverts() {
@@ -473,6 +475,7 @@ void SplitEngine::DumpBreak(bool NotifyNetwork) {
     if (NotifyNetwork) Send("AD_DUMP");
     MarkCuedBreakDone("dumped");
     EndBreakAndCueNext(true, NotifyNetwork, true);
+    CatchUpWithMaster();
 }
 
 void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool ForceCueAudio) {
@@ -481,6 +484,13 @@ void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool Fo
     const float endedTime = Split().CuedBreakTime;
     ClearAdvertBreak(StopAudio, true);
     CueNextBreak(NotifyNetwork, ForceCueAudio);
+    FollowHeldCue(held, endedDate, endedTime);
+}
+
+void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float endedTime) {
+    if (held.openDay) return OpenDay(held.date);
+    // The master's break, whichever it is, unless played, dumped or passed over here.
+    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
     if (held.time < 0) return;
     const auto [date, time] = HeldCueBreak(held, endedDate, endedTime);
     if (time < 0) {
