@@ -119,13 +119,15 @@ public:
     void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining);
     // The day a word of the master names: LogDate, else the master's day.
     int32_t MastersDay(std::optional<int32_t> LogDate) const;
-    // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue,
-    // or the master's break was played, dumped or passed over here: never played again);
-    // false when the cued break, the master's once cued, is to be played. Joining: the
-    // master's break was on air as this machine joined: played late, said (ADN3).
+    // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue;
+    // heard while the master's break is on air, which the master does not take; the master's
+    // break played, dumped or passed over here: never played again; another break on air here:
+    // followed as it ends); false when the cued break, the master's once cued, is to be played.
+    // Joining: the master's break was on air as this machine joined: played late, said (ADN3).
     bool PlayFromMaster(bool Joining);
-    // "AD_DUMP" from the master: false when it names a break done here (dumped or played
-    // here already): not taken. Else the master's break is cued, to be dumped.
+    // "AD_DUMP" from the master: false when its break was played, dumped or passed over here,
+    // or another break is on air here: not taken. Else the master's break is cued, to be
+    // dumped.
     bool DumpFromMaster();
 
     // Playout.
@@ -371,7 +373,8 @@ private:
     // program last running at last (date serial), below 0 when never. None is played late
     // when a master's kept cue decides what plays (playsLate false).
     void TellBreaksAtStart(double last, bool playsLate = true);
-    // The start's breaks are told once the clock's day's log is open, by whatever path opened it.
+    // The start's breaks are told once the start's day's log is at hand, whatever path opened a
+    // log.
     void TellStartOnceLogIsIn();
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);

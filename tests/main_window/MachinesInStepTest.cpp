@@ -23,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +44,11 @@ constexpr int kSchedules = 60; // instrumented code runs several times slower
 #else
 constexpr int kSchedules = 250;
 #endif
+
+// Adverts of 3 to 6 seconds, each its cart's.
+float Length(int32_t cart) {
+    return 3.0f + static_cast<float>(cart % 4);
+}
 
 // "hh:mm:ss" of seconds past a midnight.
 std::string ClockText(double seconds) {
@@ -462,23 +466,16 @@ std::string Station::Run() {
         general.LogLoadingMode = reload ? 1 : 0;
         general.LogLoadDailyInterval = 120;
         m.drop = general.DropLateAdBreaks;
-        // One machine's trace, to see a schedule through (VNTZEL_SYSTEMDRIVE names its folder).
-        if (const char* traced = std::getenv("VNTZEL_SIM_TRACE");
-            traced && std::atoi(traced) == m.index)
-            GeneralFunctions::State().DebugMode = -1;
         if (slave) MainSettings::Settings().Network.MasterName = "127.0.0.1";
         m.offset = slave ? Random(-3, 3) : 0;
         latency_[m.index] = Random(0.01, 0.3);
         BreakCarts::SetCartReader([](int32_t cart, BreakCarts::CartTiming& timing) {
-            const float length = 3.0f + static_cast<float>(cart % 4);
-            timing = BreakCarts::CartTiming{length, length - 0.5f};
+            timing = BreakCarts::CartTiming{Length(cart), Length(cart) - 0.5f};
             return int16_t{0};
         });
         for (const StationBreak& b : breaks_)
-            for (int32_t cart : b.carts) {
-                const float length = 3.0f + static_cast<float>(cart % 4);
-                m.players.timing[cart] = {length, length - 0.5f};
-            }
+            for (int32_t cart : b.carts)
+                m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
         Note("machine " + std::to_string(m.index) + ": auto play " +
              std::to_string(general.AutoPlayAdBreaks) + ", late limit " +
              std::to_string(general.DropLateAdBreaks) + ", clock " + std::to_string(m.offset) +
@@ -493,7 +490,7 @@ std::string Station::Run() {
         for (int s = 1; s <= kSlaves; ++s) {
             Machine& slave = machines_[s];
             if (Chance(0.4))
-                slave.logAt[day] = day == kDay ? from_ - 1 : from_ - 1;
+                slave.logAt[day] = from_ - 1;
             else if (day == kDay)
                 slave.logAt[day] = from_ + Random(0, 300);
             else
@@ -687,7 +684,6 @@ TEST(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules)
             journal = station.Journal();
         }
         Platform::Clock::UseSystemClock();
-        if (std::getenv("VNTZEL_SIM_SHOW")) std::cout << journal;
         ASSERT_EQ(faults, "") << "seed " << seed << " (VNTZEL_SIM_SEED=" << seed
                               << " runs it alone)\n"
                               << journal;
