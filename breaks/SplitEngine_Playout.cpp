@@ -489,11 +489,10 @@ void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool Fo
 
 void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float endedTime) {
     if (held.openDay) return OpenDay(held.date);
-    // The master's break, whichever it is, unless played, dumped or passed over here.
-    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
     if (held.time < 0) return;
     const auto [date, time] = HeldCueBreak(held, endedDate, endedTime);
-    if (time < 0) {
+    // The master's break is followed wherever it is, unless played, dumped or passed over here.
+    if (time < 0 && (!held.fromMaster || DoneBreakAt(held.date, held.time, true) >= 0)) {
         // A cue of the ended break or an earlier one would play the past again.
         Trace("AD_CUE:Dropped at break end(no break after " + VB::ShortDate(endedDate) + " " +
               GeneralFunctions::FormatDuration(endedTime, 2) + "):" + VB::ShortDate(held.date) +
@@ -506,8 +505,11 @@ void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float en
         if (const std::string cue = NextBreakCueWord(); !cue.empty()) Send(cue);
         return;
     }
-    Trace("AD_CUE:Applied at break end:" + VB::ShortDate(date) + " " +
-          GeneralFunctions::FormatDuration(time, 2));
+    const auto [cuedDate, cuedTime] =
+        time < 0 ? std::pair{held.date, held.time} : std::pair{date, time};
+    Trace("AD_CUE:Applied at break end:" + VB::ShortDate(cuedDate) + " " +
+          GeneralFunctions::FormatDuration(cuedTime, 2));
+    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
     SetCurrentAdBreakTime(date, time, false, true);
 }
 
