@@ -119,7 +119,7 @@ bool ReplaceWorkingLog(int16_t Split, const std::string& bytes, const std::strin
     copying = true;
     CloseLogFile(Split);
     LogFetcher::Store(
-        working, std::make_shared<const std::string>(bytes), "",
+        working, std::make_shared<const std::string>(bytes),
         [Split, working, number](int error) { EditWritten(Split, working, number, error); },
         [Split, working] { EditsLost(Split, working); });
     OpenLogFile(Split, working);

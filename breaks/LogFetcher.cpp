@@ -37,7 +37,6 @@ struct Stored {
     bool answered = false;
     std::string working;
     Platform::FileImages::Bytes text;
-    std::string digest;
     std::function<void(int error)> done;
     std::function<void()> lost;
 };
@@ -55,13 +54,14 @@ std::string LaneOf(const std::string& path) {
     return "fetch:" + Platform::FileImages::KeyOf(FolderOf(path));
 }
 
-// On the worker: the folder can be looked at (0) or why not.
-int FolderError(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    Platform::FileFingerprint print;
-    if (!Platform::FileFingerprintOf(folder, print)) return errno ? errno : EIO;
-    // A folder closed to us is the folder's trouble, not its files'.
-    return ::access(Platform::HostPath(folder).c_str(), X_OK) == 0 ? 0 : (errno ? errno : EACCES);
+std::shared_ptr<Disk>& DiskInUse() {
+    static std::shared_ptr<Disk> disk = std::make_shared<Disk>(); // on the event loop
+    return disk;
+}
+
+// The disk a job posted now works on.
+std::shared_ptr<Disk> TheDisk() {
+    return DiskInUse();
 }
 
 // An open refused as a writer refuses it while it writes the file: its rights or its lock.
@@ -70,39 +70,45 @@ bool RefusedByWriter(int error) {
            error == EAGAIN || error == ENOLCK;
 }
 
-std::optional<std::string> ReadKept(const std::string& working) {
-    std::string bytes;
-    if (!Platform::ReadWholeFile(Platform::ResolveExisting(KeptPath(working)), bytes))
-        return std::nullopt;
-    std::istringstream in(bytes);
+// On the worker: the digest kept beside the working log. One that cannot be read is no answer:
+// it is not "none".
+void ReadKept(Disk& disk, const std::string& working, Look& look) {
+    const Platform::FileImages::WholeRead read =
+        disk.Read(Platform::ResolveExisting(KeptPath(working)));
+    if (!read.read && read.error != ENOENT) {
+        look.keptError = read.error ? read.error : EIO;
+        return;
+    }
+    look.keptRead = true;
+    std::istringstream in(read.bytes);
     std::string digest;
     // A fingerprint of an older copy is no digest.
-    if (!(in >> digest) || digest.size() != 16 ||
-        digest.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return std::nullopt;
-    return digest;
+    if (read.read && in >> digest && digest.size() == 16 &&
+        digest.find_first_not_of("0123456789abcdef") == std::string::npos)
+        look.kept = digest;
 }
 
 // On the worker: what the working log's folder says of it.
-void LookAtWorking(const Ask& ask, Look& look) {
+void LookAtWorking(Disk& disk, const Ask& ask, Look& look) {
     Platform::FileFingerprint working;
-    if (Platform::FileFingerprintOf(ask.working, working))
+    if (disk.Look(ask.working, working))
         look.workingSize = working.size;
     else if (errno != ENOENT)
         look.workingError = errno ? errno : EIO;
-    if (ask.wantKept && look.workingError == 0) look.kept = ReadKept(ask.working);
+    // Without a working log every delivery is new: its digest is not asked.
+    if (ask.wantKept && look.workingSize > 0) ReadKept(disk, ask.working, look);
 }
 
 // On the worker: the delivered log itself.
-void LookAtSource(const Ask& ask, Look& look) {
+void LookAtSource(Disk& disk, const Ask& ask, Look& look) {
     // Its looks are kept under the name it has on disk, whatever its case.
     look.source = Platform::ResolveExisting(ask.source);
-    look.folderError = FolderError(ask.source);
+    look.folderError = disk.FolderError(FolderOf(ask.source));
     look.readFrom = Platform::Clock::TickCount();
     if (look.folderError != 0) {
         look.error = look.folderError;
     } else {
-        Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(ask.source);
+        Platform::FileImages::WholeRead read = disk.Read(ask.source);
         if (read.read) {
             look.print = read.print;
             auto text = std::make_shared<const std::string>(CopyText(read.bytes));
@@ -110,7 +116,8 @@ void LookAtSource(const Ask& ask, Look& look) {
             look.text = std::move(text);
         } else {
             look.error = read.error ? read.error : EIO;
-            look.held = RefusedByWriter(look.error);
+            look.changing = read.changing;
+            look.held = read.changing || RefusedByWriter(look.error);
         }
     }
     look.readTo = Platform::Clock::TickCount();
@@ -131,6 +138,30 @@ bool HeardSlow(const std::string& lane, const std::string& what, double seconds,
     if (lane.rfind("fetch:", 0) != 0 && lane.rfind("store:", 0) != 0) return false;
     if (Slow()) Slow()(what, seconds, ended);
     return true;
+}
+
+int Disk::FolderError(const std::string& folder) {
+    return Platform::FolderError(folder);
+}
+
+bool Disk::Look(const std::string& path, Platform::FileFingerprint& print) {
+    return Platform::FileFingerprintOf(path, print);
+}
+
+int64_t Disk::Size(const std::string& path) {
+    return static_cast<int64_t>(GeneralFunctions::SafeFileLen(path));
+}
+
+Platform::FileImages::WholeRead Disk::Read(const std::string& path) {
+    return Platform::FileImages::ReadChecked(path);
+}
+
+bool Disk::Replace(const std::string& path, const std::string& bytes) {
+    return Platform::ReplaceWholeFile(path, bytes);
+}
+
+void UseDisk(std::shared_ptr<Disk> disk) {
+    DiskInUse() = disk ? std::move(disk) : std::make_shared<Disk>();
 }
 
 std::string CopyText(const std::string& bytes) {
@@ -172,7 +203,7 @@ void StoreAgain(const std::string& working) {
     const auto found = LastStores().find(Platform::FileImages::KeyOf(working));
     if (found == LastStores().end() || !found->second.failed) return;
     const Stored last = found->second;
-    Store(last.working, last.text, last.digest, last.done, last.lost);
+    Store(last.working, last.text, last.done, last.lost);
 }
 
 } // namespace
@@ -182,6 +213,7 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
     StoreAgain(ask.working);
     auto look = std::make_shared<Look>();
     look->source = ask.source;
+    look->asked = Platform::Clock::TickCount();
     // Told when the last of its parts ends.
     auto parts = std::make_shared<int>(ask.working.empty() ? 1 : 2);
     auto ended = [source = ask.source, look, parts, done = std::move(done)] {
@@ -189,19 +221,22 @@ bool Fetch(const Ask& ask, std::function<void(const Look&)> done) {
         Running().erase(source);
         if (done) done(*look);
     };
+    const std::shared_ptr<Disk> disk = TheDisk();
+    const Platform::FileWork::Turn turn{ask.first ? 1 : 0};
     if (!ask.working.empty())
         Platform::FileWork::Post(
             LaneOf(ask.working), "Looking at the working log " + ask.working,
-            [ask, look] { LookAtWorking(ask, *look); }, ended);
+            [disk, ask, look] { LookAtWorking(*disk, ask, *look); }, ended, turn);
     Platform::FileWork::Post(
         LaneOf(ask.source), "Looking at the log " + ask.source,
-        [ask, look] { LookAtSource(ask, *look); }, ended);
+        [disk, ask, look] { LookAtSource(*disk, ask, *look); }, ended, turn);
     return true;
 }
 
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done) {
-    if (paths.empty()) return;
+    static std::set<std::string> looking; // first lanes of the looks running, on the event loop
+    if (paths.empty() || !looking.insert(LaneOf(paths.front())).second) return;
     // Each folder's files on that folder's lane: a folder that hangs holds, and is said as,
     // itself alone.
     std::map<std::string, std::vector<size_t>> byLane;
@@ -214,33 +249,31 @@ void Sizes(const std::vector<std::string>& paths,
     for (const auto& [lane, indexes] : byLane)
         Platform::FileWork::Post(
             lane, "Looking for the logs of the coming days in " + FolderOf(paths[indexes[0]]),
-            [paths, indexes = indexes, sizes, folderError, asked = lane == first] {
-                if (asked) *folderError = FolderError(paths[indexes[0]]);
+            [disk = TheDisk(), paths, indexes = indexes, sizes, folderError,
+             asked = lane == first] {
+                if (asked) *folderError = disk->FolderError(FolderOf(paths[indexes[0]]));
                 for (const size_t i : indexes)
-                    (*sizes)[i] = static_cast<int64_t>(GeneralFunctions::SafeFileLen(paths[i]));
+                    (*sizes)[i] = disk->Size(paths[i]);
             },
-            [sizes, folderError, lanes, done] {
-                if (--*lanes == 0 && done) done(*sizes, *folderError);
+            [sizes, folderError, lanes, first, done] {
+                if (--*lanes > 0) return;
+                looking.erase(first);
+                if (done) done(*sizes, *folderError);
             });
 }
 
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done,
-           std::function<void()> lost) {
+           std::function<void(int error)> done, std::function<void()> lost) {
     Platform::FileImages::Put(working, *text);
     const std::string key = Platform::FileImages::KeyOf(working);
     Stored& last = LastStores()[key];
-    last = Stored{last.number + 1, false, false, working, text, digest, done, std::move(lost)};
+    last = Stored{last.number + 1, false, false, working, text, done, std::move(lost)};
     auto error = std::make_shared<int>(0);
     ++StoresLeft();
     Platform::FileWork::Post(
         "store:" + Platform::FileImages::KeyOf(FolderOf(working)), "Writing the log " + working,
-        [working, text, digest, error] {
-            if (!Platform::ReplaceWholeFile(working, *text))
-                *error = errno ? errno : EIO;
-            else if (!digest.empty()) // Without it a restart keeps the working log as it is
-                                      // until a new delivery.
-                Platform::ReplaceWholeFile(KeptPath(working), digest + "\r\n");
+        [disk = TheDisk(), working, text, error] {
+            if (!disk->Replace(working, *text)) *error = errno ? errno : EIO;
             --StoresLeft();
         },
         [key, number = last.number, error, done = std::move(done)] {
@@ -256,13 +289,19 @@ void Store(const std::string& working, const Platform::FileImages::Bytes& text,
         });
 }
 
-void Keep(const std::string& working, const std::string& digest) {
+void Keep(const std::string& working, const std::string& digest,
+          std::function<void(int error)> done) {
     ++StoresLeft();
-    Platform::FileWork::Post("store:" + Platform::FileImages::KeyOf(FolderOf(working)),
-                             "Writing " + KeptPath(working), [working, digest] {
-                                 Platform::ReplaceWholeFile(KeptPath(working), digest + "\r\n");
-                                 --StoresLeft();
-                             });
+    auto error = std::make_shared<int>(0);
+    Platform::FileWork::Post(
+        "store:" + Platform::FileImages::KeyOf(FolderOf(working)), "Writing " + KeptPath(working),
+        [disk = TheDisk(), working, digest, error] {
+            if (!disk->Replace(KeptPath(working), digest + "\r\n")) *error = errno ? errno : EIO;
+            --StoresLeft();
+        },
+        [error, done = std::move(done)] {
+            if (done) done(*error);
+        });
 }
 
 namespace {

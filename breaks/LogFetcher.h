@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct Ask {
     std::string source;  // the delivered log
     std::string working; // its working log: its size, and its digest when wanted, are read too
     bool wantKept = false;
+    // The day's log: looked at before the folder's other looks waiting in its lane.
+    bool first = false;
 };
 
 struct Look {
@@ -26,16 +29,23 @@ struct Look {
     int error = 0;
     int folderError = 0; // the source folder itself could not be looked at
     // Its open was refused while its folder answers (a writer's lock, its rights while it
-    // writes): the log is being written, not failing.
+    // writes), or it changed under every read: the log is being written, not failing.
     bool held = false;
-    // When it was read, on the steady clock (TickCount): from the start of the read to its end.
-    uint32_t readFrom = 0, readTo = 0;
+    bool changing = false; // held for changing under every read, its open not refused
+    // On the steady clock (TickCount): when the look was asked for, and the read from its start
+    // to its end (a slow share or a busy lane between).
+    uint32_t asked = 0, readFrom = 0, readTo = 0;
     Platform::FileFingerprint print;
     Platform::FileImages::Bytes text; // lines each ended by CR LF, carriage returns dropped
     std::string digest;               // of text
     int64_t workingSize = -1;         // the working log's size; -1 when it is missing
     int workingError = 0; // the working log could not be looked at (not ENOENT): size unknown
-    std::optional<std::string> kept; // the digest kept beside the working log (when wanted)
+    // The digest kept beside the working log, when wanted and the working log is there:
+    // keptRead once looked for (kept empty: there is none, an older copy), keptError when it
+    // could not be read.
+    std::optional<std::string> kept;
+    bool keptRead = false;
+    int keptError = 0;
 };
 
 // Looks at the log on its folder's lane, and at its working log on that one's folder's lane (a
@@ -45,22 +55,22 @@ struct Look {
 bool Fetch(const Ask& ask, std::function<void(const Look&)> done);
 
 // Whether each path is a file, each on its own folder's lane: done gets the sizes (-1: missing)
-// and the errno of the first path's folder when it could not be looked at (0: none).
+// and the errno of the first path's folder when it could not be looked at (0: none). While such
+// a look of the first path's folder waits or runs, none is added: done is dropped.
 void Sizes(const std::vector<std::string>& paths,
            std::function<void(const std::vector<int64_t>& sizes, int folderError)> done);
 
-// The working log becomes text, whole or not at all, and the digest is kept beside it (an
-// empty digest leaves the kept one as it is: an edit of the same delivery); the bytes are its
-// image from now on. Stores of a folder are written in the order made. done gets 0 or the errno
-// of the failed write. A failed store that no later one replaced is kept and written again, with
-// the same done, at the next look of its log. lost, when given, is called instead should the
-// program end before the store is written (FinishStores).
+// The working log becomes text, whole or not at all; the bytes are its image from now on. Stores of
+// a folder are written in the order made. done gets 0 or the errno of the failed write. A failed
+// store that no later one replaced is kept and written again, with the same done, at the next look
+// of its log. lost, when given, is called instead should the program end before the store is
+// written (FinishStores).
 void Store(const std::string& working, const Platform::FileImages::Bytes& text,
-           const std::string& digest, std::function<void(int error)> done,
-           std::function<void()> lost = {});
-// Only the digest is kept beside the working log (the source seen first over a working log
-// that has none).
-void Keep(const std::string& working, const std::string& digest);
+           std::function<void(int error)> done, std::function<void()> lost = {});
+// The digest of the delivery the working log holds is kept beside it, after the stores made
+// before; done gets 0 or the errno of the failed write.
+void Keep(const std::string& working, const std::string& digest,
+          std::function<void(int error)> done);
 // The program's end: the stores not yet written, or whose write failed and was not replaced,
 // are written within milliseconds, those that fail tried again; a store still not written then
 // is lost: its lost is called, or that is told. True when every store is written.
@@ -72,6 +82,24 @@ using SlowListener = std::function<void(const std::string& what, double seconds,
 void SetSlowListener(SlowListener listener);
 // A slow-work notice: true when it was of a log lane (and went to the listener).
 bool HeardSlow(const std::string& lane, const std::string& what, double seconds, bool ended);
+
+// The file calls the looks and stores make on their workers: the host's. A test puts a
+// simulated share in their place (UseDisk).
+class Disk {
+public:
+    virtual ~Disk() = default;
+    // 0 when the folder can be looked at and entered, else why not.
+    virtual int FolderError(const std::string& folder);
+    // False, errno telling why, when the file cannot be looked at.
+    virtual bool Look(const std::string& path, Platform::FileFingerprint& print);
+    // Its size; -1 when it is no file that can be looked at.
+    virtual int64_t Size(const std::string& path);
+    virtual Platform::FileImages::WholeRead Read(const std::string& path);
+    // Replaced whole or not at all; false, errno telling why.
+    virtual bool Replace(const std::string& path, const std::string& bytes);
+};
+// Tests: the disk of the looks and stores posted from now on; none: the host's.
+void UseDisk(std::shared_ptr<Disk> disk);
 
 // The text as a copy writes it, and its digest.
 std::string CopyText(const std::string& bytes);

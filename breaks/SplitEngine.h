@@ -157,15 +157,19 @@ public:
     // The source log is looked at and read off the event loop (LogFetcher). It is new when its
     // text differs from the text last taken (its digest kept beside the working log, so a
     // restart knows it); with none kept, the working log stands and the source seen then is
-    // the one it came from. A new one is copied once it has settled. True when the look ended
-    // here (file work run here) and found nothing new or took it.
+    // the one it came from; with one that cannot be read, nothing is decided until it can. A
+    // new one is copied once it has settled. The day's log is looked at before the folder's
+    // other looks. True when the look ended here (file work run here) and found nothing new or
+    // took it.
     bool CheckForNewLogFile(bool SkipReCue);
     bool CopyNewLogFile(const std::string& SourceFileName);
     // One look at a source log: true once this machine has seen it unchanged (size, file and
     // change time, text) across looks a log-update interval apart on its steady clock, timed
     // when each read. Each source has looks of its own, forgotten at a look that does not
-    // settle and after a gap of two intervals (unless settled); one its writer holds counts as
-    // changing; one not settled after three intervals is told once, and again when it goes in.
+    // settle and when none was asked for two intervals after a read ended (unless settled; the
+    // time a share takes, or its lane waits, is no gap); one its writer holds counts as
+    // changing; one not settled after three intervals is told once, with the cause of a refused
+    // open, and again when it goes in.
     bool SourceSettled(const std::string& path);
 
     // The window's log timers: late dump, automatic play and scheduled reload every second;
@@ -279,8 +283,17 @@ private:
     // not read in time.
     std::string AudioWhy(const AdvertEntry& advert);
     // The cued break's audio files missing or unreadable are said once each, with the file and
-    // the break, as soon as known (its load, a read's end), and their return.
+    // the break, as soon as known (its load, a read's end), and their return; those whose folder
+    // fails are said as the folder.
     void TellAudioFiles();
+    // A read or look of a file ended: when it is the audio of a break to come, its folder's
+    // failure is said once, as the folder, with its cause, and once on its return.
+    void AudioFileRead(const std::string& key);
+    // A player holding an advert still to start, whose file has a newer version in memory, is
+    // cued again with it, unless its segue point is too near.
+    void CueNewAudio();
+    // The advert put on air from the player plays a version its file no longer holds: said once.
+    void TellOlderAudio(int16_t player, const AdvertEntry& advert);
     // Whether the advert's audio file is missing, as far as the split can tell now; the answer
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
@@ -465,9 +478,33 @@ private:
     bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
     // A day's working log has come in while another day is open (or none).
     void LogArrived(int32_t date);
-    // A share failure of the source folder is said once, naming the log it failed at, and its
-    // return naming the same log.
+    // What a look met is said for what has it: the source folder, or the log alone.
     void SourceFolderLooked(const LogFetcher::Look& look);
+    // A failure of the source folder is said once, naming the log it failed at (error 0: it
+    // answered), and its return naming the same log.
+    void FolderLooked(const std::string& folder, int error, const std::string& at);
+    // A file of the intake that cannot be read while its folder answers (error 0: it was read,
+    // or is missing): said once, naming it and its cause, once it has failed for seconds, and
+    // its return once, each with its code.
+    struct Codes {
+        const char* failed;
+        const char* back;
+    };
+    void FileLooked(const std::string& label, const std::string& path, int error, double seconds,
+                    const Codes& codes, const std::string& consequence);
+    // The digest of the text last taken into the working log is known: here, or read by the
+    // look. False when it could not be read, or was forgotten since the look asked: the
+    // delivery is then neither taken nor counted as taken.
+    bool KeptKnown(const std::string& working, const LogFetcher::Look& look);
+    // The digest of the delivery taken into working is kept beside it; a failed write is said
+    // once, written again at each look of it, and its return said.
+    void KeepDigest(const std::string& working, const std::string& digest);
+    void DigestKept(const std::string& working, const std::string& digest, int error);
+    // A delivered log whose open is refused for a minute or more from its last read: it may be
+    // its rights, said once for each such row of refusals.
+    void RefusedAWhile(const LogFetcher::Look& look);
+    // A line of the error file, with its code, said as a problem, and the status shown.
+    void SayLogTrouble(const std::string& line);
     // The look read a log with text. One its writer refused counts as a log still changing;
     // one that failed or found nothing ends the looks' row (LookEnds).
     bool Readable(const LogFetcher::Look& look);
@@ -647,7 +684,7 @@ private:
         SourceSeen seen;               // at the last look
         uint32_t since = 0;            // tick count of the first look at that print
         uint32_t first = 0;            // tick count of the first of the looks in a row
-        uint32_t last = 0;             // tick count of the last look
+        uint32_t last = 0;             // tick count of the end of the last look's read
         bool told = false;             // told as not settling (and not settled since)
         bool settledAfterTold = false; // settled since: its taking is said
         bool fresh = false;            // the last look did not settle: the next starts afresh
@@ -656,6 +693,19 @@ private:
     std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
     // The digest of the source text last taken, by working-log path.
     std::map<std::string, std::string> copied_;
+    // Digests not yet known to be kept beside their working logs, by working-log path.
+    struct UnkeptDigest {
+        std::string digest;
+        bool writing = false;
+        GeneralFunctions::FailureEpisode failure;
+    };
+    std::map<std::string, UnkeptDigest> unkept_;
     std::map<std::string, GeneralFunctions::FailureEpisode> shareFailures_; // by source folder
+    std::map<std::string, GeneralFunctions::FailureEpisode> wallFailures_;  // by audiowall folder
+    // Files of the intake that cannot be read (delivered logs, records of the log last taken),
+    // by path, while they fail.
+    std::map<std::string, GeneralFunctions::LastingFailure> fileFailures_;
+    // Delivered logs whose opens are refused (EACCES, EPERM) since their last read, by path.
+    std::map<std::string, GeneralFunctions::LastingFailure> refusals_;
     GeneralFunctions::FailureEpisode copyFailures_;
 };

@@ -18,8 +18,12 @@
 
 namespace {
 
-// The looks at a source span this many log-update intervals before it is told as not settling.
+// The looks at a source span this many log-update intervals before it is told as not settling;
+// a record of the intake that cannot be read is said once it has failed as long.
 constexpr double kTellAfterIntervals = 3.0;
+// A log whose open is refused for this many intervals, a minute at least, may be closed to us.
+constexpr double kRightsAfterIntervals = 10.0;
+constexpr double kRightsAfterSeconds = 60.0;
 // A timer's look may come this much before its interval is up.
 constexpr double kLookSlack = 0.25;
 
@@ -46,7 +50,7 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     auto taken = std::make_shared<bool>(false);
     auto asking = std::make_shared<bool>(true);
     QPointer<SplitEngine> self(this);
-    LogFetcher::Fetch({intake.source, intake.working, !copied_.count(intake.working)},
+    LogFetcher::Fetch({intake.source, intake.working, !copied_.count(intake.working), true},
                       [self, intake, taken, asking](const LogFetcher::Look& look) {
                           if (!self) return;
                           // A caller that opens the log itself does so only while it waits here:
@@ -64,7 +68,8 @@ bool SplitEngine::Looked(const Intake& intake, const LogFetcher::Look& look) {
     if (!Readable(look)) return false;
     const Breaks::BreaksState& state = Breaks::State();
     // A working log that cannot be looked at is not missing: nothing is taken over it.
-    if (state.BreakRunning || state.LogCopyInProgress || look.workingError != 0)
+    if (state.BreakRunning || state.LogCopyInProgress || look.workingError != 0 ||
+        !KeptKnown(intake.working, look))
         return LookEnds(look.source), false;
     if (!SourceIsNew(intake.working, look)) return SourceTaken(look.source, false), true;
     // A delivery still being written is left until it has stopped changing, whoever asks.
@@ -113,14 +118,20 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
     auto stored = std::make_shared<bool>(true);
     QPointer<SplitEngine> self(this);
     // The working log is read from memory at once; the disk takes it on a lane of its own.
-    LogFetcher::Store(intake.working, look.text, look.digest, [self, intake, stored](int error) {
-        if (!self) return;
-        *stored = error == 0;
-        if (error == 0) return self->CopyWorked(intake.source);
-        // Tried again at the next look.
-        self->copied_.erase(intake.working);
-        self->CopyFailed(error, intake);
-    });
+    LogFetcher::Store(intake.working, look.text,
+                      [self, intake, stored, digest = look.digest](int error) {
+                          if (!self) return;
+                          *stored = error == 0;
+                          if (error == 0) {
+                              // Without it a restart keeps the working log as it is until a new
+                              // delivery.
+                              self->KeepDigest(intake.working, digest);
+                              return self->CopyWorked(intake.source);
+                          }
+                          // Tried again at the next look.
+                          self->copied_.erase(intake.working);
+                          self->CopyFailed(error, intake);
+                      });
     return *stored;
 }
 
@@ -157,22 +168,93 @@ void SplitEngine::WorkingLogRead(const std::string& key, const Platform::FileIma
 }
 
 void SplitEngine::SourceFolderLooked(const LogFetcher::Look& look) {
-    const std::string folder = GeneralFunctions::GetDirectoryPart(look.source, false);
+    FolderLooked(GeneralFunctions::GetDirectoryPart(look.source, false), look.folderError,
+                 look.source);
+    if (look.folderError != 0) return;
+    RefusedAWhile(look);
+    // A log whose open its writer refuses is being written: neither failing nor read.
+    if (look.held) return;
+    FileLooked("The delivered log ", look.source, look.error == ENOENT ? 0 : look.error, 0,
+               {"[Code:ADL10] ", "[Code:ADL11] "}, "it is looked at again at each interval");
+}
+
+void SplitEngine::FolderLooked(const std::string& folder, int error, const std::string& at) {
     GeneralFunctions::FailureEpisode& episode = shareFailures_[folder];
-    // A log whose open its writer refuses is the log's, not its folder's.
-    const bool failed =
-        look.folderError != 0 || (look.error != 0 && look.error != ENOENT && !look.held);
-    std::string text;
-    if (!failed && episode.Worked())
-        text = "[Code:ADL4] The log source folder " + folder + " answers again (it failed at " +
-               episode.What() + ")";
-    else if (failed && episode.Failed(look.source))
-        text = "[Code:ADL3] The log source folder " + folder + " cannot be read (" +
-               GeneralFunctions::CauseText(look.error) + ") at " + look.source +
-               ": the split plays from its working logs";
-    if (text.empty()) return;
-    ZEL_Specific::WriteErrorLog(kSplit, text);
-    GeneralFunctions::TellProblem(text.substr(text.find(']') + 2));
+    if (error == 0 && episode.Worked())
+        SayLogTrouble("[Code:ADL4] The log source folder " + folder +
+                      " answers again (it failed at " + episode.What() + ")");
+    else if (error != 0 && episode.Failed(at))
+        SayLogTrouble("[Code:ADL3] The log source folder " + folder + " cannot be read (" +
+                      GeneralFunctions::CauseText(error) + ") at " + at +
+                      ": the split plays from its working logs");
+}
+
+void SplitEngine::FileLooked(const std::string& label, const std::string& path, int error,
+                             double seconds, const Codes& codes, const std::string& consequence) {
+    if (error == 0) {
+        const auto at = fileFailures_.find(path);
+        if (at == fileFailures_.end()) return;
+        const bool told = at->second.Worked();
+        fileFailures_.erase(at);
+        if (told) SayLogTrouble(codes.back + label + path + " can be read again");
+        return;
+    }
+    if (fileFailures_[path].Failed(Platform::Clock::TickCount(), seconds))
+        SayLogTrouble(codes.failed + label + path + " cannot be read (" +
+                      GeneralFunctions::CauseText(error) + "): " + consequence);
+}
+
+void SplitEngine::KeepDigest(const std::string& working, const std::string& digest) {
+    UnkeptDigest& unkept = unkept_[working];
+    unkept.digest = digest;
+    unkept.writing = true;
+    QPointer<SplitEngine> self(this);
+    LogFetcher::Keep(working, digest, [self, working, digest](int error) {
+        if (self) self->DigestKept(working, digest, error);
+    });
+}
+
+void SplitEngine::DigestKept(const std::string& working, const std::string& digest, int error) {
+    const auto at = unkept_.find(working);
+    // A later digest's write answers for it.
+    if (at == unkept_.end() || at->second.digest != digest) return;
+    const std::string path = LogFetcher::KeptPath(working);
+    if (error == 0) {
+        const bool told = at->second.failure.Worked();
+        unkept_.erase(at);
+        if (told)
+            SayLogTrouble("[Code:ADL15] The record of the log last taken " + path +
+                          " is written again");
+        return;
+    }
+    at->second.writing = false;
+    if (at->second.failure.Failed())
+        SayLogTrouble("[Code:ADL14] The record of the log last taken " + path +
+                      " cannot be written (" + GeneralFunctions::CauseText(error) +
+                      "): it is written again at each look; until it is, a restart would take the "
+                      "delivery in " +
+                      working + " again");
+}
+
+bool SplitEngine::KeptKnown(const std::string& working, const LogFetcher::Look& look) {
+    // A record whose write failed is written again first.
+    const auto unkept = unkept_.find(working);
+    if (unkept != unkept_.end() && !unkept->second.writing)
+        KeepDigest(working, unkept->second.digest);
+    if (look.keptRead || look.keptError != 0)
+        FileLooked("The record of the log last taken ", LogFetcher::KeptPath(working),
+                   look.keptError,
+                   kTellAfterIntervals * std::max<double>(2.0, Split().LogUpdateInterval),
+                   {"[Code:ADL12] ", "[Code:ADL13] "},
+                   "no delivery goes into " + working + " until it can");
+    // Forgotten since the look asked (a copy that failed): the next look reads it.
+    return look.keptError == 0 &&
+           (look.keptRead || look.workingSize <= 0 || copied_.count(working) > 0);
+}
+
+void SplitEngine::SayLogTrouble(const std::string& line) {
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
     ShowStatus();
 }
 
@@ -227,7 +309,7 @@ bool SplitEngine::SourceIsNew(const std::string& working, const LogFetcher::Look
             // No digest yet (an older copy, or its write failed): the working log stands, with
             // the operator's edits, and the source seen now is the one it was taken from.
             copied_[working] = look.digest;
-            LogFetcher::Keep(working, look.digest);
+            KeepDigest(working, look.digest);
             return false;
         }
         known = copied_.emplace(working, *look.kept).first;
@@ -254,13 +336,17 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
     // the start of this one.
     const uint32_t tick = look.readFrom;
     const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
-    auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, tick});
+    auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, look.asked});
     SourceLooks& looks = at->second;
-    // Looks far apart (none while breaks ran, or the day moved on; more than one look missed)
-    // start afresh, unless what they see had settled.
-    const bool apart = Seconds(looks.last, tick) > 2 * interval + kLookSlack;
-    if (apart) looks.first = tick;
-    looks.last = tick;
+    // Looks far apart (none asked while breaks ran, or the day moved on; more than one look
+    // missed) start afresh, unless what they see had settled. Time the share took, or the
+    // look waited in its lane, is no gap.
+    const bool apart = Seconds(looks.last, look.asked) > 2 * interval + kLookSlack;
+    // It is told as changing once changes were seen for a time from the end of the first read
+    // of a row of looks, as it is taken an interval after one: the time a read takes counts in
+    // neither.
+    if (first || apart || looks.fresh || looks.settled) looks.first = look.readTo;
+    looks.last = look.readTo;
     // A look its writer refused, or after one that did not settle, sees a change.
     const bool changed =
         first || (apart && !looks.settled) || look.held || looks.fresh || !(looks.seen == seen);
@@ -281,14 +367,29 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
         unsettled < kTellAfterIntervals * interval - kLookSlack)
         return settled;
     looks.told = true;
-    const std::string text = "The new log file " + path + " is still changing after " +
-                             std::to_string(static_cast<int64_t>(unsettled)) +
-                             " seconds: it is taken once it stays the same for " +
-                             std::to_string(static_cast<int64_t>(interval)) + " seconds";
-    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL1] " + text);
-    GeneralFunctions::TellProblem(text);
-    ShowStatus();
+    const std::string refused =
+        look.held && !look.changing
+            ? " (its open is refused: " + GeneralFunctions::CauseText(look.error) + ")"
+            : "";
+    SayLogTrouble("[Code:ADL1] The new log file " + path + " is still changing after " +
+                  std::to_string(static_cast<int64_t>(unsettled)) + " seconds" + refused +
+                  ": it is taken once it stays the same for " +
+                  std::to_string(static_cast<int64_t>(interval)) + " seconds");
     return false;
+}
+
+void SplitEngine::RefusedAWhile(const LogFetcher::Look& look) {
+    if (look.error == 0 || look.error == ENOENT) refusals_.erase(look.source);
+    if (!look.held || (look.error != EACCES && look.error != EPERM)) return;
+    GeneralFunctions::LastingFailure& refused = refusals_[look.source];
+    const double interval = std::max<double>(2.0, Split().LogUpdateInterval);
+    if (!refused.Failed(look.readFrom,
+                        std::max(kRightsAfterSeconds, kRightsAfterIntervals * interval)))
+        return;
+    SayLogTrouble("[Code:ADL1] The new log file " + look.source + " is still refused after " +
+                  std::to_string(static_cast<int64_t>(refused.Lasted(look.readFrom))) +
+                  " seconds (" + GeneralFunctions::CauseText(look.error) +
+                  "): this machine may not have the rights to read it");
 }
 
 void SplitEngine::SourceTaken(const std::string& path, bool copied) {
@@ -298,10 +399,7 @@ void SplitEngine::SourceTaken(const std::string& path, bool copied) {
     looks_.erase(at);
     if (!told) return;
     if (!copied) return ShowStatus();
-    const std::string text = "The new log file " + path + " has stopped changing and was taken";
-    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADL2] " + text);
-    GeneralFunctions::TellProblem(text);
-    ShowStatus();
+    SayLogTrouble("[Code:ADL2] The new log file " + path + " has stopped changing and was taken");
 }
 
 void SplitEngine::CopyFailed(int hostError, const Intake& intake) {

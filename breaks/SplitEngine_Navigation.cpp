@@ -104,6 +104,7 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
                                             const Platform::FileImages::Image& image) {
             ContextScope scope(*context);
             WorkingLogRead(key, image);
+            AudioFileRead(key);
             OnFileRead();
         });
 }
@@ -369,6 +370,7 @@ void SplitEngine::OnFileRead() {
         entry.AudioMissing = entry.Playable() && players_->CartAudioKnownMissing(entry.CartNumber);
     }
     TellAudioFiles();
+    CueNewAudio();
     // The next advert is cued as soon as its audio is in memory.
     if (running && BreakTickEnabled() && NextAdvertAudioArrived()) {
         TickHold hold(*this);

@@ -152,6 +152,8 @@ void SplitEngine::StartCuedBreak() {
     // Played: a later command for the same break is a new one.
     playAsked_ = {0, 0};
     waitTraced_.clear();
+    // Each advert's file is looked at again as the break starts.
+    players_->ReadAheadCartAudio(readAhead_, true);
     SetBreakTickEnabled(true);
     emit logDisplayChanged();
 }
@@ -314,6 +316,7 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
 }
 
 void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
+    TellOlderAudio(player, advert);
     const ZEL_Common::SplitRecord& split = Split();
     onAir_[player] = {
         split.CuedBreakDate, split.CuedBreakTime, advert.CartNumber,  advert.Title,

@@ -238,14 +238,10 @@ bool SplitEngine::CheckForFutureLogFiles() {
     LogFetcher::Sizes(
         paths, [self, dates, paths](const std::vector<int64_t>& sizes, int folderError) {
             if (!self) return;
-            // Its return is said by the next look at a log: a look for names reads no log. It is
-            // shown over the status while it lasts.
-            if (folderError != 0) {
-                LogFetcher::Look look;
-                look.source = paths.front();
-                look.error = look.folderError = folderError;
-                return self->SourceFolderLooked(look);
-            }
+            // A folder that fails is shown over the status while it lasts.
+            self->FolderLooked(GeneralFunctions::GetDirectoryPart(paths.front(), false),
+                               folderError, paths.front());
+            if (folderError != 0) return;
             std::string missing;
             for (size_t i = 0; i < dates.size(); ++i)
                 if (sizes[2 * i] < 0 && sizes[2 * i + 1] < 0)
@@ -281,6 +277,8 @@ std::string SplitEngine::LogTrouble(std::string* detail) const {
     const auto failing = std::find_if(shareFailures_.begin(), shareFailures_.end(),
                                       [](const auto& folder) { return folder.second.Failing(); });
     const std::string unreadable = ZEL_Common::UnreadableWorkingLog(kSplit);
+    const auto file = std::find_if(fileFailures_.begin(), fileFailures_.end(),
+                                   [](const auto& failure) { return failure.second.Told(); });
     if (!slowLogWork_.empty())
         shortText = "a log folder does not answer",
         text = *slowLogWork_.begin() + " does not answer";
@@ -290,6 +288,8 @@ std::string SplitEngine::LogTrouble(std::string* detail) const {
     else if (!unreadable.empty())
         shortText = "the working log cannot be read",
         text = "Working log cannot be read : " + unreadable;
+    else if (file != fileFailures_.end())
+        shortText = "a log file cannot be read", text = "Log file cannot be read : " + file->first;
     if (detail) *detail = text;
     return shortText;
 }

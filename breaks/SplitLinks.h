@@ -52,7 +52,17 @@ struct SplitAudioFile {
     bool inMemory = false; // read whole: a player loads it from memory
     int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
                    // worked or while none has ended
-    bool cut = false; // read whole, it ends before its audio does (cut, or still being written)
+    bool cut = false;     // read whole, it ends before its audio does (cut, or still being written)
+    bool writing = false; // read whole, its size is "to the end" and it has not stayed the same
+    bool changed = false; // in memory, but the file changed since; its new version is not in
+    int folderError = 0;  // error is its folder's: the errno of the look at the folder
+};
+
+// The audio a player holds against its cart's file now.
+enum class AudioVersion {
+    Current, // as its file is, as far as is known
+    Newer,   // a newer version of the file is in memory, ready to play
+    Changed, // the file changed since; its new version is not in memory (being read, or failed)
 };
 
 class SplitPlayers {
@@ -81,9 +91,12 @@ public:
     virtual bool CartAudioBeingRead(int32_t) { return false; }
     // What is known now of the cart's audio file, without asking for anything.
     virtual SplitAudioFile CartAudioFile(int32_t) { return {"", true, 0}; }
-    // The carts' audio is to be in memory and kept there, in place of any kept before: asked
-    // for where never asked (again: where not in memory).
+    // The carts' audio is to be in memory and kept there, in place of any kept before, and is
+    // looked at every 10 s at most: asked for where never asked (again: each file looked at now,
+    // a changed one read again).
     virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}
+    // The player's audio against its cart's file.
+    virtual AudioVersion PlayerAudioVersion(int16_t) { return AudioVersion::Current; }
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     // The cued player's audio starts at the playing one's segue point without waiting for the

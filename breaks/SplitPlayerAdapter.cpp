@@ -7,6 +7,7 @@
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "platform/VB.h"
+#include "player_controls/FlennPlayer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,8 +130,12 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     const bool ready = image.state == State::Ready && image.bytes;
     file.inMemory = ready && !image.bytes->empty();
     if (image.state == State::Failed) file.error = image.error;
-    file.cut = image.state == State::Failed && image.error == Vantor_Cart_Routines::kAudioCutShort;
     if (ready) file.error = image.bytes->empty() ? ENODATA : image.lookError;
+    file.cut = file.error == Vantor_Cart_Routines::kAudioCutShort;
+    file.writing =
+        image.state == State::Reading && image.error == Vantor_Cart_Routines::kAudioStillWritten;
+    file.changed = file.inMemory && image.changed;
+    if (file.error != 0) file.folderError = image.folderError;
     return file;
 }
 
@@ -142,14 +147,36 @@ void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, b
     using Platform::FileImages::State;
     std::vector<std::string> kept;
     for (int32_t cart : Carts) {
-        const State state = Vantor_Cart_Routines::CartAudioImage(cart).state;
-        if (state == State::None || (Again && state == State::Failed))
-            Vantor_Cart_Routines::RequestCartAudio(cart);
+        if (Again || Vantor_Cart_Routines::CartAudioImage(cart).state == State::None)
+            Vantor_Cart_Routines::RequestCartAudio(cart, Again);
         std::string audio;
         if (Vantor_Cart_Routines::CartAudioFileInMemory(cart, audio) && !audio.empty())
             kept.push_back(audio);
     }
     Platform::FileImages::Keep("split", kept);
+    // Until they play, each is asked for again and looked at when its last look is old.
+    watched_ = Carts;
+    if (watch_.isActive()) return;
+    watch_.setInterval(static_cast<int>(Vantor_Cart_Routines::kWatchMs));
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+        for (int32_t cart : watched_)
+            Vantor_Cart_Routines::RequestCartAudio(cart);
+    });
+    watch_.start();
+}
+
+AudioVersion SplitPlayerAdapter::PlayerAudioVersion(int16_t PlayerNumber) {
+    using Platform::FileImages::State;
+    if (!IsPlayer(PlayerNumber) || Record(PlayerNumber).Status == Empty ||
+        !Record(PlayerNumber).Player)
+        return AudioVersion::Current;
+    const Platform::FileImages::Bytes held = Record(PlayerNumber).Player->AudioImage();
+    const Platform::FileImages::Image image =
+        Vantor_Cart_Routines::CartAudioImage(Record(PlayerNumber).CartNumber);
+    if (!held || image.state == State::None) return AudioVersion::Current;
+    if (image.state == State::Ready && image.bytes != held) return AudioVersion::Newer;
+    return image.state == State::Ready && !image.changed ? AudioVersion::Current
+                                                         : AudioVersion::Changed;
 }
 
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {

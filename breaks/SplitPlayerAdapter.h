@@ -4,7 +4,9 @@
 #include "breaks/SplitLinks.h"
 #include "carts/PlayerTable.h"
 
+#include <QTimer>
 #include <functional>
+#include <vector>
 
 class SplitEngine;
 
@@ -29,6 +31,7 @@ public:
     bool CartAudioBeingRead(int32_t CartNumber) override;
     SplitAudioFile CartAudioFile(int32_t CartNumber) override;
     void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
+    AudioVersion PlayerAudioVersion(int16_t PlayerNumber) override;
     int16_t TotalNumberCartPlayers() override;
     void PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) override;
     // Told to the player windows, whichever door of the split asks.
@@ -37,6 +40,10 @@ public:
     void SetPlayerDescription(int16_t PlayerNumber, const std::string& Title) override;
 
     std::function<void(int16_t)> OnDescriptionChanged;
+
+private:
+    std::vector<int32_t> watched_; // the carts read ahead, asked for every kWatchMs
+    QTimer watch_;
 };
 
 // Hands the general notices (register it with flags 1) to the split engine.

@@ -37,15 +37,22 @@ bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 // Asks for the cart's audio file to be read into memory by a worker (its link first, the audio
 // read again when it changed), several carts at once and ahead of the folder's other reads (the
 // cart list's looks, notes); a player then loads the cart without a look at the disk. Audio in
-// memory is looked at again (gone, changed) at most every kLookAgainMs and not while its folder's
-// reads are slow, unless lookNow (its audio in memory could not be played).
-constexpr uint32_t kLookAgainMs = 10000;
+// memory is looked at again (gone, changed) once its last look is kLookAgainMs old, and not while
+// its folder's reads are slow, unless lookNow (its break is cued or starts, or its audio in memory
+// could not be played). Asked for every kWatchMs until it plays, each file is looked at every
+// 10 s at most.
+constexpr uint32_t kLookAgainMs = 9000;
+constexpr uint32_t kWatchMs = 1000;
 void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
 // not read yet; reading while a read (of it or its link) runs. Audio read whole that ends before
-// its chunks do (cut, or still being written) is Failed with kAudioCutShort, until a read finds it
-// whole.
+// its chunks do (cut, or still being written in place) is not taken: Failed with kAudioCutShort,
+// or the version read before kept with that lookError, until a read finds it whole. Audio whose
+// size is "to the end of the file" (streamed) plays once a look kStreamSteadyMs or more after its
+// read finds the file unchanged: till then it is Reading, with kAudioStillWritten.
 constexpr int kAudioCutShort = EBADMSG;
+constexpr int kAudioStillWritten = EBUSY;
+constexpr uint32_t kStreamSteadyMs = 2000;
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.

@@ -175,7 +175,13 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
         sound)
         return;
     last->second = now;
-    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead);
+    // A version cut short (still being copied in place) is no version: the one read before
+    // stays.
+    Platform::FileImages::Request(
+        audio, Again::IfChangedKeeping, Order::Ahead, [](const std::string& bytes) {
+            return MultimediaAPI::WaveDataOf(bytes) == MultimediaAPI::WaveData::Cut ? kAudioCutShort
+                                                                                    : 0;
+        });
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
@@ -188,10 +194,13 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
     }
     if (audio.empty()) return {State::Failed, nullptr, ENOENT, {}, false, false};
     Platform::FileImages::Image image = Platform::FileImages::Find(audio);
-    if (image.state == State::Ready && image.bytes && !MultimediaAPI::WaveDataHeld(*image.bytes)) {
-        image.state = State::Failed;
+    // Streamed: the file may still grow.
+    if (image.state == State::Ready && image.bytes && image.steadyMs < kStreamSteadyMs &&
+        MultimediaAPI::WaveDataOf(*image.bytes) == MultimediaAPI::WaveData::ToTheEnd) {
+        image.state = State::Reading;
         image.bytes = nullptr;
-        image.error = kAudioCutShort;
+        image.reading = true;
+        image.error = kAudioStillWritten;
     }
     return image;
 }

@@ -11,7 +11,7 @@
 
 namespace KeptLines {
 
-// What is kept in all, at the most (lines waiting for their writer too); past it lines are
+// What is kept for one file at the most (lines waiting for its writer too); past it its lines are
 // lost, counted and told.
 constexpr size_t kLimitBytes = size_t{1} << 20;
 
@@ -23,13 +23,15 @@ constexpr int kLockWaitMs = 2000;
 constexpr int kEndWaitMs = 3000;
 
 // Appends line and CR LF to fileName (the path chosen when the line was made), after the file's
-// kept lines. The writer appends every line waiting in one write, under an exclusive lock; a
-// line counts as written once it is whole in the file, where the program and any reader find it
-// after a kill. It is then put on disk (fdatasync, and a new file's folder entry) on a lane of
-// its own for a power cut, and a failed sync is told. Lines a file refuses are tried again about
-// each second while the event loop runs. Lines keep their order within a file; a line waits for
-// an older line of another file until that one is written or, with KeepOnThisMachine, on this
-// machine's disk (so a file that hangs holds no other back). Never throws.
+// kept lines. The writer appends every line waiting in one write, under an exclusive lock, once
+// their place in the file (its size before the write) is on this machine's disk
+// (KeepOnThisMachine), or at once where that disk cannot take it; a line counts as written once it
+// is whole in the file, where the program and any reader find it after a kill. It is then put on
+// disk (fdatasync, and a new file's folder entry) on a lane of its own for a power cut, and a
+// failed sync is told. Lines a file refuses are tried again about each second while the event loop
+// runs. Lines keep their order within a file; a line waits for an older line of another file until
+// that one is written or on this machine's disk (so a file that hangs holds no other back). Never
+// throws.
 void Append(const std::string& fileName, const std::string& line);
 
 // How a read of a file with its lines went: the file's bytes, then its lines asked to be
@@ -49,15 +51,21 @@ std::shared_future<FileText> Read(const std::string& fileName, TextReader done =
 std::string Waiting(const std::string& fileName);
 
 // Keeps every line not yet in its file in a file of this machine's own disk at path as well
-// (KeptFile.h), held open and locked for the program's life: a second copy of the program never
-// reads, empties or writes it. Every record goes to it on one lane, in order; lines one file
-// holds back go to others once this file holds them on disk. The lines path holds from an
-// earlier run (killed, or ended with lines not written) are queued again first, in order, each
-// written only where its file does not hold it since the writer's mark; lines past the limit
-// leave it, told with their count, and a damaged record is left out alone, told with its line.
-// It is emptied once every line is written. Call once at start-up, before the first line or
-// read. An empty path lets go of it and keeps no such file from now on.
-void KeepOnThisMachine(const std::string& path);
+// (KeptFile.h), held open and locked for the program's life, with each line's place before it is
+// written. Every record goes to it on one lane, in order; lines one file holds back go to others
+// once this file holds them on disk. The lines path holds from an earlier run (killed, or ended
+// with lines not written) are queued again first, in order, each written only where its file does
+// not hold it from its place on; lines past the limit are told lost with their count, a damaged
+// record is left out alone, told with its line, and the file is rewritten to what it still holds
+// (and emptied once every line is written). A file that cannot be written is read all the same.
+// Call once at start-up, before the first line or read. An empty path lets go of it and keeps no
+// such file from now on. Returns why the start must stop, empty when it goes on: another copy
+// of the program holds the file (it is not read).
+std::string KeepOnThisMachine(const std::string& path);
+
+// Lets go of the lines kept for files that keep() refuses (files the settings no longer name)
+// once their file refuses them, each file's told once with their count.
+void LetGoUnless(const std::function<bool(const std::string& fileName)>& keep);
 
 // Lines waiting or kept in all.
 size_t Count();
@@ -67,7 +75,7 @@ void RetryNow();
 
 // The last try as the program ends: waits at most kEndWaitMs for the lines and their syncs,
 // whatever a disk does; what is still not written is told, with its count, for each file: kept
-// on this machine for the next start, or lost when no file of this machine keeps it.
+// on this machine for the next start, or lost where this machine's file did not take it.
 void WriteBeforeEnd();
 
 } // namespace KeptLines

@@ -54,9 +54,13 @@ CartChunk CartChunkFromBytes(const std::string& bytes);
 // it does not hold at 0.
 int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int32_t& DataLength);
 float GetWaveLengthSeconds(const std::string& FileName);
-// False for the bytes of a RIFF WAVE file that end inside a chunk before its "data" chunk ends:
-// a file cut, or still being written. Anything else is not this check's to refuse.
-bool WaveDataHeld(const std::string& Bytes);
+// Whether the bytes of a RIFF WAVE file hold its "data" chunk. Cut: they end inside a chunk
+// before the "data" chunk ends (a file cut, or still being written). ToTheEnd: the "data" chunk's
+// size is 0xFFFFFFFF, as an encoder writing to a pipe leaves it: its audio is what the file
+// holds. Anything else (not a WAVE file) is Held: not this check's to refuse.
+enum class WaveData { Held, Cut, ToTheEnd };
+constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFFu;
+WaveData WaveDataOf(const std::string& Bytes);
 // Tag name + " " + the text of the format the codecs complete from Format's tag, channels
 // and rate; with UpdateFormat the completed head is copied back into Format.
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat);

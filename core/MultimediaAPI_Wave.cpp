@@ -4,6 +4,8 @@
 #include "platform/Acm.h"
 #include "platform/Mmio.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -76,7 +78,10 @@ int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int3
     MMCKINFO data;
     data.ckid = MakeFourCC("data");
     if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) == 0) {
-        DataLength = static_cast<int32_t>(data.cksize);
+        // A size past the end (0xFFFFFFFF: to the end) is what the file holds.
+        const double held = GeneralFunctions::HeldFileLen(FileName) - data.dwDataOffset;
+        DataLength = static_cast<int32_t>(
+            std::max(0.0, std::min({held, static_cast<double>(data.cksize), double{INT32_MAX}})));
         mmioAscend(file, &data, 0);
     }
     mmioAscend(file, &riff, 0);
@@ -90,7 +95,7 @@ float GetWaveLengthSeconds(const std::string& FileName) {
     return static_cast<float>(static_cast<double>(length) / format.AvgBytesPerSec);
 }
 
-bool WaveDataHeld(const std::string& Bytes) {
+WaveData WaveDataOf(const std::string& Bytes) {
     const auto longAt = [&](size_t at) {
         uint32_t value = 0;
         for (int i = 3; i >= 0; --i)
@@ -98,17 +103,19 @@ bool WaveDataHeld(const std::string& Bytes) {
         return value;
     };
     if (Bytes.size() < 12 || Bytes.compare(0, 4, "RIFF") != 0 || Bytes.compare(8, 4, "WAVE") != 0)
-        return true;
+        return WaveData::Held;
     uint64_t at = 12;
     while (at + 8 <= Bytes.size()) {
         const uint32_t size = longAt(static_cast<size_t>(at) + 4);
+        const bool data = Bytes.compare(static_cast<size_t>(at), 4, "data") == 0;
+        if (data && size == kSizeToTheEnd) return WaveData::ToTheEnd;
         const uint64_t end = at + 8 + size;
-        if (end > Bytes.size()) return false;
-        if (Bytes.compare(static_cast<size_t>(at), 4, "data") == 0) return true;
+        if (end > Bytes.size()) return WaveData::Cut;
+        if (data) return WaveData::Held;
         at = end + (size & 1);
     }
     // Ended inside a chunk's head; past the last chunk's pad byte is only a pad left off.
-    return at >= Bytes.size();
+    return at >= Bytes.size() ? WaveData::Held : WaveData::Cut;
 }
 
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat) {

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(list, data, size);
     Internal::ReadSingleEntry(list, bytes);
 
-    MultimediaAPI::WaveDataHeld(std::string(reinterpret_cast<const char*>(data), size));
+    MultimediaAPI::WaveDataOf(std::string(reinterpret_cast<const char*>(data), size));
     static const std::string wave = Scratch(".wav");
     WriteFile(wave, data, size);
     MultimediaAPI::WriteCartChunk(wave, MultimediaAPI::BlankCartChunk(), "tag");

@@ -1,10 +1,12 @@
 // This machine's file of kept lines, as a crash, a disk or another copy of the program may leave
-// it: any bytes are read without harm, what is kept stays within the limit, each line is named
-// for a file, and a damaged record is placed.
+// it: any bytes are read without harm, what is kept for a file stays within the limit, each line
+// is named for a file, and a damaged record is placed.
 #include "core/KeptFile.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, kLimit);
     ::close(fd);
-    size_t bytes = 0;
+    std::map<std::string, size_t> bytes; // by file
     for (const KeptLines::KeptLine& line : read.lines) {
         if (line.fileName.empty()) std::abort();
-        bytes += line.line.size() + 2;
+        bytes[line.fileName] += line.line.size() + 2;
     }
-    if (bytes > kLimit || (read.damaged > 0) != (read.firstDamaged > 0)) std::abort();
+    for (const auto& [file, kept] : bytes)
+        if (kept > kLimit) std::abort();
+    if ((read.damaged > 0) != (read.firstDamaged > 0)) std::abort();
     for (const KeptLines::LostLines& lost : read.lost)
-        if (lost.lines == 0 || lost.count < lost.lines || lost.first == 0) std::abort();
+        if (lost.lines == 0 || lost.fileName.empty()) std::abort();
     return 0;
 }

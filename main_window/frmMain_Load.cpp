@@ -18,6 +18,7 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/DataLocation.h"
 #include "core/GeneralFunctions.h"
+#include "core/KeptLines.h"
 #include "core/MainSettings.h"
 #include "hardware/HardwareAPI.h"
 #include "hardware/ZEL_Specific_Actions.h"
@@ -57,8 +58,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace MainWindow {
 
@@ -428,6 +431,28 @@ void ShowSplitWindow(frmMain& main, RunningParts& parts) {
     LayOutPanels(main);
 }
 
+// A folder's path as compared: lexically normal, without a last separator.
+std::string FolderKey(const std::string& folder) {
+    std::string key = std::filesystem::path(folder).lexically_normal().string();
+    while (key.size() > 1 && (key.back() == '/' || key.back() == '\\'))
+        key.pop_back();
+    return key;
+}
+
+// Lines kept for record files of folders the settings no longer name are let go once their
+// files refuse them: no start tries them again.
+void LetGoOfRetiredRecordFiles() {
+    std::set<std::string> folders;
+    for (int n = 1; n <= MainSettings::kSplitCount; ++n) {
+        const MainSettings::SplitSettings& split = MainSettings::SplitSettingsOf(n);
+        folders.insert(FolderKey(split.LogSourceDirectory));
+        folders.insert(FolderKey(split.LogDestinationDirectory));
+    }
+    KeptLines::LetGoUnless([folders](const std::string& file) {
+        return folders.count(FolderKey(std::filesystem::path(file).parent_path().string())) > 0;
+    });
+}
+
 } // namespace
 
 int MDIForm_Load(frmMain& main) {
@@ -485,6 +510,7 @@ int MDIForm_Load(frmMain& main) {
         ShowNetworkPanel();
     Step("Loading the split window", [&] { LoadSplitWindow(main, parts); });
     Step("Showing the split window", [&] { ShowSplitWindow(main, parts); });
+    Step("Letting go of retired record files", LetGoOfRetiredRecordFiles);
     Trace("Start-up complete");
     return kStartupRunning;
 }

@@ -178,8 +178,13 @@ int main(int argc, char** argv) {
     });
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
-    // Lines a killed run held for its files are written first.
-    KeptLines::KeepOnThisMachine(KeptLinesFile());
+    // Lines a killed run held for its files are written first. A station runs once: a second
+    // start ends here, as a start-up that stops.
+    if (const std::string held = KeptLines::KeepOnThisMachine(KeptLinesFile()); !held.empty()) {
+        GeneralFunctions::WriteDebugLine("Start-up stopped: " + held, -1);
+        TellUser("start-up stopped: " + held + " (exit code 1)");
+        return 1;
+    }
 
     int result = MainWindow::MDIForm_Load(MainWindow::MainForm());
     if (result == MainWindow::kStartupRunning) {

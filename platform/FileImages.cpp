@@ -1,5 +1,6 @@
 #include "platform/FileImages.h"
 
+#include "platform/Clock.h"
 #include "platform/FileWork.h"
 #include "platform/WholeFile.h"
 
@@ -27,6 +28,7 @@ struct Entry {
     Image image;
     uint64_t used = 0;       // when last found
     uint64_t generation = 0; // of the read or put that made the image; a stale read is dropped
+    uint32_t readAt = 0;     // TickCount when the image's bytes were read
 };
 
 struct Store {
@@ -60,6 +62,9 @@ struct ReadResult {
     std::string bytes;
     FileFingerprint print;
     int error = 0;
+    int folderError = 0;
+    bool changing = false; // it changed under every read: still being written
+    uint32_t at = 0; // TickCount: when the look that found it unchanged began, or the read ended
 };
 
 // On the worker: the file open for reading, under its name as it is on disk when the exact name
@@ -80,41 +85,54 @@ struct OpenFollowingCase {
 
 // On the worker: every byte of the file, checked against what the file system says of it before
 // and after the read, handed to take before the file is closed (a share's close is a round trip
-// too). A file known is looked at first, and not read while it is as known.
+// too). A file known is looked at first, and not read while it is as known; seenChanged is told
+// when it is not. A failure looks at the file's folder too; one whose folder answers is read once
+// more, as a folder coming back answers a read begun while it failed.
 void ReadFile(const std::string& key, const FileFingerprint& known,
-              const std::function<void(ReadResult)>& take) {
+              const std::function<void(ReadResult)>& take,
+              const std::function<void()>& seenChanged = {}, bool again = true) {
     ReadResult result;
+    const auto fail = [&](int error) {
+        result.error = error ? error : EIO;
+        result.folderError = FolderErrorOf(key);
+        if (again && result.folderError == 0 && result.error != ENOENT && !result.changing)
+            return ReadFile(key, known, take, {}, false);
+        take(result);
+    };
+    bool changed = false;
     for (int read = 0; read < kReadsOfAChangingFile; ++read) {
         FileFingerprint before, after;
         if (known.size >= 0) {
-            if (!FileFingerprintOf(key, before)) return result.error = errno, take(result);
+            result.at = Clock::TickCount();
+            if (!FileFingerprintOf(key, before)) return fail(errno);
             if (SameContents(known, before)) {
                 result.unchanged = true;
                 result.print = before;
                 return take(result);
             }
+            if (read == 0 && seenChanged) seenChanged();
         }
         const OpenFollowingCase file(key);
         std::string bytes;
-        if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before))
-            return result.error = errno ? errno : EIO, take(result);
+        if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before)) return fail(errno);
         const bool whole = ReadOpenFile(file.fd(), before.size, bytes);
         const int cause = errno ? errno : EIO;
-        if (!FileFingerprintOfOpen(file.fd(), after))
-            return result.error = errno ? errno : EIO, take(result);
+        if (!FileFingerprintOfOpen(file.fd(), after)) return fail(errno);
+        changed = !SameContents(before, after);
         // A read cut short by a writer is read again; one the share cut short is a failure.
-        if (!whole && SameContents(before, after)) return result.error = cause, take(result);
+        if (!whole && SameContents(before, after)) return fail(cause);
         if (whole && SameContents(before, after) &&
             static_cast<int64_t>(bytes.size()) == after.size) {
             result.read = true;
             result.bytes = std::move(bytes);
             result.print = after;
+            result.at = Clock::TickCount();
             return take(std::move(result));
         }
     }
     // It changed at every read, or the share gave fewer bytes than it said the file has.
-    result.error = EIO;
-    take(result);
+    result.changing = changed;
+    fail(EIO);
 }
 
 size_t DiskSize(const Image& image) {
@@ -162,7 +180,9 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
     image.reading = false;
     if (result.unchanged) {
         image.print = result.print;
-        image.lookError = 0;
+        image.lookError = image.folderError = 0;
+        image.changed = false;
+        image.steadyMs = result.at - entry.readAt;
     } else if (result.read) {
         image = {State::Ready,
                  std::make_shared<const std::string>(std::move(result.bytes)),
@@ -171,13 +191,26 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
                  false,
                  false,
                  0};
+        entry.readAt = result.at;
     } else if (!keep || image.state != State::Ready) {
         image = {State::Failed, nullptr, result.error, {}, false, false, 0};
+        image.folderError = result.folderError;
     } else {
         image.lookError = result.error;
+        image.folderError = result.folderError;
     }
     Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
+}
+
+// On the worker: a look found the file changed since its image was read, before its read.
+void SeenChanged(const std::string& key, uint64_t generation) {
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    const auto at = store.entries.find(key);
+    if (at != store.entries.end() && at->second.generation == generation &&
+        at->second.image.state == State::Ready)
+        at->second.image.changed = true;
 }
 
 void TellListeners(const std::string& key) {
@@ -199,7 +232,7 @@ void TellListeners(const std::string& key) {
 WholeRead ReadChecked(const std::string& path) {
     WholeRead whole;
     ReadFile(KeyOf(path), FileFingerprint{}, [&](ReadResult result) {
-        whole = {result.read, std::move(result.bytes), result.print, result.error};
+        whole = {result.read, std::move(result.bytes), result.print, result.error, result.changing};
     });
     return whole;
 }
@@ -216,7 +249,7 @@ std::string KeyOf(const std::string& path) {
     }
 }
 
-void Request(const std::string& path, Again again, Order order) {
+void Request(const std::string& path, Again again, Order order, Check check) {
     const std::string key = KeyOf(path);
     Store& store = TheStore();
     uint64_t generation = 0;
@@ -235,10 +268,19 @@ void Request(const std::string& path, Again again, Order order) {
     }
     FileWork::Post(
         LaneOf(key), "Reading " + key,
-        [key, known, generation, keep = again == Again::IfChangedKeeping] {
-            ReadFile(key, known, [&](ReadResult result) {
-                TakeRead(key, generation, keep, std::move(result));
-            });
+        [key, known, generation, keep = again == Again::IfChangedKeeping, check] {
+            ReadFile(
+                key, known,
+                [&](ReadResult result) {
+                    if (const int why = result.read && check ? check(result.bytes) : 0) {
+                        result.read = false;
+                        result.error = why;
+                    }
+                    TakeRead(key, generation, keep, std::move(result));
+                },
+                [&] {
+                    if (keep) SeenChanged(key, generation);
+                });
         },
         [key] { TellListeners(key); },
         FileWork::Turn{order == Order::InTurn ? 0

@@ -5,6 +5,7 @@
 // never waits for the disk either.
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,13 @@ struct Image {
     bool reading = false;  // a read of the file is running (over a Ready or Failed image too)
     int lookError = 0;     // Ready, read again keeping the bytes: the errno of the last look or
                            // read that failed (the file gone since), 0 once one works
+    bool changed = false;  // Ready, read again keeping the bytes: a look found the file changed
+                           // since these bytes were read; its new version is being read, or its
+                           // read failed (lookError)
+    int folderError = 0;   // the last look or read failed: the errno of a look at the file's
+                           // folder then, 0 when the folder answered (the failure is the file's)
+    uint32_t steadyMs = 0; // Ready, read from disk: how long after its read a look still found
+                           // the file as read (the latest such look)
 };
 
 // Whether a Ready image is read again.
@@ -32,7 +40,8 @@ enum class Again {
     No,               // kept as it is
     IfChanged,        // read again when the file's fingerprint differs (never over bytes put)
     IfChangedKeeping, // the same, but a look or read that fails keeps the Ready image (audio
-                      // in memory outlives a share that drops out)
+                      // in memory outlives a share that drops out); a look that finds the file
+                      // changed marks it changed until its new version is in
 };
 
 // How a read takes its turn among the reads of its folder.
@@ -45,11 +54,17 @@ enum class Order {
 constexpr int kReadsAtOnce = 8;
 constexpr int kLooksAtOnce = 4;
 
+// What a read must find, on the worker: 0 when the bytes are the file whole, else the errno
+// that says why not (a file still being copied in place): the read is then a failure.
+using Check = std::function<int(const std::string& bytes)>;
+
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
 // there is no image, the last read failed, or again says so. A read error is a failure, never an
 // end of file: a file that changes while it is read is read again, and its image is whole. The
-// file is opened once and read in reads as large as the file.
-void Request(const std::string& path, Again again = Again::No, Order order = Order::InTurn);
+// file is opened once and read in reads as large as the file. A look or read that fails looks at
+// the file's folder too (folderError).
+void Request(const std::string& path, Again again = Again::No, Order order = Order::InTurn,
+             Check check = {});
 // The image of path as it is now.
 Image Find(const std::string& path);
 // Bytes the program wrote (or is about to write) to path: its image from now on.
@@ -77,6 +92,7 @@ struct WholeRead {
     std::string bytes;
     FileFingerprint print;
     int error = 0;
+    bool changing = false; // not read: it changed under every read (still being written)
 };
 WholeRead ReadChecked(const std::string& path);
 

@@ -340,10 +340,16 @@ private:
     JobHook hook_;
 };
 
+Poster& ThePoster() {
+    static Poster poster; // set by tests on the event loop
+    return poster;
+}
+
 } // namespace
 
 void Post(const std::string& lane, const std::string& what, std::function<void()> job,
           std::function<void()> done, Turn turn) {
+    if (ThePoster() && ThePoster()(lane, job, done, turn)) return;
     Pool& pool = Pool::Instance();
     if (pool.HasEventLoop()) {
         try {
@@ -387,6 +393,10 @@ void DeliverAnswers() {
 
 void SetRunHere(bool here) {
     Pool::Instance().SetRunHere(here);
+}
+
+void SetPoster(Poster poster) {
+    ThePoster() = std::move(poster);
 }
 
 void SetJobHook(JobHook hook) {

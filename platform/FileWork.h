@@ -57,6 +57,12 @@ size_t PendingAll();
 // Tests: jobs and their answers run at once where they are posted, as without an event loop.
 void SetRunHere(bool here);
 
+// Tests: a simulation takes the work of the lanes it wants and runs it in its own time: poster
+// is asked first at each post and returns true when it took the work. Empty removes it.
+using Poster = std::function<bool(const std::string& lane, std::function<void()>& job,
+                                  std::function<void()>& done, Turn turn)>;
+void SetPoster(Poster poster);
+
 // Tests: called on the worker before each job with its lane and what; it may take its time, as
 // a slow disk does. Empty removes it.
 using JobHook = std::function<void(const std::string& lane, const std::string& what)>;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -303,6 +304,22 @@ bool FileFingerprintOf(const std::string& path, FileFingerprint& print) {
         return false;
     print = FingerprintOf(info);
     return true;
+}
+
+int FolderError(const std::string& folder) {
+    FileFingerprint print;
+    if (!FileFingerprintOf(folder, print)) return errno ? errno : EIO;
+    // A folder closed to us is the folder's trouble, not its files'. The case is looked for
+    // only when the exact name is not there: each look may cost a round trip on a share.
+    if (::access(HostPath(folder).c_str(), X_OK) == 0 ||
+        (errno == ENOENT && ::access(ResolveExisting(folder).c_str(), X_OK) == 0))
+        return 0;
+    return errno ? errno : EACCES;
+}
+
+int FolderErrorOf(const std::string& path) {
+    std::string folder = std::filesystem::path(HostPath(path)).parent_path().string();
+    return FolderError(folder.empty() ? "." : folder);
 }
 
 bool FileFingerprintOfOpen(int fd, FileFingerprint& print) {

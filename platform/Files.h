@@ -62,6 +62,11 @@ bool FileFingerprintOf(const std::string& path, FileFingerprint& print);
 // The same of the file open as fd.
 bool FileFingerprintOfOpen(int fd, FileFingerprint& print);
 bool DirectoryExists(const std::string& path); // a folder, after ResolveExisting
+// 0 when the folder can be looked at and entered, else the errno of why not (a share that
+// fails, a folder gone or closed to us): a file's failure is its folder's only then.
+int FolderError(const std::string& folder);
+// The same of the folder holding path.
+int FolderErrorOf(const std::string& path);
 
 // Home of "VNTZEL.INI" and other relative INI names: $VNTZEL_WINDIR, else
 // $XDG_CONFIG_HOME/vntzel (~/.config/vntzel). Created when missing. No trailing separator.

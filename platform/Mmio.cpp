@@ -109,6 +109,10 @@ HMMIO mmioOpen(const std::string& path, MMIOINFO* info, uint32_t flags) {
     return f.release();
 }
 
+FileImages::Bytes mmioImage(HMMIO file) {
+    return file ? file->image : nullptr;
+}
+
 MMRESULT mmioClose(HMMIO file, uint32_t) {
     if (!file) return MMIOERR_CANNOTCLOSE;
     // What was written is on disk before the file is closed (a recording is then renamed).

@@ -1,6 +1,8 @@
 #pragma once
 // Buffered file I/O with RIFF chunk navigation: open, read, write, seek, descend into a chunk,
 // ascend out of it (rewriting the size of a chunk marked dirty), create a chunk.
+#include "platform/FileImages.h"
+
 #include <cstdint>
 #include <cstdio> // SEEK_SET, SEEK_CUR, SEEK_END
 #include <string>
@@ -70,6 +72,8 @@ using HMMIO = MmioFile*;
 // whose exact name is missing is found by a case-insensitive match in its folder.
 HMMIO mmioOpen(const std::string& path, MMIOINFO* info, uint32_t flags);
 MMRESULT mmioClose(HMMIO file, uint32_t flags);
+// The bytes a file opened from its image in memory reads; none for a file read from disk.
+FileImages::Bytes mmioImage(HMMIO file);
 // Bytes read (0 at the end), -1 on error.
 int32_t mmioRead(HMMIO file, void* buffer, int32_t size);
 // Bytes written, -1 on error.

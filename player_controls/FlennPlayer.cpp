@@ -156,8 +156,11 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
         return OpenFailure(static_cast<int32_t>(r),
                            "The audio information could not be found in the wave file", true,
                            vbInformation);
-    // A data chunk claiming more than the file holds is cut to what is there.
-    const double fileLen = GeneralFunctions::HeldFileLen(fName);
+    // A data chunk claiming more than the file holds (0xFFFFFFFF: to the end) is cut to what is
+    // there: in the bytes opened, when they came from memory.
+    const Platform::FileImages::Bytes image = AudioImage();
+    const double fileLen =
+        image ? static_cast<double>(image->size()) : GeneralFunctions::HeldFileLen(fName);
     const double held = std::max(0.0, fileLen - ckData_.dwDataOffset);
     if (ckData_.cksize > held) ckData_.cksize = static_cast<uint32_t>(held);
     totalBlocks_ = RoundToLong(double(ckData_.cksize) / fileFormat_.BlockAlign);

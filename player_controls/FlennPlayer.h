@@ -107,6 +107,10 @@ public:
     ePlyStatus Status() const;
     eAudioPart AudioPart() const;
     const std::string& AudioFileName() const { return audioFileName_; }
+    // The bytes of the open audio file when it was opened from memory (its image then).
+    Platform::FileImages::Bytes AudioImage() const {
+        return Platform::Mmio::mmioImage(hAudioFile_);
+    }
     bool ReportErrors() const { return reportErrors_; }
     void SetReportErrors(bool v);
     bool RaiseAudioPositionChanged() const { return raiseAudioPositionChanged_; }

@@ -3,7 +3,9 @@
 #include "support/BreakRig.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using BreakRig::Advert;
 using BreakRig::Rig;
@@ -48,6 +50,28 @@ protected:
     bool AnyPlaying() {
         return rig.Player(1).Status == CartPlayers::Playing ||
                rig.Player(2).Status == CartPlayers::Playing;
+    }
+    // The error file's lines without their dates and times.
+    std::string Said() const {
+        std::string said;
+        for (std::istringstream lines(rig.ErrorFileText()); !lines.eof();) {
+            std::string line;
+            std::getline(lines, line);
+            said += line.substr(std::min<size_t>(line.size(), 20)) + (lines.eof() ? "" : "\n");
+        }
+        return said;
+    }
+    // Plays the cued break, or runs the one playing, until it has ended and nothing plays.
+    void PlayToTheEnd(bool play = true) {
+        if (play) rig.PlayBreak();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
+        ASSERT_TRUE(rig.RunUntil([&] { return !AnyPlaying(); }, 5000));
+        rig.sender.vantor.clear();
+    }
+    // Its looks due, the watched audio is looked at until done holds; whether it did.
+    bool LooksUntil(const std::function<bool()>& done) {
+        Platform::Clock::Advance(Vantor_Cart_Routines::kLookAgainMs / 1000.0);
+        return rig.RunRealTime(done, 2 * Vantor_Cart_Routines::kWatchMs + 3000);
     }
     // Virtual milliseconds until the line has the state (at most 5 s).
     uint32_t RunUntilLine(int line, int16_t state) {
@@ -327,6 +351,110 @@ TEST_F(BreakPlayersEndToEnd, AFileGoneAfterItsAudioWasReadPlaysFromMemoryAndItsA
                                                    "advert break plays it from memory\r\n"),
               1u)
         << errors;
+}
+
+TEST_F(BreakPlayersEndToEnd, ACorrectedSpotAfterTheCueAirsInItsNewVersionIfInByItsTurnElseTheOld) {
+    // The corrected versions: the audio of carts 811 and 812, as long, at levels of their own.
+    ASSERT_TRUE(rig.AddAdvert({811, 6.0f, 5.505f, "Corrected", "REF811", 1500}));
+    ASSERT_TRUE(rig.AddAdvert({812, 5.0f, 4.2553f, "Corrected", "REF812", 2500}));
+    const std::string one = TestSupport::ReadBytes(rig.AudioFile(811));
+    const std::string two = TestSupport::ReadBytes(rig.AudioFile(812));
+    const auto holds = [&](int16_t player, const std::string& bytes) {
+        const Platform::FileImages::Bytes held = rig.Player(player).Player->AudioImage();
+        return held && *held == bytes;
+    };
+    // The first advert cued on its player as the break is cued, then renamed over: looked at
+    // within 10 s of the last look, not before, and cued again.
+    rig.Settings().General.CueAdBreaksImmediately = 1;
+    rig.CueBreak(39600);
+    rig.CueBreak(36000);
+    const int16_t first = rig.Engine().Break().PlayingPlayer;
+    ASSERT_EQ(rig.Player(first).CartNumber, 801);
+    TestSupport::ReplaceBytes(rig.AudioFile(801), one);
+    EXPECT_FALSE(rig.RunRealTime([&] { return holds(first, one); }, 1500)) << "looked at too soon";
+    ASSERT_TRUE(LooksUntil([&] { return holds(first, one); }));
+    // The second, cued while the first plays, then renamed over: cued again.
+    rig.PlayBreak();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Engine().Break().CuedPlayer > 0; }, 1000));
+    const int16_t second = rig.Engine().Break().CuedPlayer;
+    TestSupport::ReplaceBytes(rig.AudioFile(802), two);
+    ASSERT_TRUE(LooksUntil([&] { return holds(second, two); }));
+    PlayToTheEnd(false);
+    EXPECT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{811, 812, 803}));
+    for (const BreakRig::Join& join : rig.Joins())
+        EXPECT_EQ(join.actual, join.expected) << join.next;
+    EXPECT_EQ(rig.ErrorFileText(), "");
+
+    // The next break's advert, cued: its corrected version is still being copied in place at its
+    // turn. The version read before plays, and that is said once.
+    TestSupport::WriteBytes(rig.AudioFile(901), one.substr(0, one.size() / 2));
+    ASSERT_TRUE(LooksUntil([] { return Vantor_Cart_Routines::CartAudioImage(901).changed; }));
+    PlayToTheEnd();
+    EXPECT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{811, 812, 803, 901}));
+    EXPECT_EQ(Said(),
+              "[Code:ADC5] Cart 901 (Later, reference REF901): its audio file " +
+                  rig.AudioFile(901) +
+                  " changed after it was read and its new version could not be read (it ends "
+                  "before its audio does): the 11:00:00 advert break plays the version read "
+                  "before\r\n");
+}
+
+TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillGrowsIsPassedOver) {
+    // Written through a pipe, sizes "to the end": the second advert's file whole, the third's
+    // growing while the break plays, until past its turn.
+    const std::string three = WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(803)));
+    TestSupport::WriteBytes(rig.AudioFile(802),
+                            WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(802))));
+    size_t written = three.size() / 4;
+    TestSupport::WriteBytes(rig.AudioFile(803), three.substr(0, written));
+    Platform::FileImages::Forget(rig.AudioFile(802));
+    Platform::FileImages::Forget(rig.AudioFile(803));
+    rig.CueBreak(39600);
+    rig.CueBreak(36000);
+    rig.PlayBreak();
+    for (; !rig.Completed() && rig.Engine().Break().CurrentAdvert < 3;
+         written += three.size() / 100) {
+        rig.Run(250);
+        TestSupport::AppendBytes(rig.AudioFile(803), three.substr(written, three.size() / 100));
+    }
+    ASSERT_LT(written, three.size()) << "it stopped growing before its turn";
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Completed(); }, 20000));
+    rig.Run(2000);
+    const std::vector<Sound> sounds = rig.Sounds();
+    ASSERT_EQ(Carts(sounds), (std::vector<int32_t>{801, 802}));
+    EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate) << "whole, to the file's end";
+    EXPECT_EQ(Said(),
+              "[Code:ADC1] Cart 803 (Advert Three, reference REF803) passed over in the 10:00:00 "
+              "advert break because its audio file " +
+                  rig.AudioFile(803) + " is still being written\r\n");
+}
+
+TEST_F(BreakPlayersEndToEnd, AnAudiowallFolderThatFailsIsSaidOnceAsTheFolderAndOnceBack) {
+    // The folder goes; the next break's audio is not in memory.
+    const std::string wall = std::filesystem::path(rig.AudioFile(901)).parent_path().string();
+    Platform::FileImages::Forget(rig.AudioFile(901));
+    std::filesystem::rename(wall, wall + ".away");
+    const auto failing = [](int32_t cart) {
+        return Vantor_Cart_Routines::CartAudioImage(cart).folderError != 0;
+    };
+    ASSERT_TRUE(LooksUntil([&] { return failing(801) && failing(901); }));
+    // The cued break plays from memory; the next one passes over what is not in memory.
+    PlayToTheEnd();
+    PlayToTheEnd();
+    EXPECT_EQ(Carts(rig.Sounds()), (std::vector<int32_t>{801, 802, 803}));
+    std::filesystem::rename(wall + ".away", wall);
+    ASSERT_TRUE(LooksUntil([&] { return !failing(901); }));
+    const std::string errors = rig.ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 3u) << errors;
+    const std::string cause = "(No such file or directory)";
+    for (const std::string& line :
+         {"[Code:ADC6] The audiowall folder " + wall + " cannot be read " + cause + " at " + wall +
+              "/VNT00",
+          "[Code:ADC1] Cart 901 (Later, reference REF901) passed over in the 11:00:00 advert break "
+          "because its audio file " +
+              rig.AudioFile(901) + " cannot be read: its folder cannot be read " + cause,
+          "[Code:ADC7] The audiowall folder " + wall + " answers again (it failed at " + wall})
+        EXPECT_EQ(TestSupport::Occurrences(errors, line), 1u) << line << "\n" << errors;
 }
 
 TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComesOnceBeforeTheEnd) {

@@ -15,9 +15,11 @@
 #include <functional>
 #include <future>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace BreaksTest;
@@ -644,20 +646,40 @@ TEST_F(Intake, ANextDaysLogToldAsNotSettlingLeavesTheStatusOnceSettled) {
     EXPECT_EQ(engine->StatusText(), future);
 }
 
-TEST_F(Intake, ALookAtASourceThatHangsHoldsNothingAndTakesTheLogOnceItAnswers) {
+TEST_F(Intake, ALookAtASourceThatHangsHoldsNothingTheDaysLogGoesFirstAndIsTakenOnceItAnswers) {
     Taken(DayLog("A"));
-    // The share holds every look (as a hung one does) until it is let go, ten seconds at most.
+    // The share holds every look (as a hung one does) until it is let go, ten seconds at most;
+    // the looks of the source folder are listed as they start.
     Platform::FileWork::SetRunHere(false);
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
-    Platform::FileWork::SetJobHook([answered](const std::string& lane, const std::string&) {
-        if (lane.rfind("fetch:", 0) == 0) answered.wait_for(std::chrono::seconds(10));
+    std::mutex mutex;
+    std::vector<std::string> started;
+    const std::string lane = "fetch:" + Platform::FileImages::KeyOf(SourceDir());
+    Platform::FileWork::SetJobHook([&, answered](const std::string& on, const std::string& what) {
+        if (on == lane) {
+            const std::lock_guard lock(mutex);
+            started.push_back(what);
+        }
+        if (on.rfind("fetch:", 0) == 0) answered.wait_for(std::chrono::seconds(10));
     });
+    auto starts = [&](size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (; std::chrono::steady_clock::now() < until; std::this_thread::yield())
+            if (const std::lock_guard lock(mutex); started.size() >= count) return true;
+        return false;
+    };
     Redeliver(kDec7, DayLog("B"));
+    MainSettings::Settings().General.LogWarningDays = std::string(168, '1');
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_FALSE(engine->CheckForNewLogFile(false));
-    engine->CheckForFutureLogFiles();
+    // The next day's look hangs; the future-log checks wait behind it, asked once; the day's
+    // log is looked at before them.
     engine->WatchNextDaysSource();
+    ASSERT_TRUE(starts(1));
+    engine->CheckForFutureLogFiles();
+    engine->CheckForFutureLogFiles();
+    EXPECT_FALSE(engine->CheckForNewLogFile(false));
+    ASSERT_TRUE(starts(2));
     EXPECT_FALSE(engine->CheckForNewLogFile(false)); // one look at a time
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)), DayLog("A"));
@@ -665,6 +687,9 @@ TEST_F(Intake, ALookAtASourceThatHangsHoldsNothingAndTakesTheLogOnceItAnswers) {
     EXPECT_TRUE(TestSupport::FinishFileWork());
     Platform::FileWork::SetJobHook({});
     Platform::FileWork::SetRunHere(true);
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[1], "Looking at the log " + SourceLog(kDec7));
+    EXPECT_EQ(started[2].rfind("Looking for the logs of the coming days", 0), 0u) << started[2];
     // The look that hung counts: an interval after it the delivery is taken.
     LetSourcesSettle();
     EXPECT_TRUE(engine->CheckForNewLogFile(false));

@@ -331,9 +331,11 @@ TEST_F(SplitWindow, AnEditAndADeliveryAreWrittenInTheOrderMade) {
     const std::string original = TestSupport::ReadBytes(LogPath());
     const int32_t second = window->Log().DropOnRow(2);
     const std::string extra = Line(43200, "NE", 801) + "\r\n";
+    // As the intake takes one: its digest kept once the log is written.
     auto deliver = [&](const std::string& text) {
-        LogFetcher::Store(LogPath(), std::make_shared<const std::string>(text),
-                          LogFetcher::DigestOf(text), {});
+        LogFetcher::Store(LogPath(), std::make_shared<const std::string>(text), [=](int error) {
+            if (error == 0) LogFetcher::Keep(LogPath(), LogFetcher::DigestOf(text), {});
+        });
     };
     {
         // A delivery's write still pending, then an edit of it: the edit is written last.

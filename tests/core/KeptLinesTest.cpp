@@ -147,6 +147,16 @@ bool OthersMayLock(const std::string& path) {
     return free;
 }
 
+// The lines a kept-lines file holds not yet written; once all are, it holds their files' places
+// alone.
+size_t LinesKeptIn(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const KeptLines::KeptRead read = KeptLines::ReadKeptFile(fd, KeptLines::kLimitBytes);
+    ::close(fd);
+    EXPECT_EQ(read.damaged, 0u);
+    return read.lines.size();
+}
+
 // Files of this process open on path.
 size_t OpenOn(const std::string& path) {
     size_t count = 0;
@@ -301,19 +311,18 @@ TEST_F(Kept, PastTheLimitLinesAreLostCountedAndToldOnceEach) {
                             " (No such file or directory): its lines are kept and written when "
                             "it takes them again"}));
 
-    // A file with no line waiting takes its line whatever others keep; its next is lost.
-    const std::string other = traces.File("other") + "/261207.ERR";
+    // The limit is a file's: the .DONE lines are never lost for the .ERR's.
+    const std::string other = traces.File("other") + "/261207.DONE";
     TestSupport::ToldProblems toldOther;
     AppendNow(other, line);
     KeptLines::RetryNow();
-    KeptLines::RetryNow();
     AppendNow(other, line);
-    EXPECT_EQ(toldOther.Count(other), 2u);
+    EXPECT_EQ(toldOther.Count(other), 1u);
     fs::create_directories(traces.File("other"));
     EXPECT_TRUE(TestSupport::PumpUntil([&] { return KeptLines::Count() == room; }, 30000));
-    EXPECT_EQ(TestSupport::WrittenBytes(other), line + "\r\n");
-    ASSERT_EQ(toldOther.Count(other), 4u);
-    EXPECT_EQ(toldOther.Told().back(), other + " takes lines again: 1 kept lines written");
+    EXPECT_EQ(TestSupport::WrittenBytes(other), line + "\r\n" + line + "\r\n");
+    ASSERT_EQ(toldOther.Count(other), 2u);
+    EXPECT_EQ(toldOther.Told().back(), other + " takes lines again: 2 kept lines written");
 
     fs::create_directories(folder);
     KeptLines::Append(err, "last");
@@ -359,8 +368,8 @@ TEST_F(Kept, ARestartWritesEachKeptLineOnceByItsRecordAndItsPlace) {
     TestSupport::WriteBytes(
         journal, KeptLines::AddedRecord(rec, "14:00:00 A") +
                      KeptLines::AddedRecord(rec, "14:00:05 B") +
-                     KeptLines::AddedRecord(rec, "14:00:05 B") + KeptLines::WrittenRecord(rec, 1) +
-                     KeptLines::MarkRecord(rec, before.size(), 2) +
+                     KeptLines::AddedRecord(rec, "14:00:05 B") + "=\t" + rec + "\t1\t.\n" +
+                     KeptLines::MarkRecord(rec, {before.size(), 0}, 2) +
                      KeptLines::AddedRecord(err, "E1") + "=\t" + err + "\t" + std::string(21, '9') +
                      "\t.\n" + KeptLines::AddedRecord(err, "E2") + "+\t" + rec + "\t10\t14:00:1");
     KeptLines::KeepOnThisMachine(journal);
@@ -375,7 +384,8 @@ TEST_F(Kept, ARestartWritesEachKeptLineOnceByItsRecordAndItsPlace) {
                   "2 lines for " + rec +
                       " held when the program stopped are written where it does not hold "
                       "them"}));
-    EXPECT_EQ(TestSupport::ReadBytes(journal), "");
+    EXPECT_EQ(LinesKeptIn(journal), 0u);
+    EXPECT_EQ(TestSupport::ReadBytes(journal).find("+\t"), std::string::npos);
     KeptLines::KeepOnThisMachine("");
 }
 
@@ -410,7 +420,7 @@ TEST_F(Kept, AnEndKeepsItsLinesAndAStartLosesOnlyThosePastTheLimit) {
         std::ofstream out(journal, std::ios::binary | std::ios::trunc);
         for (int i = 0; i < 60000; ++i)
             out << written;
-        out << KeptLines::WrittenRecord(traces.File("x"), 60000);
+        out << KeptLines::WrittenRecord(traces.File("x"), 60000, {});
     }
     const size_t room = KeptLines::kLimitBytes / (line.size() + 2);
     for (size_t i = 0; i < room + 5; ++i)
@@ -432,7 +442,8 @@ TEST_F(Kept, AnEndKeepsItsLinesAndAStartLosesOnlyThosePastTheLimit) {
               1);
     const KeptLines::KeptRead again = readKept();
     EXPECT_EQ(again.lines.size(), room);
-    EXPECT_TRUE(again.lost.empty());
+    EXPECT_TRUE(again.lost.empty()) << "the loss is told once";
+    EXPECT_LT(fs::file_size(journal), 2 * KeptLines::kLimitBytes) << "rewritten to what it holds";
     fs::create_directories(traces.File("gone"));
     ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
     EXPECT_EQ(TestSupport::Occurrences(TestSupport::WrittenBytes(rec), "\r\n"), room);
@@ -476,12 +487,13 @@ TEST_F(Kept, ADoneLinePassesAHungReconciliationLineOnceThatIsSyncedOnThisMachine
     Platform::FileWork::SetJobHook({});
     EXPECT_EQ(TestSupport::WrittenBytes(rec), "14:00:00 rec\r\n");
     EXPECT_EQ(TestSupport::ReadBytes(done), "14:00:00\tplayed\r\n");
-    EXPECT_EQ(TestSupport::ReadBytes(journal), "");
+    EXPECT_EQ(LinesKeptIn(journal), 0u);
+    EXPECT_EQ(TestSupport::ReadBytes(journal).find("+\t"), std::string::npos);
     KeptLines::KeepOnThisMachine("");
 }
 
-// A copy of the program whose kept-lines file another copy holds never reads, empties or writes
-// it: that is told once, and it keeps none.
+// A start whose kept-lines file another copy holds stops, saying so, and never reads, empties or
+// writes it.
 TEST_F(Kept, AKeptLinesFileAnotherCopyHoldsIsNeverReadEmptiedOrWritten) {
     const std::string journal = about = traces.File("VNTZEL.KEPT");
     const std::string records =
@@ -489,14 +501,11 @@ TEST_F(Kept, AKeptLinesFileAnotherCopyHoldsIsNeverReadEmptiedOrWritten) {
     TestSupport::WriteBytes(journal, records);
     const int other = ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    KeptLines::KeepOnThisMachine(journal);
+    EXPECT_EQ(KeptLines::KeepOnThisMachine(journal),
+              journal + " is held by another copy of the program: this station runs there");
     EXPECT_EQ(KeptLines::Count(), 0u);
-    AppendNow(traces.File("261207.REC"), "mine");
     EXPECT_EQ(TestSupport::ReadBytes(journal), records);
-    EXPECT_EQ(told, std::vector<std::string>{journal +
-                                             " is held by another copy of the program: its lines "
-                                             "are left to it, and this copy keeps none on this "
-                                             "machine"});
+    EXPECT_TRUE(told.empty());
     ::close(other);
     KeptLines::KeepOnThisMachine("");
 }
@@ -525,7 +534,8 @@ TEST_F(Kept, RecordsThisMachinesDiskRefusesGoInInOrderOnceItTakesThem) {
     EXPECT_EQ(read.lines[0].line, "kept");
     EXPECT_EQ(told, (std::vector<std::string>{
                         "Cannot keep lines in " + journal + " (" + disk.Cause() +
-                            "): lines not yet written are lost if the program is killed",
+                            "): lines go to their files without their places kept, and lines not "
+                            "yet written are lost if the program is killed",
                         "Lines are kept in " + journal + " again"}));
     fs::create_directories(traces.File("gone"));
     ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));

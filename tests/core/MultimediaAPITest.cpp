@@ -120,22 +120,50 @@ TEST(ReadWaveFormat, ResultsForGoodAndBadFiles) {
     EXPECT_EQ(GetWaveLengthSeconds(dir.File("zero.wav")), 0.0f);
 }
 
-TEST(WaveDataHeld, AFileEndingInsideAChunkUpToItsDataIsNotWhole) {
+TEST(WaveDataOf, AFileEndingInsideAChunkUpToItsDataIsCutAndADataSizeToTheEndIsWhatItHolds) {
     const std::string whole =
         PcmWav(1, 8000, Sine(1, 8000, 81, 440), Chunk("cart", std::string(5, 'c')));
-    EXPECT_TRUE(WaveDataHeld(whole));
-    // Cut one byte short of its data's end, or inside a chunk before it or a chunk's head.
+    EXPECT_EQ(WaveDataOf(whole), WaveData::Held);
+    // Cut one byte short of its data's end (a size one past the end), or inside a chunk before
+    // it or a chunk's head.
     const size_t data = whole.find("data");
     for (size_t size : {whole.size() - 1, data + 8, data + 4, data - 3, size_t{12 + 4}})
-        EXPECT_FALSE(WaveDataHeld(whole.substr(0, size))) << size;
+        EXPECT_EQ(WaveDataOf(whole.substr(0, size)), WaveData::Cut) << size;
     // Only the pad byte after an odd data chunk left off: its data is all there.
     const std::string padded = Riff("WAVE", Chunk("fmt ", FmtBody(1, 1, 8000, 16000, 2, 16)) +
                                                 Chunk("data", std::string(7, 'd')));
-    EXPECT_TRUE(WaveDataHeld(padded.substr(0, padded.size() - 1)));
+    EXPECT_EQ(WaveDataOf(padded.substr(0, padded.size() - 1)), WaveData::Held);
     // Not a WAVE file, or too short to say: another check's to refuse.
     for (const std::string& other : {std::string("RIFF"), std::string(), whole.substr(0, 11),
                                      Riff("AVI ", Chunk("data", "1234")).substr(0, 20)})
-        EXPECT_TRUE(WaveDataHeld(other));
+        EXPECT_EQ(WaveDataOf(other), WaveData::Held);
+
+    // Streamed: a data size of 0xFFFFFFFF is to the end, whatever the file holds; 0xFFFFFFFE is
+    // a size like any other; a RIFF size alone of 0xFFFFFFFF says nothing.
+    const std::string streamed = Streamed(whole);
+    for (size_t size : {streamed.size(), streamed.size() - 1, data + 8})
+        EXPECT_EQ(WaveDataOf(streamed.substr(0, size)), WaveData::ToTheEnd) << size;
+    std::string nearly = streamed;
+    nearly[data + 4] = '\xFE';
+    EXPECT_EQ(WaveDataOf(nearly), WaveData::Cut);
+    std::string riffOnly = whole;
+    riffOnly.replace(4, 4, 4, '\xFF');
+    EXPECT_EQ(WaveDataOf(riffOnly), WaveData::Held);
+    std::string cartToTheEnd = whole;
+    cartToTheEnd.replace(whole.find("cart") + 4, 4, 4, '\xFF');
+    EXPECT_EQ(WaveDataOf(cartToTheEnd), WaveData::Cut) << "only the data chunk runs to the end";
+
+    // Its length is what the file holds.
+    TestSupport::ScratchDir dir;
+    const std::string path = dir.File("streamed.wav");
+    TestSupport::WriteBytes(path, streamed);
+    WaveFormatInfo f;
+    int32_t length = 0;
+    ASSERT_EQ(ReadWaveFormat(path, f, length), 0);
+    EXPECT_EQ(length, 162);
+    TestSupport::WriteBytes(path, nearly.substr(0, nearly.size() - 2));
+    ASSERT_EQ(ReadWaveFormat(path, f, length), 0);
+    EXPECT_EQ(length, 160);
 }
 
 TEST(DescribeWaveFormat, NamesTheTagAndCompletesTheFormat) {

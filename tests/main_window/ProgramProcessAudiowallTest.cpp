@@ -1,6 +1,7 @@
 // VNTZEL as a process with its audiowall on a share that hangs, crawls, goes or fails a cart's
 // read: breaks start on their second as the slave hears them, "HELP" is answered at once, and
-// each advert of the breaks played meanwhile gets its line, once.
+// each advert of the breaks played meanwhile gets its line, once; a folder that fails is said
+// once as the folder, and once back.
 #include "main_window/ProgramProcessFixture.h"
 #include "support/FaultyShare.h"
 
@@ -84,6 +85,9 @@ protected:
         // Every advert of the breaks started since the share turned has one line: reconciled, or
         // passed over or cut short at its time.
         share.Set("ok");
+        if (!saidBack_.empty()) {
+            EXPECT_TRUE(Told(first, saidBack_)) << first.errors;
+        }
         // A slow audiowall is said once, with its end.
         if (slow) {
             EXPECT_TRUE(Told(first, "answers again")) << first.errors;
@@ -163,6 +167,8 @@ protected:
         EXPECT_EQ(Ended(), 0);
         share.Release();
     }
+
+    std::string saidBack_; // waited for once the share answers again
 };
 
 } // namespace
@@ -205,4 +211,24 @@ TEST_F(ProgramProcessAudiowall, AnAudiowallGoneCostsNoBreakItsSecondAndEachAdver
 
 TEST_F(ProgramProcessAudiowall, CartsThatFailTheirReadArePassedOverEachWithALine) {
     RunWithAudiowall("readfail 65536", "*.WAV", 35);
+}
+
+// Every call failing (EIO) across breaks: the folder is said once, with its cause, and once back;
+// no line for an advert that plays from memory or comes back, one for each passed over.
+TEST_F(ProgramProcessAudiowall, AFailingAudiowallFolderIsSaidOnceAsTheFolderAndOnceBack) {
+    const std::string folder = "The audiowall folder " + station + "/audiowall ";
+    saidBack_ = "[Code:ADC7] " + folder + "answers again (it failed at " + station + "/audiowall/";
+    RunWithAudiowall("fail 5", "", 35);
+    const std::string errors = Files("/app/dest", "*.ERR");
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC6] " + folder +
+                                                   "cannot be read (Input/output error) at "),
+              1u)
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, saidBack_), 1u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC3]"), 0u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC4]"), 0u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC1]"),
+              TestSupport::Occurrences(errors, "its folder cannot be read (Input/output error)"))
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(first.errors, "[Code:ADC6]"), 1u) << first.errors;
 }

@@ -1,8 +1,10 @@
 // The break rules at their edges on the program as a process, on a clock of its own: a start on
 // a clock ten minutes ahead passes no break for good, a cue that fails once and then works counts
-// in the near-end word, and a log line of a cart not in the audiowall is passed over at its turn
-// with one line, never told lost after a restart.
+// in the near-end word, a log line of a cart not in the audiowall is passed over at its turn
+// with one line, never told lost after a restart, and a corrected spot renamed over its file after
+// its break was cued airs in its new version, as does a WAV written through a pipe.
 #include "main_window/ProgramProcessRecordFixture.h"
+#include "support/WavBuild.h"
 
 #include <QElapsedTimer>
 
@@ -21,6 +23,11 @@ std::string AudioFile(const std::string& station, int32_t cart) {
     char name[32];
     std::snprintf(name, sizeof name, "/audiowall/VNT%05d.WAV", cart);
     return station + name;
+}
+
+// Seconds of a tone as a WAV file.
+std::string Tone(int seconds) {
+    return WavFixtures::PcmWav(2, 44100, WavFixtures::Sine(2, 44100, 44100 * seconds, 440));
 }
 
 class BreakRulesProcess : public RecordProcess {
@@ -206,5 +213,42 @@ TEST_F(BreakRulesProcess,
     ASSERT_NE(Ready(first), 0) << first.errors;
     EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:ADC2]"), 0u) << ErrorText();
     EXPECT_EQ(TestSupport::Occurrences(ErrorText(), passed), 1u) << ErrorText();
+    ShutDown();
+}
+
+TEST_F(BreakRulesProcess,
+       ACorrectedSpotRenamedOverItsFileAfterTheCueAirsInItsNewVersionAsAStreamedWav) {
+    // One break of ten-second adverts a minute on, cued (its first advert on a player) at start.
+    const QDate day = kTestDay;
+    const QDateTime from(day, kMorning);
+    clock.Set(from);
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_CART_SECONDS", "10"},
+                                 {"VNTZEL_DEMO_BREAK_SECONDS", "120"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_BREAKS", "1"}}));
+    const std::vector<LogBreak> log =
+        KeepRun(LogOf(day), from.time().msecsSinceStartOfDay() / 1000, 150);
+    ASSERT_EQ(log.size(), 1u);
+    const LogBreak& b = log[0];
+    LogsTakenEarlier(first);
+    // Its last advert written through a pipe (sizes "to the end"); the others are corrected.
+    TestSupport::ReplaceBytes(AudioFile(station, b.carts.back()), WavFixtures::Streamed(Tone(10)));
+
+    StartAt(from);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    // Traffic renames two-second versions over the files 30 s before the break.
+    WaitFor(b.times.front() - 30);
+    for (size_t k = 0; k + 1 < b.carts.size(); ++k)
+        TestSupport::ReplaceBytes(AudioFile(station, b.carts[k]), Tone(2));
+    ASSERT_TRUE(WaitUntil([&] { return Whole(b); }, b.times.front() + 60)) << Reconciliation();
+    // Reconciled in order: the two-second versions, then the streamed file whole.
+    const std::vector<std::string> lines = LinesOf(Reconciliation(), b.reference).lines;
+    for (size_t k = 0; k < lines.size(); ++k)
+        EXPECT_NE(lines[k].find(k + 1 < lines.size() ? "|   2|" : "|  10|"), std::string::npos)
+            << Reconciliation();
+    EXPECT_TRUE(TraceHas("CueNewAudio:Cart " + std::to_string(b.carts.front()) +
+                         " cued again in its new version"))
+        << Trace();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:AD"), 0u) << ErrorText();
     ShutDown();
 }

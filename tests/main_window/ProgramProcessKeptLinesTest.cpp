@@ -6,6 +6,8 @@
 #include "support/FaultyShare.h"
 
 #include <regex>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace ProcessTests;
 
@@ -23,6 +25,31 @@ int SaidKept(const std::string& errors, const std::string& file) {
         count = std::stoi((*at)[1]);
     return times == 1 ? count : -1;
 }
+
+// A folder made read-only while this lives: a read-only bind mount over it, or where mounts are
+// not allowed, its files' and its own write permissions taken away.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& path) : path_(path) {
+        mounted_ = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ &&
+            ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            return;
+        for (const auto& entry : fs::directory_iterator(path))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+    }
+    // The cause a write there meets.
+    std::string Cause() const { return mounted_ ? "Read-only file system" : "Permission denied"; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
 
 } // namespace
 
@@ -106,11 +133,12 @@ TEST_F(KeptProcess, NoStopDropsAKeptLineAndTheNextStartWritesEachOnce) {
         << first.errors;
     ShutDown();
     EachOnce(first, TestSupport::ReadBytes(rec), played);
-    EXPECT_EQ(TestSupport::ReadBytes(kept), "");
+    EXPECT_TRUE(NoLineKept(kept)) << TestSupport::ReadBytes(kept);
 }
 
 // Two copies on one machine, the second with a settings file of its own: each keeps its lines
-// in its own file through a kill, and each start writes its own lines alone, once.
+// in its own file through a kill, and each start writes its own lines alone, once. A start of a
+// station already running ends at once, naming the copy that runs it, and touches nothing.
 TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     Machine second;
     ASSERT_TRUE(MakeStation(first));
@@ -136,6 +164,16 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
     startSecond();
+    Machine twin;
+    twin.program.setProcessEnvironment(Environment());
+    twin.program.start(VNTZEL_PROGRAM, {"/DEBUG"});
+    EXPECT_EQ(Ended(twin), 1) << twin.errors;
+    EXPECT_NE(twin.errors.find("start-up stopped: " + keptA +
+                               " is held by another copy of the program (process " +
+                               std::to_string(program.processId()) +
+                               "): this station runs there (exit code 1)"),
+              std::string::npos)
+        << twin.errors;
     const LogBreak played = NextBreakPlays(first);
     const LogBreak playedB = NextBreakPlays(second, played.times.front() - 5);
     KillHard();
@@ -166,8 +204,8 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     EXPECT_EQ(Ended(second), 0) << second.errors;
     EachOnce(first, TestSupport::ReadBytes(recA), played);
     EachOnce(second, TestSupport::ReadBytes(recB), playedB);
-    EXPECT_EQ(TestSupport::ReadBytes(keptA), "");
-    EXPECT_EQ(TestSupport::ReadBytes(keptB), "");
+    EXPECT_TRUE(NoLineKept(keptA));
+    EXPECT_TRUE(NoLineKept(keptB));
 }
 
 // The .REC in the incoming folder (LogRecFileInDestDirectory=0), its share hung: the break plays
@@ -203,6 +241,45 @@ TEST_F(KeptProcess, AHungReconciliationFolderHoldsNoDoneLineAndNoBreakAirsTwice)
     EXPECT_EQ(LinesOf(text, next.reference).lines.size(), next.carts.size()) << text;
     const std::string errors = Files("/app/source", "*.ERR");
     EXPECT_EQ(errors.find("[Code:ADT4]"), std::string::npos) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
+                                                       ClockText(played.times.front()) +
+                                                       "\tplayed\t"),
+              1u)
+        << DoneText();
+}
+
+// A day's .DONE refuses lines (a folder stands in its name) through a break, and SIGTERM keeps
+// its done lines on this machine. Started again with the settings folder read-only, the kept
+// file is read all the same, said as one that cannot keep lines: the break does not air again,
+// and its lines are written once.
+TEST_F(KeptProcess, AKeptFileThatCannotBeWrittenIsReadAndNoBreakAirsTwice) {
+    ASSERT_TRUE(MakeStation(first));
+    const std::string done = DayFile(first, "/app/dest", ".DONE");
+    const std::string windows = station + "/windows", kept = windows + "/VNTZEL.KEPT";
+    fs::create_directories(done);
+    Start();
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    const LogBreak played = BreakAfter(LogFor(first), static_cast<int>(Seconds()) + 2);
+    ASSERT_TRUE(WaitUntil([&] { return Whole(played); }, played.times.front() + 30))
+        << first.errors;
+    ShutDown();
+    ASSERT_GT(KeptLinesFor(kept, done), played.carts.size()) << first.errors;
+
+    fs::remove(done);
+    {
+        const ReadOnlyFolder readOnly(windows);
+        Start();
+        ASSERT_NE(Ready(first), 0) << first.errors;
+        EXPECT_TRUE(Told(first, "Cannot keep lines in " + kept + " (" + readOnly.Cause() +
+                                    "): the lines it holds are read"))
+            << first.errors;
+        const LogBreak next = NextBreakPlays(first);
+        ShutDown();
+        EXPECT_EQ(LinesOf(Reconciliation(), next.reference).lines.size(), next.carts.size());
+    }
+    EachOnce(first, Reconciliation(), played);
+    EXPECT_EQ(ErrorText().find("[Code:ADT4]"), std::string::npos) << ErrorText();
+    EXPECT_EQ(PlayedOf(first, played), played.carts.size()) << DoneText();
     EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
                                                        ClockText(played.times.front()) +
                                                        "\tplayed\t"),

@@ -55,6 +55,12 @@ inline size_t KeptLinesFor(const std::string& kept, const std::string& file) {
                       [&](const auto& line) { return line.fileName == file; }));
 }
 
+// Whether a kept-lines file holds no line: once every line is written it holds their files'
+// places alone.
+inline bool NoLineKept(const std::string& kept) {
+    return TestSupport::ReadBytes(kept).find("+\t") == std::string::npos;
+}
+
 class RecordProcess : public ProgramProcess {
 protected:
     // Starts the program at the wall time at, from which its clock runs on; with cutAfter, its

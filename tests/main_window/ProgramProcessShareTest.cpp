@@ -1,7 +1,8 @@
 // VNTZEL as a process whose log source folder is a network share that hangs, crawls, goes down,
 // fails a read half way or shows a new inode at each look: breaks start on their second, the
-// playout-system port answers, each failure and its end are said, and a working log is only
-// ever a whole delivery.
+// playout-system port answers, each failure and its end are said for what has it, and a working
+// log is only ever a whole delivery, taken a few looks after its last change.
+#include "breaks/LogFetcher.h"
 #include "main_window/ProgramProcessFixture.h"
 #include "support/FaultyShare.h"
 
@@ -32,9 +33,8 @@ protected:
     }
 
     // A station of breaks every 10 s from 15 s on, a look every second, its logs taken by an
-    // earlier run, its source folder (or the folder given) on the share; started, with a slave
-    // on the machines port and the playout system logged on.
-    void StartOnShare(const std::string& folder = "/app/source") {
+    // earlier run, its source folder (or the folder given) on the share.
+    void MakeOnShare(const std::string& folder) {
         made = ProgramNow().seconds;
         ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "10"},
                                      {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "15"},
@@ -44,6 +44,10 @@ protected:
         LogsTakenEarlier(first);
         onShare = folder;
         ASSERT_TRUE(share.Over(station + folder)) << share.Error();
+    }
+    // That station started, with a slave on the machines port and the playout system logged on.
+    void StartOnShare(const std::string& folder = "/app/source") {
+        MakeOnShare(folder);
         Start();
         const uint16_t machinesPort = Ready(first);
         ASSERT_NE(machinesPort, 0) << output;
@@ -96,8 +100,14 @@ protected:
     std::string Where(const std::string& folder) const {
         return folder == onShare ? share.Backing() : station + folder;
     }
-    std::string Name() const {
-        return clock.Now().date().toString("yyMMdd").toStdString() + ".LOG";
+    std::string Name(int days = 0) const {
+        return clock.Now().date().addDays(days).toString("yyMMdd").toStdString() + ".LOG";
+    }
+    // The line said of path that holds what.
+    std::string SaidOf(const std::string& path, const std::string& what) const {
+        const size_t at = first.errors.find(path + what);
+        return at == std::string::npos ? ""
+                                       : first.errors.substr(at, first.errors.find('\n', at) - at);
     }
     // The day's log sent again with a line of another chain added (a new delivery).
     std::string Redelivered(const std::string& tag, size_t atLeast = 0) const {
@@ -142,12 +152,41 @@ TEST_F(ProgramProcessShare, ASourceShareThatHangsHoldsNoBreakAndIsSaidWithItsEnd
     EXPECT_NE(Files("/app/dest", "*.ERR").find("[Code:ADL8]"), std::string::npos);
 }
 
-TEST_F(ProgramProcessShare, ASourceShareThatCrawlsHoldsNoBreak) {
+TEST_F(ProgramProcessShare, ASourceShareThatCrawlsHoldsNoBreakAndACorrectedLogGoesIn) {
     StartOnShare();
+    // Every operation of the share 2 s: the day's log, corrected, goes in a few looks after.
     share.Set("slow 2000");
+    const std::string text = Redelivered("SLOW");
+    TestSupport::WriteBytes(Source(), text);
     PlaysOnThrough(21);
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 90000))
+        << first.errors << Trace();
     share.Set("ok");
     EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+}
+
+TEST_F(ProgramProcessShare, ARecordOfTheLogTakenThatCannotBeReadAtAStartTakesNoDeliveryAsDone) {
+    // The day's log corrected while the program was stopped; at the start, reads of the record of
+    // the log last taken fail for 12 s: said once they have failed for three intervals.
+    MakeOnShare("/app/dest");
+    const std::string record = Working().substr(0, Working().size() - 3) + "SRC";
+    TestSupport::WriteBytes(
+        record, LogFetcher::DigestOf(LogFetcher::CopyText(TestSupport::ReadBytes(Source()))));
+    const std::string before = TestSupport::ReadBytes(Working()), text = Redelivered("SRC");
+    TestSupport::WriteBytes(Source(), text);
+    share.Set("readfail 0", "*.SRC");
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    PumpUntil([] { return false; }, 12000);
+    EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
+    share.Set("ok");
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
+        << first.errors << Trace();
+    const std::string digest = LogFetcher::DigestOf(LogFetcher::CopyText(text)) + "\r\n";
+    EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(record) == digest; }, 5000));
+    const std::string path = station + "/app/dest/" + Name().substr(0, 6) + ".SRC";
+    EXPECT_EQ(Said(path + " cannot be read (Input/output error)"), 1u) << first.errors;
+    EXPECT_TRUE(Told(first, path + " can be read again")) << first.errors;
 }
 
 TEST_F(ProgramProcessShare, ASourceShareThatIsDownIsSaidOnceWithItsCauseAndItsReturn) {
@@ -171,28 +210,43 @@ TEST_F(ProgramProcessShare, ASourceShareThatIsDownIsSaidOnceWithItsCauseAndItsRe
     ASSERT_TRUE(PumpUntil([&] { return Said("has stopped changing and was taken") > 0; }, 10000))
         << first.errors;
     EXPECT_EQ(Said("/" + Name() + " is still changing after "), 1u) << first.errors;
+    EXPECT_NE(SaidOf("/" + Name(), " is still changing after ")
+                  .find("(its open is refused: Permission denied)"),
+              std::string::npos)
+        << first.errors;
     EXPECT_EQ(Said("/" + Name() + " has stopped changing and was taken"), 1u) << first.errors;
     EXPECT_EQ(Said("The log source folder"), 2u) << first.errors;
 }
 
 TEST_F(ProgramProcessShare, ARedeliveryWhoseReadFailsHalfWayIsNeverPartTakenAndGoesInWhole) {
     StartOnShare();
+    // The next day's log that cannot be read, the folder and the day's log well: said once as
+    // that log, never as its folder.
+    const std::string next = station + "/app/source/" + Name(1);
+    share.Set("readfail 0", Name(1));
+    PlaysOnThrough(11);
+    share.Set("ok");
+    EXPECT_TRUE(Told(first, next + " can be read again")) << first.errors;
+    EXPECT_EQ(Said(next + " cannot be read (Input/output error)"), 1u) << first.errors;
+    EXPECT_EQ(Said("The log source folder"), 0u) << first.errors;
     const std::string before = TestSupport::ReadBytes(Working());
-    share.Set("readfail 16384", "*.LOG");
+    const std::string today = station + "/app/source/" + Name();
+    share.Set("readfail 16384", Name());
     const std::string text = Redelivered("RF", 40000);
     TestSupport::WriteBytes(Source(), text);
     PlaysOnThrough(11);
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
-    EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
+    EXPECT_EQ(Said(today + " cannot be read (Input/output error)"), 1u) << first.errors;
     // Ended short, without an error, where the share gives up: never a whole log either.
-    share.Set("shortread 16384", "*.LOG");
+    share.Set("shortread 16384", Name());
     PlaysOnThrough(11);
     EXPECT_EQ(TestSupport::ReadBytes(Working()), before);
-    EXPECT_EQ(Said("cannot be read (Input/output error)"), 1u) << first.errors;
+    EXPECT_EQ(Said(today + " cannot be read (Input/output error)"), 1u) << first.errors;
     share.Set("ok");
     EXPECT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(Working()) == text; }, 20000))
         << Trace();
-    EXPECT_TRUE(Told(first, "answers again")) << first.errors;
+    EXPECT_TRUE(Told(first, today + " can be read again")) << first.errors;
+    EXPECT_EQ(Said("The log source folder"), 0u) << first.errors;
 }
 
 TEST_F(ProgramProcessShare, ADestinationThatFailsOrHangsTakesNothingAgainAndIsSaidAsItself) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -135,8 +136,12 @@ TEST_F(SerialCommandPortTest, FramingModesReentryAndTheWeekdayLog) {
     const std::string log = SerialCommandPort::TodaysComLogFile();
     ASSERT_EQ(log.substr(log.size() - 11), "COM_Mon.LOG");
     TestSupport::WriteBytes(log, "old line\r\n");
-    std::filesystem::last_write_time(log, std::filesystem::file_time_type::clock::now() -
-                                              std::chrono::hours(24 * 7));
+    // Written on the Monday before, whatever the day the test runs.
+    std::tm monday{};
+    monday.tm_year = 2026 - 1900, monday.tm_mon = 10, monday.tm_mday = 30, monday.tm_hour = 12;
+    monday.tm_isdst = -1;
+    const auto written = std::chrono::system_clock::from_time_t(std::mktime(&monday));
+    std::filesystem::last_write_time(log, std::chrono::file_clock::from_sys(written));
 
     // A test command that pushes the buffer through the framer again (the Force button while
     // a command runs) neither runs a packet twice nor removes the wrong text.

@@ -222,6 +222,16 @@ TEST_F(FaultyShareTest, ReadFailFailsEveryReadThatReachesItsByte) {
     EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).bytes, kLogBytes); // nothing at byte 100
     share_->Set("readfail 99 107");
     EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).error, ENOTCONN);
+    // A whole-file reader whose read fails while the folder answers reads once more: the share
+    // came back under it. A file that fails again is its own failure.
+    EXPECT_EQ(Platform::FileImages::ReadChecked(In("A.LOG")).error, ENOTCONN);
+    share_->Set("readfailonce 50", "*.LOG");
+    EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).error, EIO);
+    EXPECT_EQ(ReadAt(In("A.LOG"), 0, 4096).bytes, kLogBytes);
+    share_->Set("readfailonce 50", "*.LOG");
+    const Platform::FileImages::WholeRead read = Platform::FileImages::ReadChecked(In("A.LOG"));
+    EXPECT_TRUE(read.read) << read.error;
+    EXPECT_EQ(read.bytes, kLogBytes);
 }
 
 TEST_F(FaultyShareTest, AReadTheShareEndsShortIsAFailureForEveryWholeFileReader) {

@@ -2,16 +2,18 @@
 // network share that misbehaves on demand, for tests. Runs in the foreground until unmounted.
 //
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
-//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | shortread BYTE | newinode
-//   | fixedctime | refuseopen ERRNO | syncfail ERRNO | synchang | enospc ROOM
+//   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | readfailonce BYTE
+//   | shortread BYTE | newinode | fixedctime | refuseopen ERRNO | syncfail ERRNO | synchang
+//   | enospc ROOM
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
 // line each, and "busy N", those under way. enospc is a full disk: the files it covers take
 // ROOM more bytes in all from when the line is read (a write that crosses takes what fits), then
-// every write fails with ENOSPC. shortread ends every read at BYTE without an error, as a share
-// that gives up part way does, while the file's size stays the whole. fixedctime shows one change
-// time for every file, as a share that keeps none. Nothing is cached by the
-// kernel: every call reaches the share.
+// every write fails with ENOSPC. readfailonce fails the first read that reaches BYTE (EIO), as a
+// share that comes back between a read and the next does; later reads work. shortread ends every
+// read at BYTE without an error, as a share that gives up part way does, while the file's size
+// stays the whole. fixedctime shows one change time for every file, as a share that keeps none.
+// Nothing is cached by the kernel: every call reaches the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 #include <fuse_lowlevel.h>
@@ -37,6 +39,7 @@
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -47,6 +50,7 @@ enum class Mode {
     Fail,
     Gone,
     ReadFail,
+    ReadFailOnce,
     ShortRead,
     NewInode,
     FixedChangeTime,
@@ -103,7 +107,8 @@ std::string control;
 int watch = -1; // inotify on the control file's folder
 std::mutex controlLock;
 Fault current;
-long room = 0; // bytes a full disk still takes, under controlLock
+long room = 0;           // bytes a full disk still takes, under controlLock
+bool failedOnce = false; // readfailonce has failed its read, under controlLock
 std::array<std::atomic<long>, kKinds> seen{};
 std::atomic<long> busy{0}; // operations under way
 std::atomic<unsigned long> freshInode{1UL << 40};
@@ -127,6 +132,7 @@ Fault Parse(const std::string& line) {
                                                   {"fail", Mode::Fail},
                                                   {"gone", Mode::Gone},
                                                   {"readfail", Mode::ReadFail},
+                                                  {"readfailonce", Mode::ReadFailOnce},
                                                   {"shortread", Mode::ShortRead},
                                                   {"newinode", Mode::NewInode},
                                                   {"fixedctime", Mode::FixedChangeTime},
@@ -137,9 +143,9 @@ Fault Parse(const std::string& line) {
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
-                            fault.mode == Mode::ReadFail || fault.mode == Mode::ShortRead ||
-                            fault.mode == Mode::RefuseOpen || fault.mode == Mode::SyncFail ||
-                            fault.mode == Mode::NoSpace;
+                            fault.mode == Mode::ReadFail || fault.mode == Mode::ReadFailOnce ||
+                            fault.mode == Mode::ShortRead || fault.mode == Mode::RefuseOpen ||
+                            fault.mode == Mode::SyncFail || fault.mode == Mode::NoSpace;
     if (takesValue && !(in >> fault.value)) fault.mode = Mode::Ok;
     std::string rest;
     in >> rest;
@@ -161,6 +167,7 @@ void Load() {
     std::getline(in, line);
     current = Parse(line);
     room = current.value;
+    failedOnce = false;
 }
 
 // The fault in force: read again when the control file has changed since the last look. The
@@ -320,6 +327,11 @@ int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*
     if (fault.mode == Mode::ReadFail && fault.Covers(BaseName(name)) && got > 0 &&
         offset + got > fault.value)
         return -fault.error;
+    if (fault.mode == Mode::ReadFailOnce && fault.Covers(BaseName(name)) && got > 0 &&
+        offset + got > fault.value) {
+        std::lock_guard lock(controlLock);
+        if (!std::exchange(failedOnce, true)) return -EIO;
+    }
     return static_cast<int>(got);
 }
 

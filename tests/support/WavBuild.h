@@ -65,6 +65,18 @@ inline std::string PcmWav(uint16_t channels, uint32_t rate, const std::vector<in
     return Riff("WAVE", Chunk("fmt ", fmt) + moreChunks + Chunk("data", data));
 }
 
+// The file as an encoder writing to a pipe leaves it: its RIFF and "data" sizes 0xFFFFFFFF.
+inline std::string Streamed(std::string wav) {
+    const auto toTheEnd = [&](size_t at) { wav.replace(at, 4, 4, '\xFF'); };
+    toTheEnd(4);
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const uint32_t size = GetLong(wav, at + 4);
+        if (wav.compare(at, 4, "data") == 0) return toTheEnd(at + 4), wav;
+        at += 8 + size + (size & 1);
+    }
+    return wav;
+}
+
 // A layer II stream in a WAV file with the record of the format.
 inline std::string MpegWav(const std::string& stream, uint16_t channels, uint32_t rate,
                            uint32_t bitrate) {
