@@ -53,7 +53,8 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
     ASSERT_EQ(b2.times.front() - at, 120);
     auto dump = [&] {
         return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
-               "\njoining slave trace:\n" + Trace(joiner);
+               "\njoining slave trace:\n" + Trace(joiner) + "\nmaster errors:\n" +
+               Files(master, "/app/dest", "*.ERR");
     };
 
     // Started together five seconds after the third break, the slave once the master holds the
@@ -97,7 +98,8 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
     for (const Machine* machine : {&slave, &joiner})
         for (const std::string& reference : References(Reconciliation(*machine)))
             EXPECT_EQ(LinesOf(Reconciliation(*machine), reference).lines,
-                      LinesOf(Reconciliation(master), reference).lines);
+                      LinesOf(Reconciliation(master), reference).lines)
+                << dump();
 }
 
 TEST_F(ProgramProcess, ASlaveWhoseLogComesAfterTheMastersSecondBreakPlaysItsAdvertsFromTheNext) {
