@@ -74,8 +74,9 @@ public:
     // it was not dumped). Only a cue that names a done break plays it again.
     bool ClockMayCue(int16_t FileNumber, int32_t LogDate, int32_t FilePos);
     void CuePreviousBreak(bool NotifyNetwork);
-    // The playout system opens a day's log: its first break that is not done is cued. A day
-    // whose log cannot be opened changes nothing.
+    // The playout system opens a day's log: its first break not done that is not before the
+    // program started (the start's own first cue) is cued. Heard while a break runs, it waits
+    // for that break to end. A day whose log cannot be opened changes nothing.
     void OpenDay(int32_t LogDate);
     void ClearAdvertBreak(bool StopAudio, bool UpdateLogDisplay);
     // A cue that came while a break runs is kept, the latest only. When that break ends, after
@@ -85,11 +86,12 @@ public:
     // A slave's cue (from names it) is refused then if it names a done break.
     void HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time,
                                const std::string& from = {});
-    // "AD_CUE" from another machine, no break running: the break it names is cued. Heard before
-    // that day's log is in, the cue is kept (the latest only) and taken as the log goes in.
+    // "AD_CUE" from the playout system or a slave, no break running: the break it names is
+    // cued. Heard before that day's log is in, the cue is kept (the latest only) and taken as
+    // the log goes in.
     void CueFromNetwork(std::optional<int32_t> LogDate, float Time);
-    // "AD_PLAY" from another machine while a cue is kept: kept with it, the break played as it
-    // is taken (when not past the late-dump limit by then). False when no cue is kept.
+    // "AD_PLAY" while a cue is kept: kept with it, the break played as it is taken (when not past
+    // the late-dump limit by then). False when no cue is kept.
     bool KeepPlayWithKeptCue();
     // A slave's "AD_CUE" that names a break the record holds as done is refused: said once for
     // that break (from: which slave), traced each time. True when refused.
@@ -100,6 +102,33 @@ public:
     std::pair<int32_t, float> NextBreakToPlay();
     // "AD_CUE day time" of NextBreakToPlay; empty when there is none.
     std::string NextBreakCueWord();
+    // What a slave that joins now is told: "AD_CUE day time" of the break this split plays
+    // next, or, when the break running started at most withinSeconds ago (the time a slave
+    // takes to call back), that break's cue and "AD_PLAY". Empty when nothing is cued.
+    std::vector<std::string> WordsForNewSlave(double withinSeconds);
+
+    // The words of this machine's master. A slave plays its master's break: the break the
+    // master's last "AD_CUE" named, moved on by each "AD_PLAY" or "AD_DUMP" heard once that
+    // break has ended on the master (by its length here).
+    // "AD_CUE" from the master: its break, cued (held while a break runs). A time without a
+    // day is on the master's day (the day of the break it last named; until it named one, the
+    // loaded log's). Heard before that day's log is in, the cue is kept until it is, with the
+    // master's later words. A break played, dumped or passed over here is not cued. Joining
+    // (the first word of a link made again): the breaks before the master's that passed here
+    // unplayed are said (ADN2).
+    void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining);
+    // The day a word of the master names: LogDate, else the master's day.
+    int32_t MastersDay(std::optional<int32_t> LogDate) const;
+    // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue;
+    // heard while the master's break is on air, which the master does not take; the master's
+    // break played, dumped or passed over here: never played again; another break on air here:
+    // followed as it ends); false when the cued break, the master's once cued, is to be played.
+    // Joining: the master's break was on air as this machine joined: played late, said (ADN3).
+    bool PlayFromMaster(bool Joining);
+    // "AD_DUMP" from the master: false when its break was played, dumped or passed over here,
+    // or another break is on air here: not taken. Else the master's break is cued, to be
+    // dumped.
+    bool DumpFromMaster();
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
@@ -228,6 +257,10 @@ private:
     // A break later than this is late by more than a stall of the clock's tick: one that cannot
     // end before the next break's second is passed over.
     static constexpr double kLateGrace = 5.0;
+    // A master's word for a break may come this long after that break's end, by this machine's
+    // count: the playout system's "AD_PLAY", relayed as the master's break ends, before the
+    // master's tick has ended it.
+    static constexpr double kWordGrace = 0.25;
     static constexpr int16_t kEndOfBreakAction = 151;
     void SetBreakTickEnabled(bool enabled);
     void OnBreakTimer();
@@ -305,12 +338,27 @@ private:
     void EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool ForceCueAudio);
     struct HeldCue {
         int32_t date = 0;
-        float time = -1.0f; // -1: no cue held
-        std::string from;   // the slave that sent it; empty for the master
+        float time = -1.0f;      // -1: no cue held
+        std::string from;        // the slave that sent it; empty for the master
+        bool openDay = false;    // "AD_OPENDAY" of date
+        bool fromMaster = false; // this machine's master's cue
     };
     // The break (day, time) the cue names after the break at (EndedDate, EndedTime); time -1
     // when it names none after that break.
     std::pair<int32_t, float> HeldCueBreak(const HeldCue& cue, int32_t EndedDate, float EndedTime);
+    // A cue held through the break that ended (at EndedDate, EndedTime) is carried out.
+    void FollowHeldCue(const HeldCue& held, int32_t EndedDate, float EndedTime);
+    // Where the program's run begins in a day's log ("AD_OPENDAY" cues from there, a late log
+    // counts the breaks it passed from there): on the day it started, where the start first
+    // cued from; all of a later day; none of an earlier one.
+    float StartedFrom(int32_t LogDate) const;
+    // "AD_CUE day time".
+    static std::string CueWord(int32_t LogDate, float Time);
+    // The break at Time of the day's log is the one cued.
+    bool IsCued(int32_t LogDate, float Time) const;
+    // The break after the day's break at Time (in the next day's log after the day's last);
+    // time -1 when none.
+    std::pair<int32_t, float> BreakAfter(int32_t LogDate, float Time, bool byClock);
     // The time of the day's first break at or after Time (that the clock may cue, when
     // byClock), -1 when none or no log.
     float FirstBreakTimeFrom(int32_t LogDate, float Time, bool byClock);
@@ -335,8 +383,12 @@ private:
                                     const std::string& because);
     static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     // The breaks the start passes and plays late, told once the day's log is at hand; the
-    // program last running at last (date serial), below 0 when never.
-    void TellBreaksAtStart(double last);
+    // program last running at last (date serial), below 0 when never. None is played late
+    // when a master's kept cue decides what plays (playsLate false).
+    void TellBreaksAtStart(double last, bool playsLate = true);
+    // The start's breaks are told once the start's day's log is at hand, whatever path opened a
+    // log.
+    void TellStartOnceLogIsIn();
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The breaks of the day that the start plays late, within the late-dump limit (first: a
@@ -385,6 +437,8 @@ private:
     // The local time of day, on day, of the moment late seconds before now (below 0 or past a
     // day's end when that moment is on another day).
     static double TimeOfDayLateBy(int32_t day, double late);
+    // The local time of day, on day, of the instant.
+    static double TimeOfDayAt(int32_t day, double instant);
     // With no log open, a new day on the clock opens its log as it starts, as the day's last
     // break would have: a day whose log never came leaves the next day's breaks to play.
     void OpenTheClocksDay(const Platform::Clock::Moment& now);
@@ -532,18 +586,67 @@ private:
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
     HeldCue heldCue_; // held while the break runs
-    // A network cue heard before its day's log was in, and whether "AD_PLAY" came for it.
+    // The master's break as its words name it: its day and time, and the moment (as an
+    // instant on this machine's clock) its "AD_PLAY" was heard.
+    struct MastersBreak {
+        int32_t date = 0;
+        float time = -1.0f; // -1: none named
+        std::optional<double> playedAt;
+    };
+    MastersBreak mastersBreak_;
+    double masterOnAirUntil_ = 0; // the instant the master's break on air ends, by its length here
+    // The master's break once it has ended on the master at the instant: the break after it.
+    // Needs its day's log; as it was without one.
+    MastersBreak MastersBreakAt(const MastersBreak& named, double at);
+    // The master's break after its "AD_PLAY" (play) or "AD_DUMP" heard at the instant.
+    MastersBreak MastersBreakAfter(const MastersBreak& named, bool play, double at);
+    // The time of the day's break at or after Time when it was played or dumped here (orTold:
+    // or said passed while the program was stopped); -1 when not, or without the day's log.
+    float DoneBreakAt(int32_t LogDate, float Time, bool orTold);
+    // The seconds the day's break at Time plays, by this machine's log.
+    float BreakSeconds(int32_t LogDate, float Time);
+    // A network cue heard before its day's log was in; the master's "AD_PLAY" (true) and
+    // "AD_DUMP" (false) heard after it, each with its instant; and whether it is the master's.
     struct KeptCue {
         int32_t date = 0;
         float time = -1.0f; // -1: none kept
-        bool play = false;
+        std::vector<std::pair<double, bool>> words;
+        bool fromMaster = false;
     };
     KeptCue keptCue_;
-    // The kept cue is carried out now its log is in; false when none is, or it cues nothing.
+    // Keeps a cue until its day's log is in (a cue of the kept break keeps its words).
+    void KeepCue(int32_t LogDate, float Time, bool fromMaster);
+    // "AD_PLAY" (play) or "AD_DUMP" kept with a kept cue; false when none is kept.
+    bool KeepWordWithKeptCue(bool play);
+    // A kept cue whose day's log is in is taken: a day other than the loaded one's is opened.
+    void RetryKeptCue();
+    // The kept cue is dropped for another: a break the master played before its log was in
+    // here is passed over, said (ADN2).
+    void DropKeptCue();
+    // The kept cue is carried out now its log is in: the master's break as its words moved it
+    // on, played late when it is still on the master's air, the breaks passed before it said;
+    // false when none is, or it cues nothing. Every path that opens a log or a day asks it.
     bool TakeKeptCue();
+    // The breaks from the break at From (day, time) to before To (the master's, which it has
+    // gone on to) whose time has passed, not played, dumped or told here, are passed over, each
+    // said (ADN2) because of why; the count said once. One still to come may yet be cued,
+    // unless the master played it (played).
+    void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
+                           const std::string& why, bool played = false);
+    // A break of this machine's has ended: the master's break, cued here and started by the
+    // master meanwhile, is played late while on the master's air (ADN3), else passed over
+    // (ADN2) and the next one cued.
+    void CatchUpWithMaster();
+    // The cued break, the master's, is played late as this machine joins the master while it
+    // is on the master's air: said (ADN3).
+    void SayPlayedLateAsJoined(const std::string& why);
     bool clockWords_ = false; // a ClockWords scope lives
     // The start's breaks wait for the day's log to be told: when the program last ran.
     std::optional<double> startToTell_;
+    // The start's day and where its clock first cued from.
+    std::pair<int32_t, float> startCue_{0, 0.0f};
+    double startInstant_ = 0;                  // the instant the program started
+    double breakStartedAt_ = 0;                // the instant the running break started
     std::pair<int32_t, int32_t> refusedCue_{}; // the break last said refused (day, time)
     bool cueNamed_ = false;                    // the cued break was named, not cued by the clock
     bool cuedInPlace_ = false;     // the cued player holds the advert after the next one, given up

@@ -43,17 +43,30 @@ void SplitEngine::TellWhatWasLostWhileDown() {
                                       " adverts of breaks cut short when the program stopped did "
                                       "not play whole: each is in the error file");
     startToTell_ = last;
+    startCue_ = {today, ClockCueFrom(today)};
+    startInstant_ = Platform::Clock::NowInstant();
     // A log not in yet is told as the clock first cues it.
     if (!DayLogBreaks(today).empty()) TellBreaksAtStart(last);
 }
 
-void SplitEngine::TellBreaksAtStart(double last) {
+void SplitEngine::TellStartOnceLogIsIn() {
+    if (startToTell_ && LogOpen() && !DayLogBreaks(startCue_.first).empty())
+        TellBreaksAtStart(*startToTell_, keptCue_.time < 0);
+}
+
+void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     startToTell_.reset();
-    const int32_t today = Platform::Clock::Today();
+    // The start's day and the day before, as they were at the start, however late the log.
+    const int32_t today = startCue_.first > 0 ? startCue_.first : Platform::Clock::Today();
     size_t breaks = 0;
     for (const int32_t day : {today - 1, today})
         breaks += TellBreaksPassedWhileDown(day, last);
-    const size_t late = TellBreaksPlayedLate(today, last < 0);
+    const size_t late = playsLate ? TellBreaksPlayedLate(today, last < 0) : 0;
+    // A slave whose log came in after the start says the breaks it passed since.
+    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty())
+        PassBreaksBetween({today, StartedFrom(today)},
+                          {Platform::Clock::Today(), ClockCueFrom(Platform::Clock::Today())},
+                          "its log came in after its time");
     if (breaks > 0)
         GeneralFunctions::TellProblem(
             std::to_string(breaks) +
@@ -83,7 +96,10 @@ size_t SplitEngine::TellBreaksPlayedLate(int32_t day, bool first) {
             cueable.push_back(b.time);
     size_t told = 0;
     double busy = 0; // seconds from now until the breaks played late before this one end
-    for (size_t i = 0; i < cueable.size() && SecondsLate(day, cueable[i]) >= 1.0; ++i) {
+    // Those due before the start, not after it while its log was not in.
+    const double start = startCue_.first > 0 ? TimeOfDayAt(day, startInstant_) : 86400.0;
+    for (size_t i = 0;
+         i < cueable.size() && SecondsLate(day, cueable[i]) >= 1.0 && cueable[i] < start; ++i) {
         float length = 0;
         for (const AdvertEntry& advert : DayBreakAdverts(day, cueable[i]))
             if (advert.Playable()) length += PlayLength(advert);
@@ -168,9 +184,13 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
     const bool first = last < 0;
     if (first && drop <= 0) return 0;
-    const double after = first ? TimeOfDayLateBy(day, 2 * drop) : (last - day) * 86400.0 - drop;
+    // A first start's: the late limit before the start's own limit.
+    const double after = first ? (startCue_.first > 0 ? TimeOfDayAt(day, startInstant_ - 2 * drop)
+                                                      : TimeOfDayLateBy(day, 2 * drop))
+                               : (last - day) * 86400.0 - drop;
     const BreaksDone::LogBreaks log = DayLogBreaks(day);
-    const float cueFrom = ClockCueFrom(day);
+    // Passed while it was stopped: up to where the start's clock cued from.
+    const float cueFrom = std::min(ClockCueFrom(day), StartedFrom(day));
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
         if (b.time <= after || b.time >= cueFrom ||

@@ -7,6 +7,7 @@
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "carts/HardwareLines.h"
+#include "core/ContextScope.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
 #include "platform/Clock.h"
@@ -97,8 +98,11 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
     LogFetcher::SetSlowListener([this](const std::string& what, double seconds, bool ended) {
         SlowLogWork(what, seconds, ended);
     });
+    // Files read for any machine of the process are heard here with this one's records.
     imagesListener_ = Platform::FileImages::Listen(
-        [this](const std::string& key, const Platform::FileImages::Image& image) {
+        [this, context = &CurrentContext()](const std::string& key,
+                                            const Platform::FileImages::Image& image) {
+            ContextScope scope(*context);
             WorkingLogRead(key, image);
             AudioFileRead(key);
             OnFileRead();
@@ -220,42 +224,6 @@ void SplitEngine::MarkCuedBreakDone(const std::string& How) {
     BreaksDone::MarkDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, How);
 }
 
-std::pair<int32_t, float> SplitEngine::NextBreakToPlay() {
-    const ZEL_Common::SplitRecord& split = Split();
-    if (split.CuedBreakPos <= 0 || split.CuedBreakTime < 0) return {0, -1.0f};
-    if (!Breaks::State().BreakRunning) return {split.CuedBreakDate, split.CuedBreakTime};
-    // The running break is the cued one: what comes after it has not been played.
-    const int32_t ranDate = split.CuedBreakDate;
-    const float ranTime = split.CuedBreakTime;
-    std::pair<int32_t, float> after{ranDate, FirstBreakTimeFrom(ranDate, ranTime + 0.1f, true)};
-    if (after.second < 0) after = {ranDate + 1, FirstBreakTimeFrom(ranDate + 1, 0.0f, true)};
-    if (heldCue_.time >= 0) {
-        const std::pair<int32_t, float> held = HeldCueBreak(heldCue_, ranDate, ranTime);
-        if (held.second >= 0) return held;
-    }
-    return after.second >= 0 ? after : std::pair<int32_t, float>{0, -1.0f};
-}
-
-void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time,
-                                        const std::string& from) {
-    // The day is fixed now: at the break's end the split may be on the next day's log.
-    if (Breaks::State().BreakRunning)
-        heldCue_ = {LogDate.value_or(Split().LoadedLogDate), Time, from};
-}
-
-std::string SplitEngine::NextBreakCueWord() {
-    const auto [date, time] = NextBreakToPlay();
-    if (time < 0) return "";
-    return "AD_CUE " + std::to_string(date) + " " + LogSupport::SingleText(time);
-}
-
-std::pair<int32_t, float> SplitEngine::HeldCueBreak(const HeldCue& cue, int32_t EndedDate,
-                                                    float EndedTime) {
-    if (cue.time < 0 || cue.date < EndedDate || (cue.date == EndedDate && cue.time <= EndedTime))
-        return {cue.date, -1.0f};
-    return {cue.date, FirstBreakTimeFrom(cue.date, cue.time, false)};
-}
-
 float SplitEngine::FirstBreakTimeFrom(int32_t LogDate, float Time, bool byClock) {
     return ReadDayLog(LogDate, -1.0f, [&](int16_t number) {
         const int32_t position = byClock ? NextClockBreakFilePos(number, LogDate, Time)
@@ -316,7 +284,12 @@ void SplitEngine::SetCurrentBreakPos(int32_t FilePos, bool NotifyNetwork, bool U
     // A clock's cue says so after this.
     cueNamed_ = true;
     pendingNextDay_ = 0;
-    if (NotifyNetwork) Send("AD_CUE " + LogSupport::SingleText(split.CuedBreakTime));
+    // The break with its day; whatever cued it, the slaves hear the break this machine plays.
+    const std::string cue = CueWord(split.CuedBreakDate, split.CuedBreakTime);
+    if (NotifyNetwork)
+        Send(cue);
+    else if (sender_)
+        sender_->SendMessageToSlaves(cue);
     LoadCurrentBreak(true,
                      MainSettings::Settings().General.CueAdBreaksImmediately != 0 || ForceCueAudio);
     displayedBreakPos_ = FilePos;
@@ -331,7 +304,10 @@ void SplitEngine::SetCurrentAdBreakTime(int32_t LogDate, float Time, bool Notify
     ZEL_Common::SplitRecord& split = Split();
     if ((LogDate == split.CuedBreakDate && Time == split.CuedBreakTime) || Time < 0) return;
     // A day whose log cannot be opened cues nothing: the open log belongs to another day.
-    if (LogDate != split.LoadedLogDate && !ZEL_Common::OpenLogForDate(kSplit, LogDate)) return;
+    if (LogDate != split.LoadedLogDate) {
+        if (!ZEL_Common::OpenLogForDate(kSplit, LogDate)) return;
+        TellStartOnceLogIsIn();
+    }
     if (LogOpen())
         SetCurrentBreakPos(GetNextAdBreakFilePos(Time), NotifyNetwork, true, ForceCueAudio);
 }
@@ -490,19 +466,20 @@ void SplitEngine::CueNextBreak(bool NotifyNetwork, bool ForceCueAudio) {
     if (position == 0) position = OpenNextDayLog(false);
     if (position != 0) SetCurrentBreakPos(position, NotifyNetwork, true, ForceCueAudio);
     cueNamed_ = false;
+    TakeKeptCue();
 }
 
 void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
     // The start's breaks are told once the clock's day's log is in.
-    if (startToTell_ && LogOpen() && Split().LoadedLogDate == Platform::Clock::Today())
-        TellBreaksAtStart(*startToTell_);
+    TellStartOnceLogIsIn();
     // Another machine's cue heard before the log was in comes before the clock's.
     if (TakeKeptCue()) return;
     ClockWords clock(*this);
     ZEL_Common::SplitRecord& split = Split();
     const int32_t today = Platform::Clock::Today();
     // A log of a day before the clock's has nothing left to play.
-    if (split.LoadedLogDate < today) ZEL_Common::OpenLogForDate(kSplit, today);
+    if (split.LoadedLogDate < today && ZEL_Common::OpenLogForDate(kSplit, today))
+        TellStartOnceLogIsIn();
     int32_t position = NextClockBreakFilePos(ClockCueFrom(split.LoadedLogDate));
     // The loaded day has no break left: the next day's first one is the next to play.
     if (position == 0 && LogOpen()) position = OpenNextDayLog(true);
@@ -562,83 +539,6 @@ float SplitEngine::ClockCueFrom(int32_t LogDate) {
     const double from = drop > 0 ? std::floor(TimeOfDayLateBy(LogDate, drop * 60.0)) + 0.5
                                  : std::floor(TimeOfDayLateBy(LogDate, 0.0)) - 0.5;
     return static_cast<float>(std::max(from, 0.0));
-}
-
-void SplitEngine::OpenDay(int32_t LogDate) {
-    // A day without a log leaves the open log and its cue as they were.
-    if (!ZEL_Common::OpenLogForDate(kSplit, LogDate)) {
-        Trace("AD_OPENDAY:No log for " + VB::ShortDate(LogDate));
-        // Opened when the look at its delivered log takes it.
-        openDayWanted_ = LogDate;
-        return;
-    }
-    openDayWanted_ = 0;
-    SetCurrentBreakPos(NextClockBreakFilePos(0.0f), false, true, false);
-    cueNamed_ = false;
-}
-
-void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
-    const ZEL_Common::SplitRecord& split = Split();
-    // Without a day, and no log loaded, the cue names a time of the clock's day.
-    const int32_t date =
-        LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
-    SetCurrentAdBreakTime(date, Time, false, true);
-    if (LogOpen() && split.LoadedLogDate == date) {
-        keptCue_ = {};
-        return;
-    }
-    keptCue_ = {date, Time, false};
-    Trace("AD_CUE:Kept until the log of " + VB::ShortDate(date) +
-          " is in:" + GeneralFunctions::FormatDuration(Time, 2));
-}
-
-bool SplitEngine::KeepPlayWithKeptCue() {
-    if (keptCue_.time < 0) return false;
-    keptCue_.play = true;
-    Trace("AD_PLAY:Kept until the log of " + VB::ShortDate(keptCue_.date) + " is in");
-    return true;
-}
-
-bool SplitEngine::TakeKeptCue() {
-    if (keptCue_.time < 0) return false;
-    const KeptCue kept = std::exchange(keptCue_, KeptCue{});
-    const ZEL_Common::SplitRecord& split = Split();
-    Trace("AD_CUE:Taken as the log is in:" + VB::ShortDate(kept.date) + " " +
-          GeneralFunctions::FormatDuration(kept.time, 2) + (kept.play ? ":AD_PLAY" : ""));
-    SetCurrentAdBreakTime(kept.date, kept.time, false, true);
-    if (!LogOpen() || split.LoadedLogDate != kept.date || split.CuedBreakDate != kept.date ||
-        split.CuedBreakPos <= 0)
-        return false;
-    // Played late as the other machines did, unless the late-dump limit has passed it.
-    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
-    if (kept.play &&
-        (drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0))
-        PlayBreak(false);
-    return true;
-}
-
-bool SplitEngine::RefuseSlavesCue(std::optional<int32_t> LogDate, float Time,
-                                  const std::string& from) {
-    const int32_t date = LogDate.value_or(Split().LoadedLogDate);
-    float named = -1.0f;
-    ReadDayLog(date, 0.0f, [&](int16_t number) {
-        const int32_t position = GetNextAdBreakFilePosFNo(number, Time);
-        if (position > 0 && !ClockMayCue(number, date, position))
-            named = LineTimeAt(number, position);
-        return 0.0f;
-    });
-    if (named < 0) return false;
-    const std::string what =
-        GeneralFunctions::FormatDuration(named, 2) + " advert break of " + VB::ShortDate(date);
-    Trace("AD_CUE:Refused(done):" + what + ":" + from);
-    const std::pair<int32_t, int32_t> refused{date, static_cast<int32_t>(std::lround(named))};
-    if (refusedCue_ == refused) return true;
-    refusedCue_ = refused;
-    const std::string text = "Refused the cue of the " + what + " from " + from +
-                             ": that break was played or dumped already";
-    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN1] " + text);
-    GeneralFunctions::TellProblem(text);
-    return true;
 }
 
 void SplitEngine::CuePreviousBreak(bool NotifyNetwork) {

@@ -148,6 +148,7 @@ void SplitEngine::StartCuedBreak() {
     cueFailed_ = false;
     cuedInPlace_ = false;
     Breaks::State().BreakRunning = true;
+    breakStartedAt_ = Platform::Clock::NowInstant();
     // Played: a later command for the same break is a new one.
     playAsked_ = {0, 0};
     waitTraced_.clear();
@@ -283,6 +284,7 @@ void SplitEngine::CompleteBreak() {
     EndBreakAndCueNext(false, false, false);
     StartEndOfBreakSignal();
     SendVantor("AD_BREAK_COMPLETED");
+    CatchUpWithMaster();
 }
 
 void SplitEngine::EndBreakWithoutAdverts() {
@@ -476,6 +478,7 @@ void SplitEngine::DumpBreak(bool NotifyNetwork) {
     if (NotifyNetwork) Send("AD_DUMP");
     MarkCuedBreakDone("dumped");
     EndBreakAndCueNext(true, NotifyNetwork, true);
+    CatchUpWithMaster();
 }
 
 void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool ForceCueAudio) {
@@ -484,9 +487,15 @@ void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool Fo
     const float endedTime = Split().CuedBreakTime;
     ClearAdvertBreak(StopAudio, true);
     CueNextBreak(NotifyNetwork, ForceCueAudio);
+    FollowHeldCue(held, endedDate, endedTime);
+}
+
+void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float endedTime) {
+    if (held.openDay) return OpenDay(held.date);
     if (held.time < 0) return;
     const auto [date, time] = HeldCueBreak(held, endedDate, endedTime);
-    if (time < 0) {
+    // The master's break is followed wherever it is, unless played, dumped or passed over here.
+    if (time < 0 && (!held.fromMaster || DoneBreakAt(held.date, held.time, true) >= 0)) {
         // A cue of the ended break or an earlier one would play the past again.
         Trace("AD_CUE:Dropped at break end(no break after " + VB::ShortDate(endedDate) + " " +
               GeneralFunctions::FormatDuration(endedTime, 2) + "):" + VB::ShortDate(held.date) +
@@ -499,8 +508,11 @@ void SplitEngine::EndBreakAndCueNext(bool StopAudio, bool NotifyNetwork, bool Fo
         if (const std::string cue = NextBreakCueWord(); !cue.empty()) Send(cue);
         return;
     }
-    Trace("AD_CUE:Applied at break end:" + VB::ShortDate(date) + " " +
-          GeneralFunctions::FormatDuration(time, 2));
+    const auto [cuedDate, cuedTime] =
+        time < 0 ? std::pair{held.date, held.time} : std::pair{date, time};
+    Trace("AD_CUE:Applied at break end:" + VB::ShortDate(cuedDate) + " " +
+          GeneralFunctions::FormatDuration(cuedTime, 2));
+    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
     SetCurrentAdBreakTime(date, time, false, true);
 }
 

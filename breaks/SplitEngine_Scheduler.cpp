@@ -49,8 +49,11 @@ double SplitEngine::SecondsLate(int32_t day, double seconds) {
 }
 
 double SplitEngine::TimeOfDayLateBy(int32_t day, double late) {
-    const Platform::Clock::Moment then =
-        Platform::Clock::MomentOf(Platform::Clock::NowInstant() - late);
+    return TimeOfDayAt(day, Platform::Clock::NowInstant() - late);
+}
+
+double SplitEngine::TimeOfDayAt(int32_t day, double instant) {
+    const Platform::Clock::Moment then = Platform::Clock::MomentOf(instant);
     return static_cast<double>(then.day - day) * 86400.0 + then.seconds;
 }
 
@@ -196,6 +199,7 @@ void SplitEngine::tmrLogUpdateInterval_Timer() {
     ShowStatus();
     CheckForNewLogFile(false);
     RetryNextDayLog();
+    RetryKeptCue();
     WatchNextDaysSource();
     CheckForFutureLogFiles();
 }

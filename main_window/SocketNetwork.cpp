@@ -14,6 +14,7 @@
 #include "main_window/ProgramContext.h"
 #include "network_control/NetSockets.h"
 #include "network_control/modCorvane.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Ports.h"
 #include "platform/VB.h"
@@ -44,6 +45,7 @@ SocketNetwork::SocketNetwork(NetworkDoors& doors) : doors_(doors) {
     connect(&sckSlaves0_, &QTcpServer::newConnection, this, &SocketNetwork::OnSlaveRequest);
     NetSockets::PaceReading(&sckMaster);
     connect(&sckMaster, &QTcpSocket::readyRead, this, &SocketNetwork::OnMasterData);
+    connect(&sckMaster, &QTcpSocket::connected, this, &SocketNetwork::MasterLinked);
     connect(&sckMaster, &QTcpSocket::disconnected, this, &SocketNetwork::OnMasterClose);
     connect(&sckMaster, &QTcpSocket::errorOccurred, this, &SocketNetwork::OnMasterError);
 }
@@ -116,6 +118,12 @@ void SocketNetwork::SendMessageToNetwork(const std::string& Message, bool ToMast
 void SocketNetwork::Relay(const std::string& text, bool ToMaster, bool ToSlaves,
                           int16_t SlaveToIgnore) {
     if (NoNetwork()) return;
+    if (wire_) {
+        if (ToMaster) wire_(0, text);
+        for (int16_t i = 1; i <= kSlaves && ToSlaves; ++i)
+            if (i != SlaveToIgnore && wiredSlaves_[i]) wire_(i, text);
+        return;
+    }
     if (ToMaster) sendWinSockMessage(&sckMaster, text);
     if (!ToSlaves) return;
     for (int16_t i = 1; i <= kSlaves; ++i)
@@ -149,16 +157,59 @@ void SocketNetwork::Receive(LineFramer& buffer, const std::string& text, const s
               std::to_string(LineFramer::kMaxPendingLine) + " bytes, the rest dropped");
 }
 
-void SocketNetwork::OnMasterData() {
-    ContextScope scope(doors_.Context());
-    auto received = [this](const std::string& text) {
+void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
+    if (Peer == 0) {
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
         Relay(text, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
-    };
-    NetSockets::ServeTurn({&sckMaster, MasterReceiveBuffer, masterTraceBudget_, this, received,
+        return;
+    }
+    Trace("SLVMSG(" + std::to_string(Peer) + "):" + NetSockets::TraceExcerpt(text));
+    Relay(text, true, true, Peer);
+    Receive(SlaveReceiveBuffers[Peer], text, "slave " + std::to_string(Peer));
+}
+
+void SocketNetwork::Received(int16_t Peer, const std::string& Text) {
+    if (Peer < 0 || Peer > kSlaves) return;
+    ContextScope scope(doors_.Context());
+    Heard(Peer, Text);
+    LineFramer& framer = Peer == 0 ? MasterReceiveBuffer : SlaveReceiveBuffers[Peer];
+    std::string line;
+    while (framer.TakeLine(line))
+        RunCommandLine(line, Peer == 0 ? kFromMaster : Peer);
+}
+
+void SocketNetwork::WireSlave(int16_t Peer, bool Joined) {
+    if (Peer < 1 || Peer > kSlaves) return;
+    ContextScope scope(doors_.Context());
+    wiredSlaves_[Peer] = Joined;
+    SlaveReceiveBuffers[Peer].Clear();
+    if (Joined) CueNewSlave(Peer);
+}
+
+void SocketNetwork::MasterLinked() {
+    MasterReceiveBuffer.Clear();
+    join_ = Join::Cue;
+}
+
+SocketNetwork::Join SocketNetwork::Joining(const std::string& word) {
+    // The join's "AD_PLAY" comes with its cue, sent together.
+    const double now = Platform::Clock::NowInstant();
+    const bool withCue = now - joinCueAt_ <= kJoinWordsSeconds;
+    const Join stage = (join_ == Join::Cue && word == "AD_CUE")                ? Join::Cue
+                       : (join_ == Join::Play && word == "AD_PLAY" && withCue) ? Join::Play
+                                                                               : Join::None;
+    join_ = stage == Join::Cue ? Join::Play : Join::None;
+    if (stage == Join::Cue) joinCueAt_ = now;
+    return stage;
+}
+
+void SocketNetwork::OnMasterData() {
+    ContextScope scope(doors_.Context());
+    NetSockets::ServeTurn({&sckMaster, MasterReceiveBuffer, masterTraceBudget_, this,
+                           [this](const std::string& text) { Heard(0, text); },
                            [this] { return MasterConnected(); },
-                           [this](const std::string& line) { RunCommandLine(line); },
+                           [this](const std::string& line) { RunCommandLine(line, kFromMaster); },
                            [this] { OnMasterData(); }});
 }
 
@@ -203,17 +254,23 @@ void SocketNetwork::OnSlaveRequest() {
         connect(socket, &QTcpSocket::disconnected, this, [this, free] { CloseSlave(free); });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, free](QAbstractSocket::SocketError error) { OnSlaveError(free, error); });
-        CueNewSlave(socket);
+        CueNewSlave(free);
     });
 }
 
-void SocketNetwork::CueNewSlave(QTcpSocket* Socket) {
+void SocketNetwork::CueNewSlave(int16_t Peer) {
     // A slave that was away missed the cues sent meanwhile: it gets at once the break this
-    // machine plays next, never one it is playing or has played.
-    const std::string cue = OwnCue();
-    if (cue.empty()) return;
-    Trace("MSGOUT:NewSlave:" + cue);
-    sendWinSockMessage(Socket, cue + "\r\n");
+    // machine plays next, never one it has played; one that calls back as a break starts (its
+    // master restarted, a link dropped) plays that break.
+    SplitEngine* split = doors_.Split();
+    if (!split) return;
+    for (const std::string& word : split->WordsForNewSlave(2.0 * kMasterRetryMs / 1000.0)) {
+        Trace("MSGOUT:NewSlave:" + word);
+        if (wire_)
+            wire_(Peer, word + "\r\n");
+        else
+            sendWinSockMessage(sckSlaves[Peer], word + "\r\n");
+    }
 }
 
 std::string SocketNetwork::OwnCue() {
@@ -231,13 +288,8 @@ void SocketNetwork::OnSlaveData(int16_t Index) {
     QTcpSocket* socket = sckSlaves[Index];
     if (!socket) return;
     ContextScope scope(doors_.Context());
-    auto received = [this, Index](const std::string& text) {
-        Trace("SLVMSG(" + std::to_string(Index) + "):" + NetSockets::TraceExcerpt(text));
-        Relay(text, true, true, Index);
-        Receive(SlaveReceiveBuffers[Index], text, "slave " + std::to_string(Index));
-    };
     NetSockets::ServeTurn({socket, SlaveReceiveBuffers[Index], slaveTraceBudgets_[Index], this,
-                           received,
+                           [this, Index](const std::string& text) { Heard(Index, text); },
                            [this, Index, socket] {
                                return sckSlaves[Index] == socket && NetSockets::IsConnected(socket);
                            },
@@ -276,7 +328,7 @@ void SocketNetwork::ProcessRecievedWinSockdata(std::string& Data) {
     Data = framer.Pending();
 }
 
-void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
+void SocketNetwork::RunCommandLine(const std::string& line, int16_t From) {
     const std::string word = modCorvane::CommandWord(line);
     const std::string arguments = line.substr(word.size());
     const MainSettings::NetworkSettings& settings = MainSettings::Settings().Network;
@@ -287,8 +339,13 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
         return;
     }
     CartGroupButtons* groups = CartGroupButtonsIfLoaded();
+    const Join join = From == kFromMaster ? Joining(word) : Join::None;
     if (word == "AD_PLAY") {
-        if (!SettingOn(settings.RespondPlayCommands) || split->KeepPlayWithKeptCue()) return;
+        // The master's play is of its own break.
+        if (!SettingOn(settings.RespondPlayCommands) ||
+            (From == kFromMaster ? split->PlayFromMaster(join == Join::Play)
+                                 : split->KeepPlayWithKeptCue()))
+            return;
         if (split->Break().AdvertCount < 1)
             doors_.Playout().SendMessageToVantor("AD_BREAK_COMPLETED");
         else
@@ -296,7 +353,9 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
     } else if (word == "AD_RECUE") {
         if (SettingOn(settings.RespondOtherCommands)) split->ReCueCurrentBreak(false);
     } else if (word == "AD_DUMP") {
-        if (SettingOn(settings.RespondOtherCommands) && split->DumpEnabled()) {
+        // The master's dump is of its own break: one dumped or played here already is not.
+        if (SettingOn(settings.RespondOtherCommands) &&
+            (From != kFromMaster || split->DumpFromMaster()) && split->DumpEnabled()) {
             split->LogDumpByNetwork();
             split->DumpBreak(false);
         }
@@ -304,7 +363,7 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
         if (SettingOn(settings.RespondOtherCommands) && split->PreviousEnabled())
             split->CuePreviousBreak(false);
     } else if (word == "AD_CUE") {
-        RunAdCue(arguments, FromSlave);
+        RunAdCue(arguments, From, join == Join::Cue);
     } else if (word == "AD_OPENDAY") {
         split->OpenDay(WholeNumber(arguments));
     } else if (word == "CART") {
@@ -334,7 +393,7 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t FromSlave) {
     }
 }
 
-void SocketNetwork::RunAdCue(const std::string& arguments, int16_t FromSlave) {
+void SocketNetwork::RunAdCue(const std::string& arguments, int16_t From, bool Joining) {
     SplitEngine& split = *doors_.Split();
     int32_t start = 1, end = 0;
     const std::string first =
@@ -349,15 +408,14 @@ void SocketNetwork::RunAdCue(const std::string& arguments, int16_t FromSlave) {
         second.empty() ? std::nullopt : std::optional<int32_t>(WholeNumber(first));
     const float time = second.empty() ? static_cast<float>(WholeNumber(first))
                                       : static_cast<float>(VB::Val(second));
-    if (Breaks::State().BreakRunning) {
-        // The running break is not disturbed: the cue is carried out when it ends.
-        Trace("AD_CUE:Ignored(Break running)");
-        split.HoldCueUntilBreakEnds(date, time, FromSlave > 0 ? SlaveName(FromSlave) : "");
-        return;
-    }
+    // The running break is not disturbed: the cue is carried out when it ends.
+    if (Breaks::State().BreakRunning) Trace("AD_CUE:Ignored(Break running)");
+    if (From == kFromMaster) return split.CueFromMaster(date, time, Joining);
+    if (Breaks::State().BreakRunning)
+        return split.HoldCueUntilBreakEnds(date, time, From > 0 ? SlaveName(From) : "");
     // A slave never has this machine play a done break again: the slaves, the refused cue
     // relayed to them already, are cued again on this machine's next break.
-    if (FromSlave > 0 && split.RefuseSlavesCue(date, time, SlaveName(FromSlave))) {
+    if (From > 0 && split.RefuseSlavesCue(date, time, SlaveName(From))) {
         if (const std::string cue = OwnCue(); !cue.empty())
             SendMessageToNetwork(cue, false, true, 0, true);
         return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ public:
     // The master name changed: the master link is closed and opened to the new name.
     void ReconnectMaster();
 
+    // Machines in one process without sockets (a simulated station): what this machine sends
+    // goes to wire, to its master (Peer 0) or to slave element Peer, never to a socket; its
+    // slaves are those joined with WireSlave.
+    using Wire = std::function<void(int16_t Peer, const std::string& Text)>;
+    void UseWire(Wire wire) { wire_ = std::move(wire); }
+    // Text from the master (Peer 0) or slave element Peer, as its socket hands it in.
+    void Received(int16_t Peer, const std::string& Text);
+    // Slave element Peer joins the wire (and is told what any new slave is) or leaves it.
+    void WireSlave(int16_t Peer, bool Joined);
+    // The link to the master is made (again): its first words are those of a joining slave.
+    void MasterLinked();
+
     // The status text's slave lines: host name and address, or the address.
     std::vector<std::string> ConnectedSlaves() const;
     int16_t SlaveCount() const;
@@ -54,7 +67,8 @@ private:
     // Drops the master link without counting it as a loss.
     void AbortMaster();
     void OnSlaveRequest();
-    void CueNewSlave(QTcpSocket* Socket);
+    // A slave that joins is told the break this machine plays next (Peer: its element).
+    void CueNewSlave(int16_t Peer);
     void OnSlaveData(int16_t Index);
     void CloseSlave(int16_t Index);
     void OnSlaveError(int16_t Index, QAbstractSocket::SocketError error);
@@ -63,10 +77,19 @@ private:
     void OnMasterError(QAbstractSocket::SocketError error);
     // Frames received text, traced when the pending line goes over the cap.
     void Receive(LineFramer& buffer, const std::string& text, const std::string& from);
-    // A line of the master, the playout system (FromSlave 0) or slave element FromSlave.
-    void RunCommandLine(const std::string& line, int16_t FromSlave = 0);
+    // Text from the master (Peer 0) or slave element Peer: traced, relayed on, framed.
+    void Heard(int16_t Peer, const std::string& text);
+    // Where a line comes from: the playout system, the master, or a slave (FromSlave > 0).
+    static constexpr int16_t kFromPlayout = 0, kFromMaster = -1;
+    // A line of the playout system, the master or slave element From.
+    void RunCommandLine(const std::string& line, int16_t From = kFromPlayout);
     void RunPlayerWord(const std::string& word, const std::string& arguments);
-    void RunAdCue(const std::string& arguments, int16_t FromSlave);
+    void RunAdCue(const std::string& arguments, int16_t From, bool Joining);
+    // The first words of a master's link made again: its cue of the break it plays now or next,
+    // then "AD_PLAY" when that break is on air.
+    enum class Join { None, Cue, Play };
+    // Where the master's line with word stands in the words of joining; moves on.
+    Join Joining(const std::string& word);
     // "AD_CUE day time" of the break this machine plays next; empty when none.
     std::string OwnCue();
     // The slave of element Index as the error file names it.
@@ -87,6 +110,11 @@ private:
         "NETWORK:slave connections", GeneralFunctions::TraceBudget::kSharedLinesPerSecond};
     QTimer masterRetry_;
     bool closingMaster_ = false;
+    Join join_ = Join::None;
+    double joinCueAt_ = 0; // the instant the join's cue was heard
+    static constexpr double kJoinWordsSeconds = 2.0;
+    Wire wire_;
+    std::array<bool, kSlaves + 1> wiredSlaves_{};
 };
 
 } // namespace MainWindow

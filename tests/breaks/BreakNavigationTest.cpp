@@ -83,7 +83,7 @@ TEST_F(BreakNavigation, CueByTimeLoadsTheSplitsLinesAndMarksACartNotInTheAudiowa
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Split().CuedBreakDate, kDec7);
     EXPECT_FLOAT_EQ(Split().CuedBreakTime, 21600);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 21600"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 21600"});
     // Cart 999 stays in the break, to be passed over at its turn, and counts in no length.
     EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     EXPECT_EQ(engine->Break().Advert(3).Why, Unplayable::NoSuchCart);
@@ -139,8 +139,10 @@ TEST_F(BreakNavigation, NextWalksTheDayAndCrossesIntoTheNextDaysLog) {
 
     engine->CueNextBreak(true, false);
     EXPECT_EQ(Carts(), std::vector<int32_t>{303});
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 25200", "AD_CUE 32400", "AD_CUE 23400",
-                                                     "AD_CUE 27000"}));
+    // Each with its day; the slaves hear the first, cued without telling the network, too.
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 21600", "AD_CUE 46363 25200",
+                                                     "AD_CUE 46363 32400", "AD_CUE 46364 23400",
+                                                     "AD_CUE 46364 27000"}));
 }
 
 TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak) {
@@ -153,8 +155,10 @@ TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak)
     engine->CuePreviousBreak(true);
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
-    // Only AD_PREVIOUS goes out; the cue itself is not announced again.
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PREVIOUS", "AD_PREVIOUS"}));
+    // AD_PREVIOUS goes out; the slaves hear each break cued.
+    EXPECT_EQ(sender.sent,
+              (std::vector<std::string>{"AD_CUE 46363 32400", "AD_PREVIOUS", "AD_CUE 46363 25200",
+                                        "AD_PREVIOUS", "AD_CUE 46363 21600"}));
 
     // At the first break the cued break stays as it was, adverts and all.
     engine->CuePreviousBreak(true);
@@ -162,7 +166,7 @@ TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak)
     EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     EXPECT_EQ(engine->Break().CurrentAdvert, 1);
     EXPECT_TRUE(engine->DumpEnabled());
-    EXPECT_EQ(sender.sent.size(), 3u);
+    EXPECT_EQ(sender.sent.size(), 6u);
 }
 
 TEST_F(BreakNavigation, PreviousAtTheFirstBreakKeepsTheCuedPlayer) {
@@ -185,7 +189,7 @@ TEST_F(BreakNavigation, MissingNextDayLeavesNothingCuedAndTriesThatDayAgain) {
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Split().LogFileNumber, number);
     EXPECT_TRUE(engine->NextDayLogPending());
-    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 32400"});
 
     // Still missing: the day's first break is not cued again.
     engine->CueNextBreak(true, false);
@@ -198,7 +202,8 @@ TEST_F(BreakNavigation, MissingNextDayLeavesNothingCuedAndTriesThatDayAgain) {
     EXPECT_EQ(Split().LoadedLogDate, kDec7 + 1);
     EXPECT_EQ(Carts(), (std::vector<int32_t>{301, 302}));
     EXPECT_FALSE(engine->NextDayLogPending());
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 23400"});
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46364 23400");
+    EXPECT_EQ(sender.sent.size(), 2u);
 }
 
 TEST_F(BreakNavigation, CueingAMissingDayKeepsTheCuedBreak) {
@@ -208,7 +213,7 @@ TEST_F(BreakNavigation, CueingAMissingDayKeepsTheCuedBreak) {
     EXPECT_EQ(Split().CuedBreakPos, cued);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Carts(), std::vector<int32_t>{103});
-    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 25200"});
 }
 
 TEST_F(BreakNavigation, AnotherChainsBreakLoadsEmpty) {
@@ -221,7 +226,7 @@ TEST_F(BreakNavigation, AnotherChainsBreakLoadsEmpty) {
     EXPECT_EQ(engine->Break().AdvertCount, 0);
     EXPECT_FALSE(engine->DumpEnabled());
     EXPECT_TRUE(players.cues.empty());
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 28800"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 28800"});
     // With no chain code set every line is the split's.
     Split().LogTXChainCode = "";
     engine->ReCueCurrentBreak(false);
@@ -242,7 +247,7 @@ TEST_F(BreakNavigation, CueingAudioUsesTheFirstEmptyPlayer) {
 
     // Re-cueing ejects the cued advert and cues it again.
     engine->ReCueCurrentBreak(true);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_RECUE"});
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 21600", "AD_RECUE"}));
     EXPECT_EQ(players.ejects, std::vector<int16_t>{1});
     EXPECT_EQ(players.cues.size(), 2u);
     EXPECT_EQ(engine->Break().PlayingPlayer, 1);

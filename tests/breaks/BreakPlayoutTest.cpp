@@ -84,6 +84,10 @@ protected:
         card.Line(3).Data1 = 1;
         engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
         engine->SetCartQueue(&queue);
+        // The slaves hear the break cued.
+        ASSERT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 36000"});
+        sender.sent.clear();
+        sender.toSlavesOnly.clear();
     }
     int16_t State(int line) const { return HardwareAPI::Card(1).Line(line).State; }
     std::vector<std::string> RecLines() const {
@@ -126,7 +130,8 @@ TEST_F(BreakPlayout, ABreakPlaysBackToBackWithItsWordsLinesAndOutputs) {
     EXPECT_FALSE(engine->BreakTickEnabled());
     EXPECT_EQ(sender.vantor,
               (std::vector<std::string>{"AD_BREAK_NEAREND 9", "AD_BREAK_COMPLETED"}));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_PLAY"});
+    // The slaves hear the break cued after it.
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_CUE 46363 39600"}));
     EXPECT_EQ(State(1), -1);                              // back on after the break
     EXPECT_EQ(Breaks::Split(1)->CuedBreakTime, 39600.0f); // the next break is cued
     EXPECT_EQ(engine->Break().Advert(1).CartNumber, 601);
@@ -178,7 +183,7 @@ TEST_F(BreakPlayout, DumpMidAdvertStopsBothPlayersAndGivesNoCompletion) {
     EXPECT_EQ(players.PlayingCount(), 0);
     for (int p = 1; p <= 4; ++p) // only the next break's first advert is loaded
         EXPECT_TRUE(players.cart[p] == 0 || players.cart[p] == 601);
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_DUMP", "AD_CUE 39600"}));
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_DUMP", "AD_CUE 46363 39600"}));
     EXPECT_TRUE(sender.vantor.empty());
     EXPECT_FALSE(engine->EndPulseWaiting());
     EXPECT_EQ(State(1), -1);
@@ -194,7 +199,9 @@ TEST_F(BreakPlayout, KillFromTheNetworkDumpsWithoutTellingTheNetwork) {
     engine->PlayBreak(false);
     players.Run(3, 1.0f);
     engine->KillAllOutput(false);
-    EXPECT_TRUE(sender.sent.empty()); // no "AD_DUMP" to skip breaks along the chain
+    // No "AD_DUMP" to skip breaks along the chain; the slaves hear the break cued after it.
+    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 39600"});
+    EXPECT_EQ(sender.sent, sender.toSlavesOnly);
     EXPECT_FALSE(Breaks::State().BreakRunning);
     EXPECT_EQ(players.PlayingCount(), 0);
     EXPECT_EQ(queue.clears, 1);
@@ -206,7 +213,8 @@ TEST_F(BreakPlayout, KillFromTheNetworkDumpsWithoutTellingTheNetwork) {
     players.info[3].CartNumber = 601;
     players.info[3].Status = 13;
     engine->KillAllOutput(true);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"KILL"});
+    EXPECT_EQ(sender.sent.back(), "KILL");
+    EXPECT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(players.cart[3], 0);
     EXPECT_EQ(RecLines().size(), 1u);
 }

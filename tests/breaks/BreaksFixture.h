@@ -153,10 +153,10 @@ public:
         descriptions.push_back({player, title});
     }
 
-    // Moves every playing player on by seconds (and the clock); a player that reaches its
-    // end ejects itself. Position notices follow.
+    // Moves every playing player on by seconds (and the clock, unless another moves it); a
+    // player that reaches its end ejects itself. Position notices follow.
     void Advance(float seconds) {
-        Platform::Clock::Advance(seconds);
+        if (movesClock) Platform::Clock::Advance(seconds);
         for (int16_t p = 1; p <= count; ++p) {
             SplitPlayerInfo& i = info[p];
             if (i.Status != 11) continue;
@@ -187,6 +187,7 @@ public:
     }
 
     int16_t count = 4;
+    bool movesClock = true;
     int32_t cart[5] = {0, 0, 0, 0, 0};
     SplitPlayerInfo info[5];
     std::map<int32_t, Timing> timing;

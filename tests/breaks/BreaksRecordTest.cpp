@@ -202,7 +202,7 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
                                {"10:45:00", 4},
                                {"11:00:00", 5}}));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 37800"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 37800"});
     // Moved by the next delivery: cued where it went, and played there.
     TakeRedelivery(kDec7, Log({{"10:00:00", 1},
                                {"10:10:00", 7},
@@ -572,9 +572,9 @@ TEST_F(BreaksRecord, BreaksMissedWhileStoppedWithinTheLateLimitNeverMakeTheDueOn
 // lines still kept say were done, whatever the file does; the later ones play on their second;
 // that is told once, and the record is read again once it can be.
 TEST_F(BreaksRecord, AnUnreadableRecordLeavesOnlyTheBreaksBeforeTheStartInDoubt) {
-    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}}},
-                          {"10:02:00", {{2, "B1"}}},
-                          {"10:04:00", {{3, "C1"}}}}));
+    Deliver(
+        kDec7,
+        LogOf({{"10:00:00", {{1, "A1"}}}, {"10:02:00", {{2, "B1"}}}, {"10:04:00", {{3, "C1"}}}}));
     const std::string record = BreaksDone::DoneFile(1, kDec7);
     std::filesystem::create_directories(record); // a read fails, and so does a write
     // The 10:02 break played ahead of its time, its line still kept when the program started.

@@ -145,7 +145,7 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     const size_t ejects = players.ejects.size();
     // Taken in and cued, it is not cued again by the reload: heard once, advert left cued.
     TicksFrom(kDec7, 10806, 10830);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 11100"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 11100"});
     EXPECT_EQ(players.ejects.size(), ejects);
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
     // Reloads each hour from then on: the next hour's runs, and cues by the clock again.
@@ -154,8 +154,9 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     TicksFrom(kDec7, 10831, 14705);
     ASSERT_EQ(Played(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(engine->LastReloadHour(), 4);
-    EXPECT_EQ(sender.sent.back(), "AD_CUE 21600") << ::testing::PrintToString(sender.sent);
-    EXPECT_EQ(Sent("AD_CUE 21600"), 1u);
+    // Heard as the 04:00 break ended, and again as the reload cued it.
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46363 21600") << ::testing::PrintToString(sender.sent);
+    EXPECT_EQ(Sent("AD_CUE 46363 21600"), 2u);
 }
 
 TEST_F(ClockCue, ADayWithoutALogLeavesTheNextDaysBreaksToPlayOnTheirSecond) {
@@ -328,46 +329,83 @@ TEST_F(ClockCue, TheNextDaysLogIsWatchedSoItsMidnightBreakPlaysOnItsSecond) {
 }
 
 TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
-    // A slave starts before its day's log is in, a break four minutes gone; it plays at its
-    // master's word.
+    // A slave starts before its day's log is in; it plays at its master's word.
     General().LogLoadingMode = 0;
     General().AutoPlayAdBreaks = 0;
+    AddCart(2, 10.0f, 9.5f);
     const std::vector<Entry> day{{"09:56:00", 1}, {"10:01:00", 2}, {"10:02:00", 3}};
     StartAt(kDec7, 10 * 3600);
     ASSERT_EQ(Split().LogFileNumber, 0);
     // The master's cue of its next break, heard first, is taken as the log goes in: not the
-    // late break the slave's clock would cue.
-    engine->CueFromNetwork(kDec7, 10 * 3600 + 60);
+    // late break the slave's clock would cue. That break is said passed over, once.
+    engine->CueFromMaster(kDec7, 10 * 3600 + 60, true);
     Deliver(kDec7, Log(day));
     Platform::Clock::SetNow(kDec7, 10 * 3600 + 20);
     engine->tmrLogUpdateInterval_Timer();
     EXPECT_EQ(Cued(), (Cue{kDec7, 10 * 3600 + 60}));
     EXPECT_TRUE(players.plays.empty());
-    EXPECT_EQ(Sent("AD_CUE 35760"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADN2] Passed over 09:56:00 advert "
+                                                        "break of 07/12/2026 because its log came "
+                                                        "in after its time"),
+              1u)
+        << ErrorFileText();
+    // Its master hears nothing of it; its own slaves hear the break it cued, with its day.
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36060"});
+    EXPECT_EQ(sender.toSlavesOnly, sender.sent);
 
-    // Started with its master on a new day: the master cued its late break and played it
-    // before the slave's log was in. The slave plays that break as its log goes in, so both
-    // are on the same break after it.
-    StartAt(kDec7 + 1, 10 * 3600);
-    ASSERT_EQ(Split().LogFileNumber, 0);
-    engine->CueFromNetwork(std::nullopt, 9 * 3600 + 56 * 60);
-    EXPECT_TRUE(engine->KeepPlayWithKeptCue());
+    // Its log comes after the master's second break, from a master that names no break after
+    // each (an older one): each "AD_PLAY" heard once the break before has ended moves the
+    // kept cue on. The slave joins the master's next break, never one it played.
+    StartAt(kDec7 + 1, 9 * 3600 + 55 * 60);
+    engine->CueFromMaster(kDec7 + 1, 9 * 3600 + 56 * 60, true);
+    for (double at : {9 * 3600 + 56 * 60.0, 10 * 3600 + 60.0}) {
+        Platform::Clock::SetNow(kDec7 + 1, at);
+        EXPECT_TRUE(engine->PlayFromMaster(false)) << at;
+    }
     Deliver(kDec7 + 1, Log(day));
-    Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 20);
+    Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 60 + 15);
     engine->tmrLogUpdateInterval_Timer();
-    EXPECT_EQ(Played(), std::vector<int32_t>{1});
-    EXPECT_TRUE(Breaks::State().BreakRunning);
-    EXPECT_TRUE(sender.sent.empty()) << sender.sent.front();
+    EXPECT_EQ(Cued(), (Cue{kDec7 + 1, 10 * 3600 + 120}));
+    EXPECT_TRUE(players.plays.empty());
+    Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 120);
+    EXPECT_FALSE(engine->PlayFromMaster(false));
+    engine->PlayBreak(false);
+    EXPECT_EQ(Played(), std::vector<int32_t>{3});
 
-    // With no master's word the clock cues as the log goes in, and tells its slaves alone.
+    // After midnight, its new day's log late: the master's cue of that day and a cue without a
+    // day (its daily reload) are kept for it, never read on yesterday's log; its "AD_PLAY" is
+    // kept with them. The path that opens the late log takes them: the master's break still on
+    // its air is played late, said; the one before, said passed over; yesterday's, none again.
     players.Run(31);
-    StartAt(kDec7 + 2, 10 * 3600);
-    Deliver(kDec7 + 2, Log(day));
-    Platform::Clock::SetNow(kDec7 + 2, 10 * 3600 + 20);
+    StartAt(kDec7 + 2, 86400 - 60);
+    Deliver(kDec7 + 2, Log({{"23:59:00", 1}}));
+    TakeRedelivery(kDec7 + 2, Log({{"23:59:00", 1}}));
+    ASSERT_EQ(Cued(), (Cue{kDec7 + 2, 86340}));
+    engine->CueFromMaster(kDec7 + 2, 86340, false);
+    Platform::Clock::SetNow(kDec7 + 2, 86340);
+    EXPECT_FALSE(engine->PlayFromMaster(false));
+    engine->PlayBreak(false);
+    players.Run(31);
+    ASSERT_EQ(Played(), (std::vector<int32_t>{3, 1}));
+    TicksFrom(kDec7 + 3, 0, 5);
+    engine->CueFromMaster(kDec7 + 3, 60, false);
+    Platform::Clock::SetNow(kDec7 + 3, 60);
+    EXPECT_TRUE(engine->PlayFromMaster(false));
+    engine->CueFromMaster(std::nullopt, 120, false);
+    Platform::Clock::SetNow(kDec7 + 3, 120);
+    EXPECT_TRUE(engine->PlayFromMaster(false));
+    Deliver(kDec7 + 3, Log({{"00:01:00", 2}, {"00:02:00", 2}, {"06:00:00", 3}}));
+    Platform::Clock::SetNow(kDec7 + 3, 125);
     engine->tmrLogUpdateInterval_Timer();
-    EXPECT_EQ(Cued(), (Cue{kDec7 + 2, 9 * 3600 + 56 * 60}));
-    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 35760"});
-    EXPECT_EQ(sender.sent, sender.toSlavesOnly);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_EQ(Split().CuedBreakDate, kDec7 + 3);
+    EXPECT_NE(ErrorFileText().find("[Code:ADN3] Playing 00:02:00 advert break of 10/12/2026 late"),
+              std::string::npos)
+        << ErrorFileText();
+    EXPECT_NE(ErrorFileText().find("[Code:ADN2] Passed over 00:01:00 advert break of 10/12/2026 "
+                                   "because its log was not in when the master played it"),
+              std::string::npos)
+        << ErrorFileText();
 }
 
 TEST_F(ClockCue, AFirstStartSaysWhatItDidWithTheBreaksPast) {
@@ -416,4 +454,49 @@ TEST_F(ClockCue, ATickHeldAFewSecondsPassesNoBreakThatRunsIntoTheNext) {
     TicksFrom(kDec7, 10 * 3600 + 4, 10 * 3600 + 60);
     EXPECT_EQ(Played(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(ErrorFileText().find("[Code:ADT6]"), std::string::npos) << ErrorFileText();
+}
+
+TEST_F(ClockCue, AMastersDumpOrPlayIsOfItsOwnBreakNeverOneDoneHere) {
+    // A slave playing at its master's word, its own late limit a minute.
+    General().AutoPlayAdBreaks = 0;
+    General().DropLateAdBreaks = 1;
+    Deliver(kDec7, Log({{"10:00:00", 1}, {"10:05:00", 2}, {"10:10:00", 3}}));
+    StartAt(kDec7, 9 * 3600 + 59 * 60);
+    engine->CueFromMaster(kDec7, 36000, true);
+    // Not played in time: this machine's clock, a second ahead, dumps it first; the master's
+    // "AD_DUMP" of it then dumps nothing here.
+    TicksFrom(kDec7, 36059, 36061);
+    ASSERT_EQ(Cued(), (Cue{kDec7, 36300}));
+    Platform::Clock::SetNow(kDec7, 36061.5);
+    EXPECT_FALSE(engine->DumpFromMaster());
+    EXPECT_EQ(Cued(), (Cue{kDec7, 36300}));
+    // The master's next cue and a late "AD_PLAY" of the dumped break: never played here.
+    engine->CueFromMaster(kDec7, 36000, false);
+    EXPECT_EQ(Cued(), (Cue{kDec7, 36300}));
+    EXPECT_TRUE(engine->PlayFromMaster(false));
+    EXPECT_TRUE(players.plays.empty());
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1]"), 1u) << ErrorFileText();
+    EXPECT_EQ(ErrorFileText().find("[Code:ADT2]"), std::string::npos) << ErrorFileText();
+}
+
+TEST_F(ClockCue, OpeningTheDayWaitsForTheBreakOnAirAndCuesNoneFromBeforeTheStart) {
+    // Started at 09:45 with the late limit off: the breaks before are the start's, passed with
+    // no line.
+    General().DropLateAdBreaks = 0;
+    Deliver(kDec7, LogOf({{"09:00:00", {{1, "A"}}},
+                          {"09:30:00", {{2, "B"}}},
+                          {"10:00:00", {{3, "C1"}, {4, "C2"}, {5, "C3"}}},
+                          {"10:30:00", {{6, "D"}}}}));
+    StartAt(kDec7, 9 * 3600 + 45 * 60);
+    TicksFrom(kDec7, 36000, 36004);
+    ASSERT_TRUE(Breaks::State().BreakRunning);
+    // The playout system opens the day four seconds into the break: it plays whole first.
+    engine->OpenDay(kDec7);
+    EXPECT_EQ(Cued(), (Cue{kDec7, 36000}));
+    TicksFrom(kDec7, 36005, 36100);
+    EXPECT_EQ(Played(), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(sender.vantor.back(), "AD_BREAK_COMPLETED");
+    // Then the day's first break not done from the start on.
+    EXPECT_EQ(Cued(), (Cue{kDec7, 37800}));
+    EXPECT_EQ(ErrorFileText(), "");
 }

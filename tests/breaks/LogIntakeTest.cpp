@@ -49,6 +49,7 @@ TEST_F(LogIntake, ANewerSourceLogIsCopiedAndTheSameBreakCuedAgain) {
     Deliver(kDec7, first);
     engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
     ASSERT_EQ(engine->Break().AdvertCount, 1);
+    sender.sent.clear(); // the slaves heard the break cued
     // Nothing new: the source is as it was copied.
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
     EXPECT_TRUE(sender.sent.empty());
@@ -64,7 +65,7 @@ TEST_F(LogIntake, ANewerSourceLogIsCopiedAndTheSameBreakCuedAgain) {
     EXPECT_TRUE(sender.sent.empty());
     LetSourcesSettle();
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 36000"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000"});
     EXPECT_EQ(engine->Break().AdvertCount, 2);
     EXPECT_EQ(engine->Break().Advert(1).Title.substr(0, 3), "New");
     EXPECT_EQ(Breaks::Split(1)->LoadedLogDate, kDec7);

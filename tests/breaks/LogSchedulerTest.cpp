@@ -127,8 +127,10 @@ TEST_F(LogScheduler, AutomaticPlayCuesTwoSecondsAheadAndALateBreakIsDumpedOnce) 
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Sent("AD_DUMP"), 1u);
-    // What the clock did went to the slaves alone: no order to a master.
-    EXPECT_EQ(sender.toSlavesOnly, (std::vector<std::string>{"AD_PLAY", "AD_DUMP"}));
+    // What the clock did went to the slaves alone, with each break cued: no order to a master.
+    EXPECT_EQ(sender.toSlavesOnly,
+              (std::vector<std::string>{"AD_CUE 46363 36000", "AD_PLAY", "AD_CUE 46363 37800",
+                                        "AD_DUMP", "AD_CUE 46364 21600"}));
     EXPECT_EQ(sender.sent, sender.toSlavesOnly);
 }
 
@@ -138,7 +140,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     EXPECT_EQ(Split().LogFileNumber, 0);
     TickAt(kDec7, 300);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 36000"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000"});
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
     TickAt(kDec7, 301);
     TickAt(kDec7, 7200);
@@ -152,7 +154,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     EXPECT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(engine->LastReloadHour(), 2);
     TickAt(kDec7, 3 * 3600 + 400);
-    EXPECT_EQ(Sent("AD_CUE 36000"), 3u);
+    EXPECT_EQ(Sent("AD_CUE 46363 36000"), 3u);
 
     // A reload after the day's last break cues the next day's first; that log stays until the
     // next day's first reload.
@@ -161,12 +163,12 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
                             "\r\n"));
     TickAt(kDec7, 11 * 3600 + 400);
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
-    EXPECT_EQ(Sent("AD_CUE 0"), 1u);
+    EXPECT_EQ(Sent("AD_CUE 46364 0"), 1u);
     TickAt(kDec7, 12 * 3600 + 400);
     TickAt(kDec7 + 1, 300);
     EXPECT_EQ(sender.sent.size(), 4u);
     TickAt(kDec7 + 1, 301);
-    EXPECT_EQ(Sent("AD_CUE 21600"), 1u);
+    EXPECT_EQ(Sent("AD_CUE 46364 21600"), 1u);
     EXPECT_EQ(engine->LastReloadDate(), kDec7 + 1);
 
     // So does a new delivery that drops the cued break and every later one.
@@ -176,7 +178,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     LetSourcesSettle();
     engine->tmrLogUpdateInterval_Timer();
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 2);
-    EXPECT_EQ(sender.sent.back(), "AD_CUE 5");
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46365 5");
 }
 
 TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheSecond) {
@@ -194,7 +196,7 @@ TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheS
     window.Form_Load();
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
     EXPECT_FLOAT_EQ(Split().CuedBreakTime, 0.0f);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 0"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46364 0"});
     EXPECT_TRUE(engine->NextDayLogOpened());
     // The tick is aimed just after each whole second of the clock the scheduler reads.
     EXPECT_EQ(window.tmrLogReload.timerType(), Qt::PreciseTimer);
@@ -226,7 +228,8 @@ TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheS
     Platform::Clock::SetNow(kDec7 + 1, 300.002);
     window.tmrLogReload_Timer();
     EXPECT_EQ(engine->LastReloadDate(), kDec7 + 1);
-    EXPECT_EQ(Sent("AD_CUE 21600"), 1u);
+    // Heard as the midnight break ended, and again as the reload cued it.
+    EXPECT_EQ(Sent("AD_CUE 46364 21600"), 2u);
     window.Form_Unload();
 }
 

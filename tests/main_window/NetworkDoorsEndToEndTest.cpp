@@ -310,10 +310,11 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     using Cue = std::pair<int32_t, float>;
 
     // A slave's chunks go on raw to the other slaves, never back; the line runs once, when its
-    // end arrives, on every machine.
+    // end arrives, on every machine. The master tells its slaves the break it cued, with its day.
     a.Send("AD_CUE 36");
     a.Send("000\r\n");
-    ASSERT_TRUE(relayed("AD_CUE 36000\r\n"));
+    const std::string cued = "AD_CUE 36000\r\nAD_CUE " + day + " 36000\r\n";
+    ASSERT_TRUE(relayed(cued));
     ASSERT_TRUE(PumpUntil([&] { return cuedTime() == 36000; }, 5000));
     EXPECT_EQ(split.Break().AdvertCount, 2);
     ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == Cue{Rig::kDay, 36000}; }, 5000));
@@ -322,7 +323,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     rig.Settings().Network.RespondPlayCommands = 0;
     second.Settings.Network.RespondPlayCommands = 0;
     a.Send("AD_DUMP\rAD_PLAY\r");
-    ASSERT_TRUE(relayed("AD_CUE 36000\r\nAD_DUMP\rAD_PLAY\r"));
+    ASSERT_TRUE(relayed(cued + "AD_DUMP\rAD_PLAY\rAD_CUE " + day + " 39600\r\n"));
     EXPECT_FALSE(Breaks::State().BreakRunning);
     ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == Cue{Rig::kDay, 39600}; }, 5000));
     rig.Settings().Network.RespondPlayCommands = 1;
@@ -337,10 +338,10 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     ASSERT_TRUE(RunUntil([&] { return Breaks::State().BreakRunning; }, 2000));
     EXPECT_EQ(cuedTime(), 39600); // the day's last break runs
     ASSERT_TRUE(PumpUntil([&] { return follower.Running(); }, 5000));
-    // A slave that connects now is cued on the break after it: the next day's first.
+    // A slave that connects as it starts (a call back takes seconds) is told to play it.
     LoopbackPeer c;
     ASSERT_TRUE(c.Connect(slavePort));
-    EXPECT_TRUE(c.WaitFor(toldMidnight)) << c.Raw();
+    EXPECT_EQ(c.WaitLines(2), (Lines{"AD_CUE " + day + " 39600", "AD_PLAY"})) << c.Raw();
     c.Close();
     // The running break's own cue, its time alone as machines send it: it keeps the day it
     // was heard on, so it names no later break and never skips the next day.
@@ -348,17 +349,15 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     ASSERT_TRUE(PumpUntil([&] { return b.Raw().size() == 21; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(cuedTime(), 39600); // the running break is not disturbed
-    LoopbackPeer d;               // a slave connecting now is not told the held cue
-    ASSERT_TRUE(d.Connect(slavePort));
-    EXPECT_TRUE(d.WaitFor(toldMidnight)) << d.Raw();
-    d.Close();
     a.Send("KILL\r");
     ASSERT_TRUE(RunUntil([&] { return !Breaks::State().BreakRunning; }, 2000));
     rig.Run(200);
     // KILL dumped without sending a word of its own; the held cue is dropped and both machines
-    // stay on the next day's first break.
-    ASSERT_TRUE(relayed("AD_PLAY\rAD_CUE 39600\rKILL\r"));
-    EXPECT_TRUE(a.Raw().empty());
+    // stay on the next day's first break, which the master tells its slaves.
+    ASSERT_TRUE(relayed("AD_PLAY\rAD_CUE 39600\rKILL\r" + toldMidnight + "\r\n"));
+    // A slave hears the master's own cues alone, never its own words back.
+    EXPECT_EQ(a.Raw(),
+              "AD_CUE " + day + " 36000\r\nAD_CUE " + day + " 39600\r\n" + toldMidnight + "\r\n");
     EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
     EXPECT_EQ(cuedTime(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !follower.Running(); }, 5000));
@@ -414,14 +413,11 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
                                                "advert break of 07/12/2026 from slave 2 (127.0.0."),
               1u)
         << rig.ErrorFileText();
-    // The following machine heard the named cue from its master (its first advert cued), then
-    // the master's own.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return follower.players.cues.size() >= cuesBefore + 2 && follower.Cued() == midnight;
-        },
-        5000))
-        << follower.players.cues.size() - cuesBefore;
+    // The following machine heard the named cue relayed by its master: a break it played, it
+    // is not cued there again; it stays on its master's next break.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(follower.Cued(), midnight);
+    EXPECT_EQ(follower.players.cues.size(), cuesBefore);
     EXPECT_EQ(follower.players.plays.size(), 1u);
     // Heard while a break the operator plays again runs, the same cue is refused as that break
     // ends, and every slave is cued back.
@@ -432,7 +428,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     a.Send("AD_CUE " + day + " 39600\r");
     ASSERT_TRUE(PumpUntil([&] { return heard(named) == 1; }, 5000)) << b.Raw();
     split.DumpBreak(false);
-    ASSERT_TRUE(PumpUntil([&] { return heard(toldMidnight) == 1; }, 5000)) << b.Raw();
+    ASSERT_TRUE(PumpUntil([&] { return heard(toldMidnight) >= 1; }, 5000)) << b.Raw();
     EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
     EXPECT_EQ(cuedTime(), 0);
     ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == midnight; }, 5000));

@@ -53,7 +53,8 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
     ASSERT_EQ(b2.times.front() - at, 120);
     auto dump = [&] {
         return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
-               "\njoining slave trace:\n" + Trace(joiner);
+               "\njoining slave trace:\n" + Trace(joiner) + "\nmaster errors:\n" +
+               Files(master, "/app/dest", "*.ERR");
     };
 
     // Started together five seconds after the third break, the slave once the master holds the
@@ -97,5 +98,83 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
     for (const Machine* machine : {&slave, &joiner})
         for (const std::string& reference : References(Reconciliation(*machine)))
             EXPECT_EQ(LinesOf(Reconciliation(*machine), reference).lines,
-                      LinesOf(Reconciliation(master), reference).lines);
+                      LinesOf(Reconciliation(master), reference).lines)
+                << dump();
+}
+
+TEST_F(ProgramProcess, ASlaveWhoseLogComesAfterTheMastersSecondBreakPlaysItsAdvertsFromTheNext) {
+    // Breaks of three or four 2-second adverts, 40 seconds apart from 40 seconds on. The slave
+    // (playing at its master's word) has no log until the master's second break has played.
+    const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
+                                              {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
+                                              {"VNTZEL_DEMO_BREAKS", "10"},
+                                              {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+    Machine& master = first;
+    Machine slave;
+    ASSERT_TRUE(MakeDemoStation(master, quick));
+    const QDateTime made = clock.Now();
+    ASSERT_TRUE(MakeDemoStation(slave, quick));
+    for (const char* folder : {"/app/source", "/app/dest"}) {
+        QDir logs(QString::fromStdString(slave.station + folder));
+        for (const QString& name : logs.entryList({"*.LOG"}, QDir::Files))
+            ASSERT_TRUE(logs.remove(name));
+    }
+    const std::string ini = slave.station + "/windows/VNTZEL.INI";
+    Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
+    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "2", ini);
+    LogsTakenEarlier(master);
+    const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
+    const LogBreak b1 = BreakAfter(log, made.time().msecsSinceStartOfDay() / 1000);
+    const LogBreak b2 = BreakAfter(log, b1.times.front()), b3 = BreakAfter(log, b2.times.front());
+    const LogBreak b5 = BreakAfter(log, BreakAfter(log, b3.times.front()).times.front());
+    ASSERT_FALSE(b5.carts.empty());
+    auto dump = [&] {
+        return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
+               "\nslave errors:\n" + Files(slave, "/app/dest", "*.ERR");
+    };
+    const auto whole = [&](const Machine& machine, const LogBreak& played) {
+        return LinesOf(Reconciliation(machine), played.reference).lines.size() ==
+               played.carts.size();
+    };
+
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_LT(ProgramNow().seconds, b1.times.front()) << "started after the first break";
+    // The slave's log comes once the master's second break has played.
+    ASSERT_TRUE(PumpUntil([&] { return whole(master, b2); }, 4 * kStartMs)) << dump();
+    QDir source(QString::fromStdString(master.station + "/app/source"));
+    for (const QString& name : source.entryList({"*.LOG"}, QDir::Files))
+        TestSupport::WriteBytes(slave.station + "/app/source/" + name.toStdString(),
+                                TestSupport::ReadBytes(source.filePath(name).toStdString()));
+    ASSERT_TRUE(PumpUntil([&] { return whole(master, b5) && whole(slave, b5); }, 4 * kStartMs))
+        << dump();
+
+    // From the master's next break on, the slave plays the master's adverts, at the master's
+    // time; the two it could not play are said, once each; nothing plays twice.
+    const std::vector<std::string> played = References(Reconciliation(master));
+    const auto from = std::find(played.begin(), played.end(), b3.reference);
+    ASSERT_NE(from, played.end()) << dump();
+    EXPECT_EQ(References(Reconciliation(slave)), std::vector<std::string>(from, played.end()))
+        << dump();
+    for (auto at = from; at != played.end(); ++at) {
+        const BreakLines a = LinesOf(Reconciliation(master), *at);
+        const BreakLines b = LinesOf(Reconciliation(slave), *at);
+        EXPECT_EQ(a.lines, b.lines) << dump();
+        for (size_t i = 0; i < a.times.size() && i < b.times.size(); ++i)
+            EXPECT_LE(std::abs(a.times[i] - b.times[i]), 3) << *at;
+    }
+    EXPECT_TRUE(NoLineTwice(Reconciliation(slave))) << Reconciliation(slave);
+    const std::string errors = Files(slave, "/app/dest", "*.ERR");
+    for (const LogBreak& passed : {b1, b2}) {
+        const std::string time = QTime::fromMSecsSinceStartOfDay(passed.times.front() * 1000)
+                                     .toString("hh:mm:ss")
+                                     .toStdString();
+        EXPECT_EQ(
+            TestSupport::Occurrences(errors, "[Code:ADN2] Passed over " + time + " advert break"),
+            1u)
+            << errors;
+    }
 }

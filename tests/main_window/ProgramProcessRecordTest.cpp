@@ -208,6 +208,9 @@ TEST_F(RecordProcess, APlayoutSystemsCueOutlivesAReSentLogAndOpeningTheDayPlaysN
     LogsTakenEarlier(first);
     const LogBreak &dropped = log[0], &named = log[1], &after = log[2];
     const std::string namedCue = "AD_CUE " + std::to_string(named.times.front());
+    // As the master tells its slaves: with its day.
+    const std::string toldCue =
+        "AD_CUE " + std::to_string(Serial(day)) + " " + std::to_string(named.times.front());
 
     StartAt(from);
     const uint16_t port = Ready(first);
@@ -237,7 +240,7 @@ TEST_F(RecordProcess, APlayoutSystemsCueOutlivesAReSentLogAndOpeningTheDayPlaysN
     ASSERT_TRUE(PumpUntil([&] { return TestSupport::ReadBytes(LogOf(day, "/app/dest")) == resent; },
                           kStartMs));
     ASSERT_TRUE(PumpUntil([&] { return slave.Lines().size() > heard; }, kStartMs)) << Trace();
-    EXPECT_EQ(slave.Lines()[heard], namedCue) << slave.Raw();
+    EXPECT_EQ(slave.Lines()[heard], toldCue) << slave.Raw();
 
     // The dropped break does not play at its time; the named one plays at its own.
     ASSERT_TRUE(WaitUntil([&] { return Whole(named); }, named.times.front() + 30))

@@ -99,12 +99,12 @@ TEST_F(ProgramProcess, PlaysScheduledBreaksOneAfterAnotherWhileRunningAndShutsDo
         if (next.times.empty() || ProgramNow().seconds < next.times.front()) break;
     }
     ASSERT_EQ(program.state(), QProcess::Running);
-    // The slave heard "AD_PLAY" once for each of those breaks, and one cue: when it connected,
-    // none after a break; start-up's cue went out once, before it connected.
+    // The slave heard "AD_PLAY" once for each of those breaks, and the master's next break as it
+    // connected and after each; start-up's cue went out once, before it connected.
     EXPECT_EQ(plays, breaks) << machine.Raw() << Trace();
-    EXPECT_EQ(TestSupport::Occurrences(machine.Raw(), "AD_CUE"), 1u) << machine.Raw();
+    EXPECT_EQ(TestSupport::Occurrences(machine.Raw(), "AD_CUE"), 1u + breaks) << machine.Raw();
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "NewSlave:AD_CUE "), 1u) << Trace();
-    EXPECT_EQ(TestSupport::Occurrences(Trace(), "ToSlaves:AD_CUE "), 1u) << Trace();
+    EXPECT_EQ(TestSupport::Occurrences(Trace(), "ToSlaves:AD_CUE "), 1u + breaks) << Trace();
     EXPECT_EQ(completed, static_cast<size_t>(reconciled.complete));
     // Between the breaks no player still holds a finished advert: every one was ejected.
     EXPECT_EQ(TestSupport::Occurrences(Trace(), "PlayBreak:No free player"), 0u) << Trace();
@@ -343,7 +343,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     playedTogether(b1);
 
     // The slave stops while it plays the master's next break and comes back before that break
-    // ends: it is cued on the master's break after it, not the running one.
+    // ends: told the running break as it calls back, it does not play it again, having played
+    // part of it; it is on the master's break after it.
     const size_t p3 = traced(master, masterPlays, p1 + 1);
     ASSERT_NE(p3, std::string::npos) << dump();
     ASSERT_NE(traced(slave, slavePlays, s1 + 1), std::string::npos) << dump();
@@ -361,7 +362,8 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     Start(slave);
     const size_t back = traced(master, "MSGOUT:NewSlave:AD_CUE ", p3);
     ASSERT_NE(back, std::string::npos) << dump();
-    EXPECT_EQ(cuedAt(back), b4.times.front()) << dump();
+    EXPECT_EQ(cuedAt(back), b3.times.front()) << dump();
+    EXPECT_NE(traced(slave, "AD_PLAY:Not played: the master's", 0), std::string::npos) << dump();
     EXPECT_GT(traced(master, "CueNextBreak:NotifyNetwork:No:ForceCueAudio:No", p3), back)
         << "the slave came back after the break ended\n"
         << dump();

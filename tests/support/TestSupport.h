@@ -182,6 +182,11 @@ private:
 class ScratchDir {
 public:
     ScratchDir() { dir_.setAutoRemove(true); }
+    // Under a folder of its own (a memory file system, where syncs cost nothing).
+    explicit ScratchDir(const std::string& under)
+        : dir_(QString::fromStdString(under + "/vntzel-XXXXXX")) {
+        dir_.setAutoRemove(true);
+    }
     std::string Path() const { return dir_.path().toStdString(); }
     std::string File(const std::string& name) const { return Path() + "/" + name; }
 
