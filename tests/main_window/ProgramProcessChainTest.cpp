@@ -1,7 +1,8 @@
 // A master and its slaves as processes of their own, on fresh stations whose logs go in a
-// check interval after each start: started together with a break gone, and a slave that joins
-// the running two. Every machine plays the master's adverts, and none plays a break twice.
-#include "main_window/ProgramProcessFixture.h"
+// check interval after each start: started together with a break gone, a slave that joins the
+// running two, and a slave whose log comes late, during the day or after midnight. Every
+// machine plays the master's adverts, and none plays a break twice.
+#include "main_window/ProgramProcessRecordFixture.h"
 
 using namespace ProcessTests;
 
@@ -177,4 +178,93 @@ TEST_F(ProgramProcess, ASlaveWhoseLogComesAfterTheMastersSecondBreakPlaysItsAdve
             1u)
             << errors;
     }
+}
+
+TEST_F(ProgramProcess, ASlaveWhoseNewDaysLogComesAfterMidnightPlaysNoBreakOfYesterdayAgain) {
+    // Breaks of three or four one-second adverts 15 s apart: two before midnight, then from
+    // some 15 s after it; the master reloads its day at 00:00:25. The slave (playing at its
+    // master's word) has no log of the new day until the master's third break of it started.
+    Machine& master = first;
+    Machine slave;
+    const QDate day = kTestDay, nextDay = kTestDay.addDays(1);
+    // Made a second or two into the new day: the maker's close breaks are of its first day.
+    clock.Set(QDateTime(nextDay, QTime(0, 0, 2)));
+    ASSERT_TRUE(MakeDemoStation(master, {{"VNTZEL_DEMO_BREAK_SECONDS", "15"},
+                                         {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "13"},
+                                         {"VNTZEL_DEMO_BREAKS", "6"}}));
+    clock.Set(QDateTime(day, QTime(23, 59, 0)));
+    ASSERT_TRUE(MakeDemoStation(slave, {{"VNTZEL_DEMO_BREAK_SECONDS", "15"},
+                                        {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
+                                        {"VNTZEL_DEMO_BREAKS", "2"}}));
+    const auto logName = [](const QDate& of) {
+        return "/app/source/" + of.toString("yyMMdd").toStdString() + ".LOG";
+    };
+    const std::string nextText = TestSupport::ReadBytes(master.station + logName(nextDay));
+    TestSupport::WriteBytes(master.station + logName(day),
+                            TestSupport::ReadBytes(slave.station + logName(day)));
+    ASSERT_TRUE(std::filesystem::remove(slave.station + logName(nextDay)));
+    for (Machine* machine : {&master, &slave}) {
+        const std::string ini = machine->station + "/windows/VNTZEL.INI";
+        Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "2", ini);
+        Platform::WritePrivateProfileString("General", "LogLoadDailyInterval", "25", ini);
+        LogsTakenEarlier(*machine);
+    }
+    const std::string ini = slave.station + "/windows/VNTZEL.INI";
+    Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
+    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+    const std::vector<LogBreak> dayLog = SplitBreaks(
+                                    TestSupport::ReadBytes(master.station + logName(day))),
+                                next = SplitBreaks(nextText);
+    ASSERT_GE(next.size(), 7u);
+    ASSERT_EQ(next[3].times.front() - next[0].times.front(), 45);
+    auto dump = [&] {
+        return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
+               "\nslave errors:\n" + Files(slave, "/app/dest", "*.ERR");
+    };
+    const auto whole = [&](const Machine& machine, const LogBreak& played) {
+        return LinesOf(Reconciliation(machine), played.reference).lines.size() ==
+               played.carts.size();
+    };
+
+    clock.Set(QDateTime(day, QTime(23, 59, 20)));
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    const QDateTime delivered(nextDay, QTime(0, 0).addSecs(next[2].times.front() + 5));
+    ASSERT_TRUE(PumpUntil([&] { return clock.Now() >= delivered; }, 3 * kStartMs));
+    TestSupport::WriteBytes(slave.station + logName(nextDay), nextText);
+    ASSERT_TRUE(
+        PumpUntil([&] { return whole(master, next[4]) && whole(slave, next[4]); }, 2 * kStartMs))
+        << dump();
+
+    // Yesterday's two breaks played once on each machine, before midnight; the new day's from
+    // the master's first after the log came, each as the master played it and at its time; the
+    // three it could not play are said, once each.
+    std::vector<std::string> played = {dayLog.end()[-2].reference, dayLog.end()[-1].reference},
+                             expected = played;
+    for (size_t i = 0; i < 5; ++i)
+        played.push_back(next[i].reference);
+    expected.insert(expected.end(), played.end() - 2, played.end());
+    ASSERT_EQ(References(Reconciliation(master)), played) << dump();
+    EXPECT_EQ(References(Reconciliation(slave)), expected) << dump();
+    EXPECT_TRUE(NoLineTwice(Reconciliation(slave))) << Reconciliation(slave);
+    for (const std::string& reference : expected) {
+        const BreakLines a = LinesOf(Reconciliation(master), reference);
+        const BreakLines b = LinesOf(Reconciliation(slave), reference);
+        EXPECT_EQ(a.lines, b.lines) << dump();
+        for (size_t i = 0; i < a.times.size() && i < b.times.size(); ++i)
+            EXPECT_LE(std::abs(a.times[i] - b.times[i]), 3) << reference;
+    }
+    // The master's day's reload told the slave its cue again while the slave waited.
+    const std::string reloadCue = "MSGOUT:ToSlaves:AD_CUE " + std::to_string(Serial(nextDay)) +
+                                  " " + std::to_string(next[1].times.front());
+    EXPECT_GE(TestSupport::Occurrences(Trace(master), reloadCue), 2u) << dump();
+    const std::string errors = Files(slave, "/app/dest", "*.ERR");
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN2] Passed over " +
+                                                       ClockText(next[i].times.front()) +
+                                                       " advert break of " + DayText(nextDay)),
+                  1u)
+            << errors;
 }
