@@ -432,7 +432,13 @@ TEST_F(Kept, AnEndKeepsItsLinesAndAStartLosesOnlyThosePastTheLimit) {
     KeptLines::KeepOnThisMachine(journal);
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB more at most";
+    // Far less than the file: it is read in steps. (ASan's allocator holds what is freed.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kMostKb = 32 * 1024;
+#else
+    constexpr long kMostKb = 16 * 1024;
+#endif
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kMostKb) << "kB more at most";
     EXPECT_EQ(KeptLines::Count(), room);
     TestSupport::FinishFileWork();
     EXPECT_EQ(told.front(), "5 lines for " + rec + " lost: more than 1 MB kept");
