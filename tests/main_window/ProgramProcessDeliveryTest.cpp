@@ -126,8 +126,9 @@ TEST_F(ProgramProcessDelivery, ALogOfAnotherUserIsTakenSettledAndOneResentGrowin
     std::set<std::string> seen;
     PumpUntil(
         [&] {
-            seen.insert(Working());
-            return written && Working() == resent;
+            const std::string now = Working(); // one read: the copy may land between two
+            seen.insert(now);
+            return written && now == resent;
         },
         kStartMs);
     writer.join();
