@@ -528,7 +528,10 @@ TEST_F(Kept, RecordsThisMachinesDiskRefusesGoInInOrderOnceItTakesThem) {
     disk.Fill(journal);
     KeptLines::Append(rec, "kept"); // its folder is missing
     AppendNow(err, "written");
-    EXPECT_EQ(TestSupport::ReadBytes(err), "written\r\n");
+    // In its file while this machine's disk still refuses.
+    EXPECT_TRUE(
+        TestSupport::PumpUntil([&] { return TestSupport::ReadBytes(err) == "written\r\n"; }, 30000))
+        << TestSupport::ReadBytes(err);
     disk.Free();
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return told.size() >= 2; }, 30000));
     TestSupport::FinishFileWork();
