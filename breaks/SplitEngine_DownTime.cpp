@@ -43,6 +43,7 @@ void SplitEngine::TellWhatWasLostWhileDown() {
                                       " adverts of breaks cut short when the program stopped did "
                                       "not play whole: each is in the error file");
     startToTell_ = last;
+    firstStart_ = last < 0;
     startCue_ = {today, ClockCueFrom(today)};
     startInstant_ = Platform::Clock::NowInstant();
     // A log not in yet is told as the clock first cues it.
@@ -62,11 +63,13 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     for (const int32_t day : {today - 1, today})
         breaks += TellBreaksPassedWhileDown(day, last);
     const size_t late = playsLate ? TellBreaksPlayedLate(today, last < 0) : 0;
-    // A slave whose log came in after the start says the breaks it passed since.
-    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty())
-        PassBreaksBetween({today, StartedFrom(today)},
-                          {Platform::Clock::Today(), ClockCueFrom(Platform::Clock::Today())},
-                          "its log came in after its time");
+    // A slave whose log came in after the start says the breaks of that day it passed since,
+    // not its master's (its taking's, when a cue of the master's kept for the log decides).
+    std::pair<int32_t, float> to{today, ClockCueFrom(today)};
+    if (Following())
+        to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
+    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty() && playsLate)
+        PassBreaksBetween({today, StartedFrom(today)}, to, Passing::LogIn, false);
     if (breaks > 0)
         GeneralFunctions::TellProblem(
             std::to_string(breaks) +
@@ -185,10 +188,19 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     const bool first = last < 0;
     if (first && drop <= 0) return 0;
     // A first start's: the late limit before the start's own limit.
-    const double after = first ? (startCue_.first > 0 ? TimeOfDayAt(day, startInstant_ - 2 * drop)
-                                                      : TimeOfDayLateBy(day, 2 * drop))
-                               : (last - day) * 86400.0 - drop;
+    double after = first ? (startCue_.first > 0 ? TimeOfDayAt(day, startInstant_ - 2 * drop)
+                                                : TimeOfDayLateBy(day, 2 * drop))
+                         : (last - day) * 86400.0 - drop;
     const BreaksDone::LogBreaks log = DayLogBreaks(day);
+    // With no limit a break cued when the program stopped waited for its play, however old:
+    // from the last break done.
+    if (!first && drop <= 0) {
+        double done = -1.0;
+        for (const BreaksDone::LogBreak& b : log)
+            if (BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
+                done = b.time;
+        after = std::min(after, done);
+    }
     // Passed while it was stopped: up to where the start's clock cued from.
     const float cueFrom = std::min(ClockCueFrom(day), StartedFrom(day));
     size_t told = 0;

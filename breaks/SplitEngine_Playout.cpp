@@ -92,6 +92,10 @@ void SplitEngine::StartCuedBreak() {
     if (cartQueue_ && cartQueue_->QueueCount() > 0 &&
         MainSettings::Settings().General.AllowBreaksDuringCarts == 0) {
         TraceWait("PlayBreak:CartGroup running so ignoring");
+        // Asked to play, it starts as the cart group ends: the scheduler tries it again.
+        const ZEL_Common::SplitRecord& split = Split();
+        playAsked_ = {split.CuedBreakDate, split.CuedBreakPos};
+        cartsHeld_ = {split.CuedBreakDate, static_cast<int32_t>(std::lround(split.CuedBreakTime))};
         return;
     }
     AdBreak& b = Break();
@@ -512,7 +516,7 @@ void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float en
         time < 0 ? std::pair{held.date, held.time} : std::pair{date, time};
     Trace("AD_CUE:Applied at break end:" + VB::ShortDate(cuedDate) + " " +
           GeneralFunctions::FormatDuration(cuedTime, 2));
-    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
+    if (held.fromMaster) return MastersCue(held.date, held.time, held.named, false, held.onAir);
     SetCurrentAdBreakTime(date, time, false, true);
 }
 
