@@ -137,9 +137,10 @@ public:
     // heard again during the master's break, which the master does not take; the master's break
     // not in this log (said once, ADN4), or played, dumped or passed over here: never played
     // again; another break on air here: followed as it ends); false when the cued break, the
-    // master's once cued, is to be played. Joining: the master's break was on air as this
-    // machine joined: played late, said (ADN3).
-    bool PlayFromMaster(bool Joining);
+    // master's once cued, is to be played. Joined: the master's break was on air as this
+    // machine (or its master, Above) joined: played late, said (ADN3).
+    enum class Joined { No, Here, Above };
+    bool PlayFromMaster(Joined joined);
     // "AD_DUMP" from the master: false when its break is not in this log, was played, dumped
     // or passed over here, or another break is on air here: not taken. Else the master's break
     // is cued, to be dumped.
@@ -413,6 +414,8 @@ private:
     void TellStartOnceLogIsIn();
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
+    // The count of those said once.
+    static void SayPassedAtStart(size_t breaks, double last);
     // The breaks of the day that the start plays late, within the late-dump limit (first: a
     // first start).
     size_t TellBreaksPlayedLate(int32_t day, bool first);
@@ -480,11 +483,15 @@ private:
     // A play asked for and not started yet is tried again: started after a cart group held it,
     // a slave that joined meanwhile hears "AD_PLAY".
     void StartAskedPlay();
-    bool joinedWhileHeld_ = false; // a slave joined while the play asked for waited
+    // The play asked for waits for a cart group, its slaves not told (the clock's play, or a
+    // slave joined meanwhile): they hear it start.
+    bool slavesHearStart_ = false;
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
     void StartCuedBreak();
     void TraceWait(const std::string& text);
+    // A cart group on air holds a break's start (unless breaks may play over cart groups).
+    bool CartGroupHolds();
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
     // The future-log check's status; a source log told as not settling is shown over it.
@@ -641,11 +648,14 @@ private:
     // The first break at or after Time of the day's log (the next day's after its last) not
     // played, dumped or said passed here; time -1 when none.
     std::pair<int32_t, float> OwnBreakFrom(int32_t LogDate, float Time);
-    // The cued break is this machine's of the master's it follows (or it follows none).
+    // The cued break is the one its slaves heard named: its own of the master's it follows
+    // (or it follows none).
+    bool CuedIsNamed();
+    // ... and one its clock may play: not on the master's air already.
     bool CuedIsMastersBreak();
-    // The master's named break (this one or one before) within kSameBreakSeconds of the day's
-    // Time; null when the master named none there.
-    const MastersBreak* NamedAt(int32_t LogDate, float Time) const;
+    // What was heard of the master's break within kSameBreakSeconds of the day's Time, each
+    // time it was named (this one or before): time -1 when the master named none there.
+    MastersBreak HeardOf(int32_t LogDate, float Time) const;
     // A new break of the master's: the one before is kept with what was heard of it.
     void NoteMastersBreak(int32_t LogDate, float Time, bool Joining);
     // Why a break of this machine's is passed as it follows its master.
@@ -669,6 +679,10 @@ private:
     MastersBreak OlderMastersBreak(bool play, double at);
     // The master's break, played there, is not in this log: said once (ADN4).
     void SayNotInLog(const MastersBreak& master);
+    // So for each master's break of the days From to To played there (this one or before), its
+    // day's log in; each looked for once (lookedFor_, day and time).
+    void SayPlayedNotInLog(int32_t From, int32_t To);
+    std::set<std::pair<int32_t, int32_t>> lookedFor_;
     std::set<std::pair<int32_t, int32_t>> saidNotInLog_; // the master's breaks said (day, time)
     // The break (day, whole seconds) whose start a cart group held after a play was asked.
     std::pair<int32_t, int32_t> cartsHeld_{0, -1};
@@ -714,6 +728,8 @@ private:
     // are left to be cued, unless AllToCome.
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
                            Passing passing, bool AllToCome = true);
+    // The cued break passed over so (ADN2), the next one cued.
+    void PassCuedBreak(Passing passing);
     // When each day's log first went in here, or was read as delivered (an instant), by day.
     std::map<int32_t, double> logTakenAt_;
     // Where the breaks this machine may not have heard its master play begin, as it joins or
@@ -732,6 +748,8 @@ private:
     bool clockWords_ = false; // a ClockWords scope lives
     // The start's breaks wait for the day's log to be told: when the program last ran.
     std::optional<double> startToTell_;
+    // The day before the start's, its log not in at the start: when the program last ran.
+    std::optional<double> dayBeforeToTell_;
     bool firstStart_ = false; // nothing was recorded the day before or on the day it started
     // The start's day and where its clock first cued from.
     std::pair<int32_t, float> startCue_{0, 0.0f};

@@ -80,8 +80,8 @@ std::vector<std::string> SplitEngine::WordsForNewSlave(double withinSeconds) {
     if (Breaks::State().BreakRunning && split.CuedBreakTime >= 0)
         return onAir(split.CuedBreakDate, split.CuedBreakTime, breakStartedAt_);
     // Asked to play and held by a cart group: the slave hears it start.
-    joinedWhileHeld_ =
-        joinedWhileHeld_ ||
+    slavesHearStart_ =
+        slavesHearStart_ ||
         playAsked_ == std::pair<int32_t, int32_t>{split.CuedBreakDate, split.CuedBreakPos};
     const std::string cue = NextBreakCueWord();
     if (cue.empty()) return {};
@@ -269,21 +269,35 @@ std::pair<int32_t, float> SplitEngine::OwnBreakFrom(int32_t LogDate, float Time)
     return at;
 }
 
-bool SplitEngine::CuedIsMastersBreak() {
-    if (!Following()) return true;
-    // One on the master's air before this machine joined is too late to join.
-    return !mastersBreak_.beforeJoin &&
+bool SplitEngine::CuedIsNamed() {
+    return !Following() ||
            IsCued(mastersBreak_.date, OwnBreakAt(mastersBreak_.date, mastersBreak_.time));
 }
 
-const SplitEngine::MastersBreak* SplitEngine::NamedAt(int32_t LogDate, float Time) const {
-    const auto near = [&](const MastersBreak& named) {
-        return named.time >= 0 && named.date == LogDate &&
-               std::abs(named.time - Time) <= kSameBreakSeconds;
+bool SplitEngine::CuedIsMastersBreak() {
+    // One the master started is played at its word, or late with its line, never by the clock.
+    return CuedIsNamed() && !(Following() && mastersBreak_.playedAt);
+}
+
+SplitEngine::MastersBreak SplitEngine::HeardOf(int32_t LogDate, float Time) const {
+    MastersBreak heard{LogDate, -1.0f, std::nullopt};
+    const auto take = [&](const MastersBreak& named) {
+        if (named.time < 0 || named.date != LogDate ||
+            std::abs(named.time - Time) > kSameBreakSeconds)
+            return;
+        heard.time = named.time;
+        heard.dumped = heard.dumped || named.dumped;
+        heard.logNotIn = heard.logNotIn || named.logNotIn;
+        // Its "AD_PLAY" heard first, else its naming on air as this machine joined.
+        if (named.playedAt && (!heard.playedAt || (heard.beforeJoin && !named.beforeJoin))) {
+            heard.playedAt = named.playedAt;
+            heard.beforeJoin = named.beforeJoin;
+        }
     };
-    if (near(mastersBreak_)) return &mastersBreak_;
-    const auto at = std::find_if(mastersPast_.rbegin(), mastersPast_.rend(), near);
-    return at != mastersPast_.rend() ? &*at : nullptr;
+    for (const MastersBreak& named : mastersPast_)
+        take(named);
+    take(mastersBreak_);
+    return heard;
 }
 
 void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
@@ -347,6 +361,8 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
         if (split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
             from = std::min(from, {split.CuedBreakDate, split.CuedBreakTime});
         PassBreaksBetween(from, to, passing, Named || passing == Passing::Followed);
+        // The master's breaks played there that those days' logs have not.
+        if (Named) SayPlayedNotInLog(from.first, to.first);
     };
     // A break played, dumped or passed over here is never cued again by the master's word
     // (this machine's clock went first, or it comes back during the master's break): the
@@ -380,8 +396,6 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
                                                              : OwnBreakFrom(LogDate, Time);
     passTo(to.second >= 0 ? to : std::pair{LogDate, std::max(own + 0.1f, Time)});
     if (to.second >= 0) SetCurrentAdBreakTime(to.first, to.second, false, true);
-    if (Named && own < 0 && mastersBreak_.playedAt && !mastersBreak_.beforeJoin)
-        SayNotInLog(mastersBreak_);
     DropKeptCue();
 }
 
@@ -422,10 +436,11 @@ SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
     return play ? mastersBreak_ : master;
 }
 
-bool SplitEngine::PlayFromMaster(bool Joining) {
+bool SplitEngine::PlayFromMaster(Joined joined) {
+    const bool Joining = joined == Joined::Here;
     const double now = Platform::Clock::NowInstant();
     // The master's break is on air: a word heard again is not its next break's.
-    if (Following() && mastersBreak_.playedAt && !Joining) {
+    if (Following() && mastersBreak_.playedAt && joined == Joined::No) {
         Trace("AD_PLAY:Not played: heard again during the master's " +
               BreakName(mastersBreak_.date, mastersBreak_.time));
         return true;
@@ -469,7 +484,10 @@ bool SplitEngine::PlayFromMaster(bool Joining) {
             return true;
         }
     }
-    if (Joining) SayPlayedLateAsJoined("this machine joined its master while it played there");
+    if (joined != Joined::No)
+        SayPlayedLateAsJoined(Joining ? "this machine joined its master while it played there"
+                                      : "its master joined the machine above it while it played "
+                                        "there");
     return false;
 }
 
@@ -504,14 +522,34 @@ bool SplitEngine::DumpFromMaster() {
 }
 
 void SplitEngine::MasterLinkLost() {
-    const bool following = Following();
+    const bool following = Following(), unnamed = following && !CuedIsNamed();
     masterNames_ = false;
     NoteMastersBreak(0, -1.0f, false);
     masterOnAirUntil_ = 0;
-    // Its slaves heard the master's break last: they follow this machine's own cue now.
     const ZEL_Common::SplitRecord& split = Split();
+    // Its own break, due while the master named another, is not played late by its clock now.
+    if (unnamed && split.CuedBreakTime >= 0 && !Breaks::State().BreakRunning &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= 0)
+        PassCuedBreak(Passing::Followed);
+    // Its slaves heard the master's break last: they follow this machine's own cue now.
     if (following && sender_ && split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
         sender_->SendMessageToSlaves(NextBreakCueWord());
+}
+
+void SplitEngine::SayPlayedNotInLog(int32_t From, int32_t To) {
+    // Each looked for once in its day's log.
+    const auto say = [&](const MastersBreak& named) {
+        const std::pair<int32_t, int32_t> key{named.date, std::lround(named.time)};
+        if (named.date < From || named.date > To || !named.playedAt || named.beforeJoin ||
+            lookedFor_.count(key))
+            return;
+        const float own = OwnBreakAt(named.date, named.time);
+        if (own != kNoLog) lookedFor_.insert(key);
+        if (own == -1.0f) SayNotInLog(named);
+    };
+    for (const MastersBreak& named : mastersPast_)
+        say(named);
+    say(mastersBreak_);
 }
 
 void SplitEngine::SayNotInLog(const MastersBreak& master) {
@@ -538,14 +576,17 @@ bool SplitEngine::TakeKeptCue() {
         // The break the master named, with what was heard of it: its own break here, or none;
         // on the master's air while the master has named no other since.
         FollowMaster(kept.date, kept.time, true, Passing::LogIn, kept.pastIt);
-        const auto play =
-            std::find_if(kept.words.begin(), kept.words.end(),
-                         [](const std::pair<double, bool>& word) { return word.second; });
-        if (play == kept.words.end() || mastersBreak_.dumped || !Following() ||
-            mastersBreak_.date != kept.date || mastersBreak_.time != kept.time)
+        const MastersBreak heard = HeardOf(kept.date, kept.time);
+        const float own = OwnBreakAt(kept.date, kept.time);
+        if (!heard.playedAt || heard.dumped || heard.beforeJoin || !IsCued(kept.date, own))
             return true;
-        master = {kept.date, OwnBreakAt(kept.date, kept.time), play->first};
-        if (master.time < 0 || !IsCued(master.date, master.time)) return true;
+        // The master no longer heard: on its air by the break's length here.
+        if (!Following() &&
+            Platform::Clock::NowInstant() >= *heard.playedAt + BreakSeconds(kept.date, own)) {
+            PassCuedBreak(Passing::LogIn);
+            return true;
+        }
+        master = {kept.date, own, heard.playedAt};
     } else {
         // An older master's break as the words since moved it on, as it is now: never one it
         // played.
@@ -591,7 +632,13 @@ void SplitEngine::CatchUpWithMaster() {
         SayPlayedLateAsJoined("the master started it while this machine played another break");
         return PlayBreak(false);
     }
-    PassBreaksBetween({master.date, own}, {master.date, own + 0.5f}, Passing::Followed);
+    PassCuedBreak(Passing::Followed);
+}
+
+void SplitEngine::PassCuedBreak(Passing passing) {
+    const ZEL_Common::SplitRecord& split = Split();
+    PassBreaksBetween({split.CuedBreakDate, split.CuedBreakTime},
+                      {split.CuedBreakDate, split.CuedBreakTime + 0.5f}, passing);
     CueNextBreak(false, false);
 }
 
@@ -599,9 +646,14 @@ std::pair<int32_t, float> SplitEngine::UnheardFrom(int32_t LogDate) {
     const int32_t start = startCue_.first > 0 ? std::min(startCue_.first, LogDate) : LogDate;
     // A run before this one that stopped before its log was in, or did not hear its master,
     // left its breaks unsaid: from the day's start when it ran the day before, else from the
-    // day's first break recorded here. A first start's breaks before it are its own to say.
+    // day's first break recorded here. A first start's breaks before it are its own to say,
+    // those within the late limit (which it would cue) as passed.
     float from = StartedFrom(start);
-    if (firstStart_) return {start, from};
+    if (firstStart_) {
+        const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
+        const auto within = static_cast<float>(TimeOfDayAt(start, startInstant_ - drop));
+        return {start, std::max(0.0f, std::min(from, within))};
+    }
     if (BreaksDone::LastRecorded(kSplit, start - 1) >= 0) return {start, 0.0f};
     const BreaksDone::LogBreaks log = DayLogBreaks(start);
     for (const BreaksDone::LogBreak& b : log) {
@@ -615,16 +667,15 @@ std::pair<int32_t, float> SplitEngine::UnheardFrom(int32_t LogDate) {
 }
 
 std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing) const {
-    const MastersBreak* named = NamedAt(LogDate, Time);
-    const bool played = named && named->playedAt;
+    const MastersBreak heard = HeardOf(LogDate, Time);
+    const bool played = heard.playedAt && !heard.beforeJoin;
     // The day's log went in here after the break's time (or the master played it).
     const auto taken = logTakenAt_.find(LogDate);
     const double in = taken != logTakenAt_.end() ? taken->second : -1e300;
-    if (named && named->dumped) return "its master dumped it";
-    if (played && (named->logNotIn || in > *named->playedAt))
-        return "its log was not in when the master played it";
-    if (played && named->beforeJoin)
-        return "its master played it before this machine could hear it";
+    if (heard.dumped) return "its master dumped it";
+    if (played && (heard.logNotIn || in > *heard.playedAt))
+        return "its log was not in at its master's word to play it";
+    if (heard.beforeJoin) return "its master played it before this machine could hear it";
     const bool due = SecondsLate(LogDate, Time) > 0;
     if (passing == Passing::Joined)
         return due ? "it was due before this machine joined its master"
@@ -635,7 +686,7 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
         return cartsHeld_ == std::pair{LogDate, static_cast<int32_t>(std::lround(Time))}
                    ? "a cart group held it at the master's word to play it"
                    : "the master's word to play it came while this machine played another break";
-    if (named) return "its master passed it";
+    if (heard.time >= 0) return "its master passed it";
     return "its master cued no break at its time";
 }
 

@@ -290,12 +290,12 @@ void SplitEngine::SetCurrentBreakPos(int32_t FilePos, bool NotifyNetwork, bool U
     cueNamed_ = true;
     pendingNextDay_ = 0;
     playAsked_ = {0, 0};
-    joinedWhileHeld_ = false;
-    // The break with its day; whatever cued it, the slaves hear the break they follow: this
-    // machine's, or the master's it follows.
+    slavesHearStart_ = false;
+    // The break with its day, whatever cued it. Following a master, the slaves hear the
+    // master's words: the master names its break.
     if (NotifyNetwork && !clockWords_)
         Send(CueWord(split.CuedBreakDate, split.CuedBreakTime));
-    else if (sender_)
+    else if (sender_ && !Following())
         sender_->SendMessageToSlaves(NextBreakCueWord());
     LoadCurrentBreak(true,
                      MainSettings::Settings().General.CueAdBreaksImmediately != 0 || ForceCueAudio);

@@ -153,8 +153,8 @@ bool SplitEngine::AutomaticPlay() {
 
 void SplitEngine::StartAskedPlay() {
     StartCuedBreak();
-    // A slave that joined while a cart group held it hears it start (the others heard it asked).
-    if (!Breaks::State().BreakRunning || !std::exchange(joinedWhileHeld_, false)) return;
+    // Slaves not told as it was asked hear it start.
+    if (!Breaks::State().BreakRunning || !std::exchange(slavesHearStart_, false)) return;
     if (sender_) sender_->SendMessageToSlaves("AD_PLAY");
 }
 

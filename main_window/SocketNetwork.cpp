@@ -163,7 +163,7 @@ void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
     if (Peer == 0) {
         ++masterReceives_;
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
-        Relay(text, false, true, 0);
+        Relay(join_ == Join::Cue ? JoinWordsForSlaves(text) : text, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
         return;
     }
@@ -199,6 +199,13 @@ void SocketNetwork::MasterUnlinked() {
     ContextScope scope(doors_.Context());
     join_ = Join::None;
     if (SplitEngine* split = doors_.Split()) split->MasterLinkLost();
+}
+
+std::string SocketNetwork::JoinWordsForSlaves(std::string text) {
+    // The master's break started before this machine joined: its slaves hear it late as well.
+    if (const size_t play = text.find("\r\nAD_PLAY\r\n"); play != std::string::npos)
+        text.insert(play + 9, " JOINED");
+    return text;
 }
 
 SocketNetwork::Join SocketNetwork::Joining(const std::string& word) {
@@ -358,8 +365,12 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t From) {
     if (word == "AD_PLAY") {
         // The master's play is of its own break.
         if (!SettingOn(settings.RespondPlayCommands) ||
-            (From == kFromMaster ? split->PlayFromMaster(join == Join::Play)
-                                 : split->KeepPlayWithKeptCue()))
+            (From == kFromMaster
+                 ? split->PlayFromMaster(join == Join::Play ? SplitEngine::Joined::Here
+                                         : VB::Trim(arguments) == "JOINED"
+                                             ? SplitEngine::Joined::Above
+                                             : SplitEngine::Joined::No)
+                 : split->KeepPlayWithKeptCue()))
             return;
         if (split->Break().AdvertCount < 1)
             doors_.Playout().SendMessageToVantor("AD_BREAK_COMPLETED");

@@ -92,6 +92,8 @@ private:
     enum class Join { None, Cue, Play };
     // Where the master's line with word stands in the words of joining; moves on.
     Join Joining(const std::string& word);
+    // The join's words as this machine's slaves hear them: its "AD_PLAY" as "AD_PLAY JOINED".
+    static std::string JoinWordsForSlaves(std::string text);
     // "AD_CUE day time" of the break this machine plays next; empty when none.
     std::string OwnCue();
     // The slave of element Index as the error file names it.

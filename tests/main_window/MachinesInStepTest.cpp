@@ -44,12 +44,15 @@ constexpr int32_t kDay = 46363; // 07/12/2026, the day the station starts on
 constexpr int kMachines = 3;    // the master, 0, and two slaves
 constexpr double kStep = 0.25;  // seconds of the station's clock a step
 constexpr double kCallBack = MainWindow::SocketNetwork::kMasterRetryMs / 1000.0;
-constexpr double kSame = 5.0; // a slave's break and its master's are one within this
+constexpr double kSame = 5.0;   // a slave's break and its master's are one within this
+constexpr int kLookSeconds = 5; // each machine's look at its logs
 
+// CI's schedules, seeds from 1 in shards run side by side: enough to see a fault in a thousand.
+constexpr int kShards = 4;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSchedules = 150; // instrumented code runs several times slower
+constexpr int kSchedules = 40; // each shard's: instrumented code runs several times slower
 #else
-constexpr int kSchedules = 1000; // each of the four shards: enough to see a fault in a thousand
+constexpr int kSchedules = 750;
 #endif
 
 // Adverts of 2 to 10 seconds, each its cart's.
@@ -150,7 +153,8 @@ struct Machine {
     std::vector<std::pair<double, StationBreak>> cued; // each break it cued, from when
     // Its master's words, when: each break named (its moment), "AD_PLAY" (-1).
     std::vector<std::pair<double, double>> words;
-    int16_t drop = 0; // its late limit, minutes
+    std::set<std::pair<double, double>> onAir; // those words naming a break on its air (join)
+    int16_t drop = 0;                          // its late limit, minutes
 
     // Something is recorded of a break: the next start is not a first start.
     bool Recorded() const {
@@ -256,6 +260,9 @@ private:
     void Step();
     void PlayoutSays(const std::string& text);
     void Schedule();
+    // A cart group fired on the machine, relayed to its slaves.
+    void CartGroup(int on, double length);
+    inline static const std::string kGroup = "CART_GROUP ";
     std::string Check();
     std::string CheckSlave(Machine& slave);
     std::string CheckTop();
@@ -403,7 +410,7 @@ void Station::Start(Machine& m) {
     Breaks::State() = Breaks::BreaksState{};
     Breaks::State().cartReader = reader;
     TestSupport::UseTestSplit(*Breaks::Split(1), m.Source(), m.Dest());
-    Breaks::Split(1)->LogUpdateInterval = 2;
+    Breaks::Split(1)->LogUpdateInterval = kLookSeconds;
     m.doors = std::make_unique<MainWindow::NetworkDoors>(m.context);
     m.doors->Network().UseWire(
         [this, from = m.index](int16_t peer, const std::string& text) { Send(from, peer, text); });
@@ -498,6 +505,10 @@ void Station::DeliverWords() {
         const int slave = word.peer == 0 ? word.to : word.peer;
         Machine& m = machines_[word.to];
         if (word.link != linkMade_[slave] || !linked_[slave] || !m.up_) continue;
+        if (word.text.rfind(kGroup, 0) == 0) {
+            CartGroup(word.to, std::stod(word.text.substr(kGroup.size())));
+            continue;
+        }
         std::istringstream lines(word.text);
         for (std::string shown; std::getline(lines, shown);) {
             if (!shown.empty() && shown.back() == '\r') shown.pop_back();
@@ -509,9 +520,11 @@ void Station::DeliverWords() {
             double time = 0;
             if (word.peer == 0 && std::sscanf(shown.c_str(), "AD_CUE %d %lf", &day, &time) == 2 &&
                 (shown.find(" CUED") != std::string::npos ||
-                 shown.find(" ONAIR") != std::string::npos))
+                 shown.find(" ONAIR") != std::string::npos)) {
                 m.words.emplace_back(now_, (day - kDay) * 86400.0 + time);
-            if (word.peer == 0 && shown == "AD_PLAY") m.words.emplace_back(now_, -1);
+                if (shown.find(" ONAIR") != std::string::npos) m.onAir.insert(m.words.back());
+            }
+            if (word.peer == 0 && shown.rfind("AD_PLAY", 0) == 0) m.words.emplace_back(now_, -1);
         }
         ClockOf(m);
         m.players.stationNow = now_;
@@ -556,13 +569,13 @@ void Station::Step() {
             if (!m.takenAt.count(day) && m.Took(day)) m.takenAt[day] = now_;
         m.players.stationNow = now_;
         const double local = now_ + m.offset;
-        // The scheduler just after each second of its own clock; a look at the logs every two.
+        // The scheduler just after each second of its own clock; a look at the logs every few.
         if (std::floor(local) > m.lastTick) {
             m.lastTick = std::floor(local);
             Platform::Clock::SetNow(kDay, m.lastTick + 0.002);
             ContextScope scope(m.context);
             m.window->tmrLogReload_Timer();
-            if (m.lastTick - m.lastLook >= 2) {
+            if (m.lastTick - m.lastLook >= kLookSeconds) {
                 m.lastLook = m.lastTick;
                 m.engine->tmrLogUpdateInterval_Timer();
             }
@@ -585,6 +598,17 @@ void Station::Step() {
                 cuedPast_.insert(b.at);
         m.cued.push_back({now_, StationBreak{cuedAt, {}}});
     }
+}
+
+void Station::CartGroup(int on, double length) {
+    Machine& m = machines_[on];
+    if (!m.up_) return;
+    Note("machine " + std::to_string(on) + " plays a cart group");
+    m.queue.until = now_ + length;
+    m.carts.emplace_back(now_, now_ + length);
+    for (const Machine& slave : machines_)
+        if (slave.up == on)
+            Send(on, static_cast<int16_t>(slave.index), kGroup + std::to_string(length));
 }
 
 void Station::Schedule() {
@@ -618,7 +642,7 @@ void Station::Schedule() {
         });
     }
     // A log re-sent during the day (not the night a machine moves on from it): a break to come
-    // moved, dropped or added on one machine.
+    // (not aired early) moved, dropped or added on one machine.
     if (Chance(0.3) && until_ < 86400) {
         const int who = Pick(0, kMachines - 1);
         const double at = Random(from_ + 35, last);
@@ -627,7 +651,7 @@ void Station::Schedule() {
             const int32_t day = kDay + static_cast<int32_t>(std::floor((now_ + 60) / 86400));
             std::vector<StationBreak>& log = m.log;
             const auto later = std::find_if(log.begin(), log.end(), [&](const StationBreak& b) {
-                return b.at > now_ + 90 && b.Day() == day;
+                return b.at > now_ + 90 && b.Day() == day && m.AiredAt(b) < 0;
             });
             if (later == log.end() || !m.delivered.count(day)) return;
             // Moved or added where no other break is.
@@ -653,18 +677,10 @@ void Station::Schedule() {
                 if (!m.cued.empty() && b.at < m.cued.back().second.at) cuedPast_.insert(b.at);
         });
     }
-    // A cart group a few seconds long fired a moment before a break, heard along the chain.
+    // A cart group a few seconds long fired a moment before a break, relayed along the chain.
     for (int n = Pick(0, 1); n > 0; --n) {
         const double at = nearBreak() - Random(0.5, 3), length = Random(2, 8);
-        for (Machine& m : machines_) {
-            const double heard = at + (m.index == 0 ? 0 : latency_[m.index] * m.index);
-            events_.emplace(heard, [this, &m, length] {
-                if (!m.up_) return;
-                Note("machine " + std::to_string(m.index) + " plays a cart group");
-                m.queue.until = now_ + length;
-                m.carts.emplace_back(now_, now_ + length);
-            });
-        }
+        events_.emplace(at, [this, length] { CartGroup(0, length); });
     }
     for (int n = Pick(0, 5); n > 0; --n) {
         const int kind = Pick(0, 3);
@@ -876,10 +892,10 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
         const Machine& m = machines_[up];
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
-        // Its airing came down the chain as a word.
+        // Its airing came down the chain as a word, in that run.
         const double aired = m.AiredAt(*theirs);
         airingHeard = airingHeard ||
-                      (aired >= 0 && aired < said.at + 1 && ChainHeard(slave.index, up, aired));
+                      (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired));
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
         for (const Said& line : Lines(m))
             dumpedAbove = dumpedAbove ||
@@ -889,7 +905,6 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
     const auto taken = slave.takenAt.find(b.Day());
     const double in = taken == slave.takenAt.end() ? 1e9 : taken->second + slave.offset;
     if (why == "its log came in after its time") return in > b.at - 1;
-    if (why == "its log was not in when the master played it") return airedBefore;
     // It joined its master as it said so; one due did not hear its master at its time.
     const auto& links = links_[slave.index];
     if (why == "its master had gone on past it when this machine joined")
@@ -902,24 +917,42 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
                    links_[slave.index].begin(), links_[slave.index].end(), [&](const auto& l) {
                        return !l.second && l.first > std::min(when, b.at) - 60 && l.first < said.at;
                    });
-    // Its master's "AD_PLAY" came while the break was the one named, and it ran another
-    // break, or a cart group.
-    const auto heldAtPlay = [&](const std::vector<std::pair<double, double>>& spans) {
+    // Its master's "AD_PLAY" came while the break was the one named, as its log was not in, it
+    // ran another break, or a cart group.
+    const auto playWord = [&](const std::function<bool(double)>& as) {
         double latest = -1e9;
         for (const auto& [at, word] : slave.words)
             if (at >= run && at < said.at + 1) {
                 if (word >= 0) latest = word;
                 if (word < 0 && std::abs(latest - b.at) <= kSame &&
-                    std::floor(latest / 86400) == std::floor(b.at / 86400) &&
-                    Machine::Within(spans, at - 1, at + 1))
+                    std::floor(latest / 86400) == std::floor(b.at / 86400) && as(at))
                     return true;
             }
         return false;
     };
+    // ... and still ran when the master named another or its link went (then the break is
+    // not played as it ends).
+    const auto within = [&](const std::vector<std::pair<double, double>>& spans, double slack) {
+        return playWord([&](double at) {
+            return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+                const double end = span.second + slack;
+                const auto moved = [&](const auto& w) {
+                    return w.second >= 0 && std::abs(w.second - b.at) > kSame && w.first > at &&
+                           w.first < end;
+                };
+                const auto lost = links_[slave.index].upper_bound(at);
+                return span.first <= at + 1 && span.second >= at - 1 &&
+                       (std::any_of(slave.words.begin(), slave.words.end(), moved) ||
+                        (lost != links_[slave.index].end() && lost->first < end));
+            });
+        });
+    };
+    if (why == "its log was not in at its master's word to play it")
+        return playWord([&](double at) { return in > at + slave.offset - 1; });
     if (why == "the master's word to play it came while this machine played another break")
-        return heldAtPlay(slave.running);
+        return within(slave.running, 0.5);
     if (why == "a cart group held it at the master's word to play it")
-        return heldAtPlay(slave.carts);
+        return within(slave.carts, 1.5);
     if (why == "its master passed it") return named && !airingHeard;
     if (why == "its master played it before this machine could hear it")
         return airedBefore && !airingHeard;
@@ -951,21 +984,27 @@ std::string Station::CheckSlave(Machine& slave) {
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const Said& s) {
             return b.SaidAt(s.breakAt) && s.code != "ADN4";
         });
-        // By its clock: on its second, or, not hearing its master, as a master plays.
-        const bool ownSecond = slave.autoPlay && (std::abs(aired + slave.offset - b.at) < 1.5 ||
-                                                  !Heard(slave.index, aired));
+        // By its clock: on its second, late by its start's rule (said), or, not hearing its
+        // master, late only as its own break or a cart group ran at its time, or its log went in
+        // after it.
+        const double due = b.at - slave.offset;
+        const auto taken = slave.takenAt.find(b.Day());
+        const bool ownSecond =
+            slave.autoPlay &&
+            (std::abs(aired - due) < 1.5 || (line != lines.end() && line->code == "ADT4") ||
+             (!Heard(slave.index, aired) &&
+              (Machine::Within(slave.running, due, aired - 0.5) ||
+               Machine::Within(slave.carts, due, aired - 0.5) ||
+               (taken != slave.takenAt.end() && taken->second > due - 1 &&
+                aired < taken->second + kLookSeconds))));
         const std::string named = "the " + b.Named() + " ";
         if (aired >= 0 && !ownSecond && !inStep) {
-            // Played late by its own start's rule (before it hears its master), said.
-            const bool started = line != lines.end() && line->code == "ADT4";
-            if (ref < 0 && !started)
+            if (ref < 0)
                 faults += who + named + "aired at " + ClockText(aired) + ", no master aired it\n";
-            else if (ref < 0)
-                ;
             else if (aired < ref - slack)
                 faults += who + named + "aired at " + ClockText(aired) + ", early\n";
             // Late: said, or as its cart group that held it ended, as its master does.
-            else if ((line == lines.end() || (line->code != "ADN3" && line->code != "ADT4")) &&
+            else if ((line == lines.end() || line->code != "ADN3") &&
                      !Machine::Within(slave.carts, aired - 1, aired))
                 faults += who + named + "aired late at " + ClockText(aired) + " with no line\n";
         }
@@ -976,18 +1015,33 @@ std::string Station::CheckSlave(Machine& slave) {
         faults += who + named + (ref >= 0 ? "aired above at " + ClockText(ref) : "aired nowhere") +
                   "; it never aired here, and no line says why\n";
     }
-    // A break of its master's said missing here is not in its log, and its "AD_PLAY" came.
-    const auto playHeard = [&](double at) {
-        double latest = -1e9;
-        for (const auto& [when, word] : slave.words) {
-            if (word >= 0) latest = word;
-            if (word < 0 && std::abs(latest - at) < 0.5) return true;
-        }
-        return false;
-    };
+    // A break of its master's said missing here is not in its log, and its "AD_PLAY" came; each
+    // such "AD_PLAY" heard in a run that took the day's log is said (a past day's log is read
+    // as delivered, and one on its master's air as it joined, so may be said).
+    std::set<double> played, sayable;
+    double latest = -1e9;
+    bool joined = false;
+    for (const auto& [at, word] : slave.words) {
+        if (word >= 0) latest = word, joined = slave.onAir.count({at, word}) > 0;
+        const int32_t day = kDay + static_cast<int32_t>(std::floor(latest / 86400));
+        const auto stop = std::find_if(slave.down.begin(), slave.down.end(),
+                                       [&](const auto& span) { return span.first > at; });
+        const auto inRun = [&](const std::map<int32_t, double>& moments) {
+            const auto in = moments.find(day);
+            return in != moments.end() && (stop == slave.down.end() || in->second < stop->first);
+        };
+        if (word >= 0 || slave.Match(latest)) continue;
+        if (inRun(slave.takenAt) && !joined) played.insert(latest);
+        if (inRun(slave.takenAt) || inRun(slave.logAt)) sayable.insert(latest);
+    }
+    std::set<double> said;
     for (const Said& s : lines)
-        if (s.code == "ADN4" && (slave.Match(s.breakAt) || !playHeard(s.breakAt)))
+        if (s.code == "ADN4" && said.insert(s.breakAt).second && !sayable.count(s.breakAt))
             faults += who + "this line is not true: " + s.text + "\n";
+    for (const double at : played)
+        if (!said.count(at))
+            faults += who + "the master's " + StationBreak{at, {}}.Named() +
+                      " is not in its log, and no line says so\n";
     return faults;
 }
 
@@ -1034,10 +1088,15 @@ std::string Station::Check() {
 
 } // namespace
 
-TEST(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules) {
+class MachinesInStep : public testing::TestWithParam<int> {};
+
+TEST_P(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules) {
+    // VNTZEL_SIM_SEED=N runs schedule N alone (with VNTZEL_SIM_SCHEDULES=M, M from N).
     const char* one = std::getenv("VNTZEL_SIM_SEED");
     const char* many = std::getenv("VNTZEL_SIM_SCHEDULES");
-    const uint32_t first = one ? static_cast<uint32_t>(std::strtoul(one, nullptr, 10)) : 1;
+    if (one && GetParam() > 0) GTEST_SKIP() << "the first shard runs the schedules asked for";
+    const uint32_t first = one ? static_cast<uint32_t>(std::strtoul(one, nullptr, 10))
+                               : static_cast<uint32_t>(1 + GetParam() * kSchedules);
     const int count = many ? std::atoi(many) : one ? 1 : kSchedules;
     TestSupport::ScriptedBoxes boxes;
     for (int n = 0; n < count; ++n) {
@@ -1054,3 +1113,5 @@ TEST(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules)
                               << journal;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, MachinesInStep, testing::Range(0, kShards));
