@@ -17,15 +17,10 @@ std::string TheBreak(float time) {
     return "the " + GeneralFunctions::FormatDuration(time, 2) + " advert break";
 }
 
-// "Input/output error", "it ends before its audio does"
-std::string Cause(const SplitAudioFile& audio) {
-    return audio.cut ? "it ends before its audio does" : GeneralFunctions::CauseText(audio.error);
-}
-
 // "its audio file /wall/VNT00014.WAV is missing", "... cannot be read (Input/output error)"
 std::string FileTrouble(const SplitAudioFile& audio) {
     return "its audio file " + audio.file +
-           (audio.error == ENOENT ? " is missing" : " cannot be read (" + Cause(audio) + ")");
+           (audio.error == ENOENT ? " is missing" : " cannot be read (" + audio.cause + ")");
 }
 
 // The line that says an advert's audio file is missing or unreadable, and what the break does.
@@ -45,7 +40,7 @@ std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, flo
 
 // The line that says an advert plays a version of its file read before it changed.
 std::string OlderLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
-    const std::string notIn = audio.error != 0 ? "could not be read (" + Cause(audio) + ")"
+    const std::string notIn = audio.error != 0 ? "could not be read (" + audio.cause + ")"
                               : audio.writing  ? "is still being written"
                                                : "was not read in time";
     return "[Code:ADC5] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +
@@ -61,8 +56,8 @@ void Say(int16_t split, const std::string& line) {
 } // namespace
 
 std::string SplitEngine::AudioWhy(const AdvertEntry& advert) {
-    const SplitAudioFile audio =
-        players_ ? players_->CartAudioFile(advert.CartNumber) : SplitAudioFile{"", true, 0};
+    if (!players_) return BreakAdverts::WhyText(advert);
+    const SplitAudioFile audio = players_->CartAudioFile(advert.CartNumber);
     if (audio.file.empty() || audio.inMemory) return BreakAdverts::WhyText(advert);
     if (audio.folderError != 0)
         return "its audio file " + audio.file + " cannot be read: its folder cannot be read (" +

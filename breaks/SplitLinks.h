@@ -52,7 +52,7 @@ struct SplitAudioFile {
     bool inMemory = false; // read whole: a player loads it from memory
     int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
                    // worked or while none has ended
-    bool cut = false;     // read whole, it ends before its audio does (cut, or still being written)
+    std::string cause;    // why, in a few words, when error is not 0
     bool writing = false; // read whole, its size is "to the end" and it has not stayed the same
     bool changed = false; // in memory, but the file changed since; its new version is not in
     int folderError = 0;  // error is its folder's: the errno of the look at the folder
@@ -90,7 +90,11 @@ public:
     // A look at the cart's audio file runs: whether it is missing may change.
     virtual bool CartAudioBeingRead(int32_t) { return false; }
     // What is known now of the cart's audio file, without asking for anything.
-    virtual SplitAudioFile CartAudioFile(int32_t) { return {"", true, 0}; }
+    virtual SplitAudioFile CartAudioFile(int32_t) {
+        SplitAudioFile file;
+        file.inMemory = true;
+        return file;
+    }
     // The carts' audio is to be in memory and kept there, in place of any kept before, and is
     // looked at every 10 s at most: asked for where never asked (again: each file looked at now,
     // a changed one read again).

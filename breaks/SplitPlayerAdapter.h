@@ -3,9 +3,11 @@
 // notices.
 #include "breaks/SplitLinks.h"
 #include "carts/PlayerTable.h"
+#include "platform/FileImages.h"
 
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <vector>
 
 class SplitEngine;
@@ -42,6 +44,13 @@ public:
     std::function<void(int16_t)> OnDescriptionChanged;
 
 private:
+    // The version of the cart's audio in memory is one a player could not open (the player
+    // said why): it is not tried again, and counts as missing, until another version is in.
+    bool Unopened(int16_t PlayerNumber, int32_t CartNumber);
+    // A load or cue that failed: the version in memory is noted as not opened when the player
+    // did not hold the cart.
+    void NoteUnopened(int16_t PlayerNumber, int32_t CartNumber);
+    std::map<int32_t, Platform::FileImages::Bytes> unopened_; // by cart
     std::vector<int32_t> watched_; // the carts read ahead, asked for every kWatchMs
     QTimer watch_;
 };
