@@ -147,7 +147,29 @@ void SplitEngine::CueNewAudio() {
 }
 
 void SplitEngine::TellOlderAudio(int16_t player, const AdvertEntry& advert) {
-    if (!players_ || players_->PlayerAudioVersion(player) == AudioVersion::Current) return;
+    if (!players_) return;
+    if (players_->PlayerAudioVersion(player) == AudioVersion::Current) {
+        // Its file is looked at as it goes on air: a change that came too late to be read is
+        // said when that look answers.
+        const Platform::FileImages::Bytes held = players_->PlayerAudio(player);
+        const std::string file = players_->CartAudioFile(advert.CartNumber).file;
+        if (!held || file.empty()) return;
+        airedVersions_.push_back(
+            {Platform::FileImages::KeyOf(file), held, advert, Split().CuedBreakTime});
+        players_->LookAtCartAudio(advert.CartNumber);
+        return;
+    }
     Say(kSplit,
         OlderLine(advert, players_->CartAudioFile(advert.CartNumber), Split().CuedBreakTime));
+}
+
+void SplitEngine::TellAiredVersions(const std::string& key) {
+    if (!players_) return;
+    std::erase_if(airedVersions_, [&](const AiredVersion& aired) {
+        if (aired.key != key) return false;
+        const int32_t cart = aired.advert.CartNumber;
+        if (players_->AudioVersionOf(cart, aired.held) != AudioVersion::Current)
+            Say(kSplit, OlderLine(aired.advert, players_->CartAudioFile(cart), aired.breakTime));
+        return true;
+    });
 }

@@ -4,6 +4,7 @@
 // on, and the cart-group queue it gives way to.
 #include "carts/PlayerTable.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileImages.h"
 
 #include <cstdint>
 #include <string>
@@ -101,6 +102,14 @@ public:
     virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}
     // The player's audio against its cart's file.
     virtual AudioVersion PlayerAudioVersion(int16_t) { return AudioVersion::Current; }
+    // The audio the player holds, as read into memory; none when it holds nothing so.
+    virtual Platform::FileImages::Bytes PlayerAudio(int16_t) { return nullptr; }
+    // Audio held from the cart's file against that file now.
+    virtual AudioVersion AudioVersionOf(int32_t, const Platform::FileImages::Bytes&) {
+        return AudioVersion::Current;
+    }
+    // The cart's file is looked at now, at once (an advert of it goes on air).
+    virtual void LookAtCartAudio(int32_t) {}
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     // The cued player's audio starts at the playing one's segue point without waiting for the

@@ -191,18 +191,29 @@ void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, b
     watch_.start();
 }
 
-AudioVersion SplitPlayerAdapter::PlayerAudioVersion(int16_t PlayerNumber) {
-    using Platform::FileImages::State;
+Platform::FileImages::Bytes SplitPlayerAdapter::PlayerAudio(int16_t PlayerNumber) {
     if (!IsPlayer(PlayerNumber) || Record(PlayerNumber).Status == Empty ||
         !Record(PlayerNumber).Player)
-        return AudioVersion::Current;
-    const Platform::FileImages::Bytes held = Record(PlayerNumber).Player->AudioImage();
-    const Platform::FileImages::Image image =
-        Vantor_Cart_Routines::CartAudioImage(Record(PlayerNumber).CartNumber);
+        return nullptr;
+    return Record(PlayerNumber).Player->AudioImage();
+}
+
+AudioVersion SplitPlayerAdapter::AudioVersionOf(int32_t CartNumber,
+                                                const Platform::FileImages::Bytes& held) {
+    using Platform::FileImages::State;
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
     if (!held || image.state == State::None) return AudioVersion::Current;
     if (image.state == State::Ready && image.bytes != held) return AudioVersion::Newer;
     return image.state == State::Ready && !image.changed ? AudioVersion::Current
                                                          : AudioVersion::Changed;
+}
+
+AudioVersion SplitPlayerAdapter::PlayerAudioVersion(int16_t PlayerNumber) {
+    return AudioVersionOf(PlayerCartNumber(PlayerNumber), PlayerAudio(PlayerNumber));
+}
+
+void SplitPlayerAdapter::LookAtCartAudio(int32_t CartNumber) {
+    Vantor_Cart_Routines::RequestCartAudio(CartNumber, true);
 }
 
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {

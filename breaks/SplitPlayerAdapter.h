@@ -34,6 +34,10 @@ public:
     SplitAudioFile CartAudioFile(int32_t CartNumber) override;
     void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
     AudioVersion PlayerAudioVersion(int16_t PlayerNumber) override;
+    Platform::FileImages::Bytes PlayerAudio(int16_t PlayerNumber) override;
+    AudioVersion AudioVersionOf(int32_t CartNumber,
+                                const Platform::FileImages::Bytes& held) override;
+    void LookAtCartAudio(int32_t CartNumber) override;
     int16_t TotalNumberCartPlayers() override;
     void PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) override;
     // Told to the player windows, whichever door of the split asks.

@@ -93,13 +93,14 @@ std::string PartListFileName(int part);
 std::vector<std::string> PartLocations();
 
 // Connecting on a worker: each part's folder looked at, its list file opened (created when
-// missing) and padded for noCarts carts there, as a quiet connect does; then taken on the event
-// loop.
+// missing, unless not create) and padded for noCarts carts there, as a quiet connect does; then
+// taken on the event loop.
 struct PartOpened {
     int32_t status = PartNotExamined;
     std::string path;
     Platform::RecordFile file;
     int error = 0;
+    bool existed = false; // its list file was there
 };
 struct PartsOpened {
     int32_t noCarts = 0;
@@ -107,7 +108,9 @@ struct PartsOpened {
     std::array<PartOpened, kPartCount + 1> parts;
 };
 PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noCarts,
-                          const ListEntryBytes& blank);
+                          const ListEntryBytes& blank, bool create = true);
+// Every part of the audiowall was there and opened without an error.
+bool EveryPartOpened(const PartsOpened& opened);
 // The parts opened become the audiowall's (their list images asked for): 0 when a part is
 // connected, -1 when none is.
 int32_t TakeOpenedParts(PartsOpened& opened);
