@@ -489,9 +489,9 @@ private:
     bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
     // A day's working log has come in while another day is open (or none).
     void LogArrived(int32_t date);
-    // The clock's day's log was sent again: each break it put where the clock no longer cues it
-    // (moved or added past the late limit, or before now without one), not done, is passed over
-    // with its line; those as the log before had them are left as they were.
+    // The clock's day's log was sent again: each break not done that it moved from where the
+    // clock would cue it to where it no longer does (past the late limit, or before now without
+    // one) is passed over with its line.
     void TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBreaks& before);
     // What a look met is said for what has it: the source folder, or the log alone.
     void SourceFolderLooked(const LogFetcher::Look& look);

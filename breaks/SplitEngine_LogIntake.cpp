@@ -125,14 +125,16 @@ void SplitEngine::TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBrea
     const BreaksDone::LogBreaks after = DayLogBreaks(day);
     const bool limit = MainSettings::Settings().General.DropLateAdBreaks > 0;
     for (const BreaksDone::LogBreak& b : after) {
-        // As the log before had it, it is as it was: passed, or done, with its line.
-        const auto was = BreaksDone::FindBreak(before, b.time);
-        if (b.time >= from || (was != before.end() && was->adverts == b.adverts) ||
+        // Moved: the log before held its adverts where the clock would cue them.
+        const bool moved = std::any_of(before.begin(), before.end(), [&](const auto& was) {
+            return was.adverts == b.adverts && was.time >= from && was.time != b.time;
+        });
+        if (b.time >= from || !moved ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, after))
             continue;
         const std::string line = "[Code:ADT7] Passed over " +
                                  GeneralFunctions::FormatDuration(b.time, 2) + " advert break of " +
-                                 VB::ShortDate(day) + " because the log sent again put it " +
+                                 VB::ShortDate(day) + " because the log sent again moved it " +
                                  (limit ? "past the late limit" : "before the time now");
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);

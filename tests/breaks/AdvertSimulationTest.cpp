@@ -1,8 +1,8 @@
 // A break's adverts on real players through seeded schedules: at random moments around the
-// break their files vanish, arrive cut, hold a data size of 0, turn to garbage, or are corrected
-// or put back. Each advert airs whole in one version, the one its file held as it went on air or
-// said (ADC5), or has its line; no gap inside the break beyond a segue's; each file read a
-// bounded number of times.
+// break their files vanish, turn empty, cut, unsized (data size 0), garbage or of a format that
+// cannot be played, or are corrected or put back, each by a rename. Each advert airs whole in one
+// version, the one its file held as it went on air or said (ADC5), or has its line; a version read
+// at the cue always airs; no gap inside the break beyond a segue's; each file's reads bounded.
 #include "support/BreakRig.h"
 
 #include "platform/FileWork.h"
@@ -16,99 +16,79 @@ using BreakRig::Rig;
 
 namespace {
 
-enum Turn { kCorrected, kPutBack, kGone, kCut, kUnsized, kGarbage, kTurns };
+enum Turn { kCorrected, kPutBack, kGone, kEmpty, kCut, kUnsized, kGarbage, kFormat, kTurns };
 
-struct Change {
-    double at = 0; // seconds after the cue
-    int32_t cart = 0;
-    Turn turn = kCorrected;
-};
-
-// A change made to its file, by a rename as traffic delivers: the version the file then holds,
-// 0 for none that plays, -1 when it is gone.
-int16_t Make(Rig& rig, const Change& change, int16_t fresh) {
-    const std::string file = rig.AudioFile(change.cart), sent = file + ".part";
-    if (change.turn == kGone) return std::filesystem::remove(file), -1;
-    const int16_t level = change.turn == kPutBack ? rig.AdvertOf(change.cart).level : fresh;
-    std::string bytes = rig.VersionBytes(change.cart, level);
-    if (change.turn == kCut) bytes.resize(bytes.size() / 2);
-    if (change.turn == kUnsized) bytes.replace(bytes.find("data") + 4, 4, 4, '\0');
-    if (change.turn == kGarbage) bytes = "<html><body>502 Bad Gateway</body></html>\n";
+// The file of cart after the turn, sent seconds apart from the last (a file time of its own): the
+// version it then holds, 0 for none that plays, -1 when it is gone.
+int16_t Make(Rig& rig, int32_t cart, int turn, int16_t fresh) {
+    const std::string file = rig.AudioFile(cart), sent = file + ".part";
+    if (turn == kGone) return std::filesystem::remove(file), -1;
+    const int16_t level = turn == kPutBack ? rig.AdvertOf(cart).level : fresh;
+    std::string bytes = turn == kEmpty ? "" : rig.VersionBytes(cart, level);
+    if (turn == kCut) bytes.resize(bytes.size() / 2);
+    if (turn == kUnsized) bytes.replace(bytes.find("data") + 4, 4, 4, '\0');
+    if (turn == kGarbage) bytes = "<html><body>502 Bad Gateway</body></html>\n";
+    if (turn == kFormat) bytes.replace(20, 16, WavFixtures::FmtBody(1, 2, 96000, 576000, 6, 24));
     TestSupport::WriteBytes(sent, bytes);
-    // Sent seconds apart, as traffic does: each version has a file time of its own.
     std::filesystem::last_write_time(sent, std::filesystem::file_time_type::clock::now() +
                                                std::chrono::seconds(fresh));
     std::filesystem::rename(sent, file);
-    return change.turn == kCorrected || change.turn == kPutBack ? level : 0;
+    return turn == kCorrected || turn == kPutBack ? level : 0;
 }
 
 std::string Schedule(uint32_t seed) {
     std::mt19937 rng(seed);
-    const auto uniform = [&](double from, double to) {
-        return std::uniform_real_distribution<>(from, to)(rng);
+    const auto uniform = [&](double a, double b) {
+        return std::uniform_real_distribution<>(a, b)(rng);
     };
     TestSupport::ScriptedBoxes boxes;
     Rig rig;
     if (!rig.Open()) return "the rig did not open\n";
-    // Read by workers, as on air; each step of the rig waits for them.
-    Platform::FileWork::SetRunHere(false);
+    Platform::FileWork::SetRunHere(false); // read by workers, as on air
     std::vector<int32_t> carts;
-    double total = 0;
-    for (int k = 0; k < 2 + static_cast<int>(rng() % 3); ++k) {
+    // Each file's versions from a device frame on; the changes (seconds after the cue, cart, turn).
+    std::map<int32_t, std::vector<std::pair<int64_t, int16_t>>> held;
+    std::vector<std::tuple<double, int32_t, int>> changes;
+    for (int32_t cart = 801; cart < 803 + static_cast<int32_t>(rng() % 3); ++cart) {
         const auto length = static_cast<float>(uniform(1.0, 2.5));
-        carts.push_back(801 + k);
-        total += length;
-        rig.AddAdvert({801 + k, length, length - 0.25f, "Spot " + std::to_string(k),
-                       "REF" + std::to_string(k), static_cast<int16_t>(1000 * (k + 1))});
+        rig.AddAdvert(
+            {cart, length, length - 0.25f, "Spot", "REF", static_cast<int16_t>(cart * 32)});
+        carts.push_back(cart);
+        held[cart] = {{-1, static_cast<int16_t>(cart * 32)}};
+        for (int n = static_cast<int>(rng() % 3); n > 0; --n)
+            changes.emplace_back(uniform(-1, 4 + 2.5 * 4), cart, rng() % kTurns);
     }
     rig.WriteLog({{36000, carts}});
-    // Up to two changes a file, from before the cue to the break's end; the break plays at 4 s.
-    constexpr double kPlayAt = 4.0;
-    std::vector<Change> changes;
-    for (const int32_t cart : carts)
-        for (int n = static_cast<int>(rng() % 3); n > 0; --n)
-            changes.push_back(
-                {uniform(-1, kPlayAt + total), cart, static_cast<Turn>(rng() % kTurns)});
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return a.at < b.at; });
+    std::sort(changes.begin(), changes.end());
     std::mutex mutex;
     std::map<std::string, size_t> reads;
     Platform::FileWork::SetJobHook([&](const std::string&, const std::string& what) {
         std::lock_guard lock(mutex);
-        if (what.rfind("Reading ", 0) == 0) ++reads[what.substr(8)];
+        ++reads[what];
     });
-    // What each file held from which device frame on.
-    std::map<int32_t, std::vector<std::pair<int64_t, int16_t>>> held;
-    for (const int32_t cart : carts)
-        held[cart] = {{-1, rig.AdvertOf(cart).level}};
     size_t next = 0;
-    int16_t fresh = 1;
-    const auto changeUntil = [&](double t) {
-        for (; next < changes.size() && changes[next].at <= t; ++next)
-            held[changes[next].cart].emplace_back(
-                static_cast<int64_t>(Platform::WaveCapture::NowFrames()),
-                Make(rig, changes[next],
-                     static_cast<int16_t>(rig.AdvertOf(changes[next].cart).level + fresh++)));
-    };
-    changeUntil(0);
-    const auto cued = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
-    rig.CueBreak(36000);
     double t = 0;
     const auto runUntil = [&](const std::function<bool()>& done, double until) {
         for (; t < until && !done(); t += Rig::kStepMs / 1000.0) {
-            changeUntil(t);
-            rig.Run(Rig::kStepMs);
+            for (; next < changes.size() && std::get<0>(changes[next]) <= t; ++next) {
+                const auto [at, cart, turn] = changes[next];
+                held[cart].emplace_back(
+                    Platform::WaveCapture::NowFrames(),
+                    Make(rig, cart, turn, static_cast<int16_t>(cart * 32 + next + 1)));
+            }
+            if (t > 0) rig.Run(Rig::kStepMs);
         }
     };
-    runUntil([] { return false; }, kPlayAt);
+    runUntil([] { return false; }, 0.001);
+    const auto cued = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
+    rig.CueBreak(36000);
+    runUntil([] { return false; }, 4);
     rig.PlayBreak();
-    runUntil([&] { return rig.Completed(); }, kPlayAt + 30);
-    // The looks asked as the last adverts went on air answer.
-    runUntil([] { return false; }, t + 1);
+    runUntil([&] { return rig.Completed(); }, 34);
+    runUntil([] { return false; }, t + 1); // the looks asked as the last adverts aired answer
     Platform::FileWork::SetJobHook({});
 
     std::ostringstream wrong;
-    if (!rig.Completed()) wrong << "the break did not end\n";
     const std::vector<BreakRig::Sound> sounds = rig.Sounds();
     const std::string errors = rig.ErrorFileText();
     const auto said = [&](const std::string& code, int32_t cart) {
@@ -118,28 +98,25 @@ std::string Schedule(uint32_t seed) {
         std::vector<BreakRig::Sound> aired;
         std::copy_if(sounds.begin(), sounds.end(), std::back_inserter(aired),
                      [&](const BreakRig::Sound& s) { return s.cart == cart; });
-        const bool passed = said("[Code:ADC1]", cart);
-        // A version read as the break was cued stays in memory whatever its file does after.
-        const bool kept = std::find_if(held[cart].rbegin(), held[cart].rend(), [&](const auto& h) {
-                              return h.first <= cued;
-                          })->second > 0;
-        if (aired.empty() != passed || aired.size() > 1 || (kept && passed))
-            wrong << "cart " << cart << " aired " << aired.size() << " times, passed over "
-                  << passed << "\n";
-        if (aired.size() != 1) continue;
-        const double length = rig.AdvertOf(cart).length * Rig::kRate;
-        if (std::abs(static_cast<double>(aired[0].end - aired[0].first) - length) > Rig::kRate / 50)
-            wrong << "cart " << cart << " did not air whole\n";
-        // The file as the advert went on air (its device starts it a little after the command):
-        // a version other than the one that aired is said.
-        int16_t file = 0;
+        // The file as the advert went on air (its device starts it a little after the command)
+        // and as the break was cued.
+        int16_t file = 0, atCue = 0;
         bool late = false;
         for (const auto& [frame, level] : held[cart]) {
-            if (frame <= aired[0].first - Rig::kRate / 10) file = level;
-            late = late || (frame > aired[0].first - Rig::kRate / 10 && frame <= aired[0].first);
+            atCue = frame <= cued ? level : atCue;
+            if (!aired.empty() && frame <= aired[0].first - Rig::kRate / 10) file = level;
+            late = late || (!aired.empty() && frame > aired[0].first - Rig::kRate / 10 &&
+                            frame <= aired[0].first);
         }
+        if (aired.size() > 1 || aired.empty() != said("[Code:ADC1]", cart) ||
+            (aired.empty() && atCue > 0))
+            wrong << "cart " << cart << " aired " << aired.size() << " times\n";
+        if (aired.size() != 1) continue;
+        if (std::abs(double(aired[0].end - aired[0].first) -
+                     rig.AdvertOf(cart).length * Rig::kRate) > Rig::kRate / 50)
+            wrong << "cart " << cart << " did not air whole\n";
         if (!late && file != -1 && file != aired[0].level && !said("[Code:ADC5]", cart))
-            wrong << "cart " << cart << " aired version " << aired[0].level << " over " << file
+            wrong << "cart " << cart << " aired " << aired[0].level << " over " << file
                   << " unsaid\n";
     }
     for (size_t k = 0; k < sounds.size(); ++k) {
@@ -148,23 +125,17 @@ std::string Schedule(uint32_t seed) {
                    : sounds[k - 1].first +
                          static_cast<int64_t>(rig.AdvertOf(sounds[k - 1].cart).extro * Rig::kRate);
         if (sounds[k].first - due > Rig::kRate / 10)
-            wrong << "a gap of " << (sounds[k].first - due) * 1000 / Rig::kRate
-                  << " ms before cart " << sounds[k].cart << "\n";
+            wrong << "a gap before cart " << sounds[k].cart << "\n";
     }
-    if (rig.RecLines().size() != sounds.size()) wrong << "reconciled other than what aired\n";
-    for (const int32_t cart : carts) {
-        const auto changed = std::count_if(changes.begin(), changes.end(),
-                                           [&](const Change& c) { return c.cart == cart; });
-        const std::string key = Platform::FileImages::KeyOf(rig.AudioFile(cart));
-        if (reads[key] > 4 + 3 * static_cast<size_t>(changed) + static_cast<size_t>(t))
-            wrong << key << " read " << reads[key] << " times in " << t << " s\n";
-    }
-    if (!wrong.str().empty()) {
-        for (const Change& c : changes)
-            wrong << "  at " << c.at << " s cart " << c.cart << " turn " << c.turn << "\n";
-        wrong << errors;
-    }
-    return wrong.str();
+    if (!rig.Completed() || rig.RecLines().size() != sounds.size()) wrong << "not reconciled\n";
+    for (const int32_t cart : carts)
+        if (const size_t n = reads["Reading " + Platform::FileImages::KeyOf(rig.AudioFile(cart))];
+            n > 4 + 3 * held[cart].size() + static_cast<size_t>(t))
+            wrong << "cart " << cart << " read " << n << " times in " << t << " s\n";
+    if (!wrong.str().empty())
+        for (const auto& [at, cart, turn] : changes)
+            wrong << "  at " << at << " s cart " << cart << " turn " << turn << "\n";
+    return wrong.str().empty() ? "" : wrong.str() + errors;
 }
 
 } // namespace

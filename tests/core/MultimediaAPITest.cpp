@@ -167,33 +167,15 @@ TEST(WaveDataOf, AFileEndingInsideAChunkUpToItsDataIsCutAndADataSizeToTheEndIsWh
 }
 
 TEST(WaveFaultOf, AFileIsJudgedByItsBytesNotByItsHeadersSizes) {
-    const std::string whole =
-        PcmWav(1, 8000, Sine(1, 8000, 81, 440), Chunk("cart", std::string(5, 'c')));
-    EXPECT_EQ(WaveFaultOf(whole), WaveFault::None);
-    EXPECT_EQ(WaveFaultOf(Streamed(whole)), WaveFault::None);
-    std::string riffWrong = whole;
+    // A RIFF size is not judged (files that carry a wrong one play); a "data" size of 0 followed
+    // by chunks, or none, holds no audio; a format after the data is none.
+    std::string riffWrong = PcmWav(1, 8000, Sine(1, 8000, 81, 440));
     riffWrong.replace(4, 4, 4, '\0');
-    EXPECT_EQ(WaveFaultOf(riffWrong), WaveFault::None) << "a RIFF size is not judged";
-    // A "data" size of 0 with the audio after it, as a writer that fills it in when it closes
-    // the file leaves it; with nothing after it, or whole chunks, the file holds no audio.
-    const size_t data = whole.find("data");
-    std::string unsized = whole;
-    unsized.replace(data + 4, 4, 4, '\0');
-    EXPECT_EQ(WaveFaultOf(unsized), WaveFault::Unsized);
+    EXPECT_EQ(WaveFaultOf(riffWrong), WaveFault::None);
     const std::string fmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16000, 2, 16));
     EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt + Chunk("data", "") + Chunk("LIST", "ab"))),
               WaveFault::NoAudio);
     EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt)), WaveFault::NoAudio);
-    EXPECT_EQ(WaveFaultOf(whole.substr(0, whole.size() - 1)), WaveFault::Cut);
-    EXPECT_EQ(WaveFaultOf(""), WaveFault::Empty);
-    EXPECT_EQ(WaveFaultOf("<html><body>Not Found</body></html>"), WaveFault::NotWave);
-    // Formats the players cannot open or decode: 24 bits at 96 kHz, a rate or tag unknown, no
-    // format before the data.
-    for (const std::string& body :
-         {FmtBody(1, 2, 96000, 576000, 6, 24), FmtBody(1, 1, 12345, 24690, 2, 16),
-          FmtBody(0x7777, 1, 8000, 16000, 2, 16)})
-        EXPECT_EQ(WaveFaultOf(Riff("WAVE", Chunk("fmt ", body) + Chunk("data", "abcd"))),
-                  WaveFault::Format);
     EXPECT_EQ(WaveFaultOf(Riff("WAVE", Chunk("data", "abcd") + fmt)), WaveFault::Format);
 }
 

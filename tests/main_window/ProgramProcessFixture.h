@@ -155,22 +155,17 @@ inline LogBreak BreakAfter(const std::vector<LogBreak>& log, int time) {
     return at == log.end() ? LogBreak{} : *at;
 }
 
-// What a program costs as it runs, each run on its own: its CPU time and memory, read from /proc
-// by a thread of its own (a test that blocks still samples), and its standard-error lines. Every
-// process test bounds them as its programs end: a loop that spins, a record that grows or a line
-// said again and again fails the test wherever it comes from.
+// What each run of a program costs: CPU and memory sampled from /proc by a thread of its own (a
+// test that blocks still samples), and its standard-error lines. Past its start-up, over any
+// 20 s, it stays under kMostCpu of a core, grows by kMostMb at most, and writes 300 lines a
+// minute at most: a loop that spins or a message said again and again fails the test.
 class ProgramCost {
 public:
-    // Past its start-up, over any kWindow seconds at most this share of a core, and this growth.
-    static constexpr double kWindow = 20.0, kStartUp = 15.0;
 #if defined(__SANITIZE_ADDRESS__)
-    static constexpr double kMostCpu = 0.35, kMostGrowthMb = 160.0;
+    static constexpr double kMostCpu = 0.35, kMostMb = 160;
 #else
-    static constexpr double kMostCpu = 0.15, kMostGrowthMb = 48.0;
+    static constexpr double kMostCpu = 0.15, kMostMb = 48;
 #endif
-    // Standard-error lines: at most this many a minute of its run, 500 at least.
-    static constexpr double kMostLinesAMinute = 300.0, kLeastLines = 500.0;
-
     ~ProgramCost() {
         Ended();
     }
@@ -179,79 +174,52 @@ public:
         lines_ = 0;
         samples_.clear();
         sampler_ = std::jthread([this, pid](std::stop_token stop) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            for (std::array<double, 3> sample{}; Read(pid, sample);) {
-                samples_.push_back(sample);
-                std::unique_lock lock(mutex);
-                if (wake.wait_for(lock, stop, std::chrono::milliseconds(250),
-                                  [] { return false; }) ||
-                    stop.stop_requested())
-                    break;
+            for (std::ifstream stat; !stop.stop_requested(); stat.close()) {
+                stat.open("/proc/" + std::to_string(pid) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)), {});
+                std::istringstream in(text.substr(std::min(text.size(), text.rfind(')') + 2)));
+                std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+                if (f.size() < 22 || f[0] == "Z") return;
+                samples_.push_back(
+                    {std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                     (std::stod(f[11]) + std::stod(f[12])) / ::sysconf(_SC_CLK_TCK),
+                     std::stod(f[21]) * ::sysconf(_SC_PAGESIZE) / double(1 << 20)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
         });
     }
     void Lines(const std::string& text) {
         lines_ += std::count(text.begin(), text.end(), '\n');
     }
-    // The run has ended, or is about to be ended: what it cost past the bounds is kept.
     void Ended() {
         if (!sampler_.joinable()) return;
         sampler_.request_stop();
         sampler_.join();
-        Judge();
+        double cpu = 0, growth = 0,
+               seconds = samples_.empty() ? 0 : samples_.back()[0] - samples_[0][0];
+        for (size_t i = 0, j = 0, from = 0; i < samples_.size(); ++i) {
+            if (samples_[i][0] - samples_[0][0] < 15) from = j = i + 1; // its start-up
+            while (j < i && samples_[i][0] - samples_[j][0] > 20)
+                ++j;
+            if (i < from) continue;
+            growth = std::max(growth, samples_[i][2] - samples_[from][2]);
+            if (samples_[i][0] - samples_[j][0] >= 10)
+                cpu = std::max(cpu, (samples_[i][1] - samples_[j][1]) /
+                                        (samples_[i][0] - samples_[j][0]));
+        }
+        if (cpu > kMostCpu || growth > kMostMb || lines_ > std::max(500.0, 5 * seconds))
+            faults_ += "a run of " + std::to_string(seconds) + " s: CPU " + std::to_string(cpu) +
+                       " of a core, grown by " + std::to_string(growth) + " MB, " +
+                       std::to_string(lines_) + " standard-error lines; ";
     }
     const std::string& Faults() const {
         return faults_;
     }
 
 private:
-    // Seconds on the steady clock, seconds of CPU, MB resident; false once the process is gone.
-    static bool Read(qint64 pid, std::array<double, 3>& sample) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) return false;
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        const std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-        if (f.size() < 22 || f[0] == "Z") return false;
-        sample[0] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        sample[1] =
-            (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-        sample[2] = std::stod(f[21]) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
-        return true;
-    }
-    void Judge() {
-        if (samples_.empty()) return;
-        const double from = samples_.front()[0] + kStartUp;
-        double cpu = 0, base = -1, growth = 0;
-        for (size_t i = 0, j = 0; i < samples_.size(); ++i) {
-            if (samples_[i][0] < from) continue;
-            if (base < 0) base = samples_[i][2];
-            growth = std::max(growth, samples_[i][2] - base);
-            while (samples_[j][0] < from || samples_[i][0] - samples_[j][0] > kWindow)
-                ++j;
-            if (samples_[i][0] - samples_[j][0] >= kWindow / 2)
-                cpu = std::max(cpu, (samples_[i][1] - samples_[j][1]) /
-                                        (samples_[i][0] - samples_[j][0]));
-        }
-        const double seconds = samples_.back()[0] - samples_.front()[0];
-        const double lines = std::max(kLeastLines, kMostLinesAMinute * seconds / 60);
-        std::ostringstream said;
-        if (cpu > kMostCpu)
-            said << "CPU " << cpu * 100 << " % of a core over " << kWindow << " s; ";
-        if (growth > kMostGrowthMb) said << "memory grown by " << growth << " MB; ";
-        if (static_cast<double>(lines_) > lines)
-            said << lines_ << " standard-error lines in " << seconds << " s; ";
-        if (!said.str().empty())
-            faults_ += "a run of " + std::to_string(seconds) + " s: " + said.str();
-        if (std::getenv("VNTZEL_TEST_COST"))
-            std::fprintf(stderr, "program cost: cpu %.1f %%, growth %.1f MB, %lld lines, %.0f s\n",
-                         cpu * 100, growth, lines_, seconds);
-    }
+    using Clock = std::chrono::steady_clock;
     long long lines_ = 0;
-    std::vector<std::array<double, 3>> samples_;
+    std::vector<std::array<double, 3>> samples_; // seconds, CPU seconds, MB resident
     std::jthread sampler_;
     std::string faults_;
 };
