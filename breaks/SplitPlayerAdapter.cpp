@@ -6,6 +6,7 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
+#include "platform/Clock.h"
 #include "platform/VB.h"
 #include "player_controls/FlennPlayer.h"
 
@@ -54,7 +55,9 @@ bool SplitPlayerAdapter::Unopened(int16_t PlayerNumber, int32_t CartNumber) {
     if (IsPlayer(PlayerNumber) && Record(PlayerNumber).CartNumber == CartNumber &&
         Record(PlayerNumber).Status != Empty)
         return false;
-    if (Vantor_Cart_Routines::CartAudioImage(CartNumber).bytes == at->second) return true;
+    if (Vantor_Cart_Routines::CartAudioImage(CartNumber).bytes == at->second.first &&
+        Platform::Clock::TickCount() - at->second.second < Vantor_Cart_Routines::kWatchMs)
+        return true;
     unopened_.erase(at);
     return false;
 }
@@ -65,7 +68,7 @@ void SplitPlayerAdapter::NoteUnopened(int16_t PlayerNumber, int32_t CartNumber) 
         return;
     const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
     if (image.state == Platform::FileImages::State::Ready && image.bytes)
-        unopened_[CartNumber] = image.bytes;
+        unopened_[CartNumber] = {image.bytes, Platform::Clock::TickCount()};
 }
 
 bool SplitPlayerAdapter::CuePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {

@@ -49,12 +49,13 @@ public:
 
 private:
     // The version of the cart's audio in memory is one a player could not open (the player
-    // said why): it is not tried again, and counts as missing, until another version is in.
+    // said why) less than kWatchMs ago: it is not tried again back to back.
     bool Unopened(int16_t PlayerNumber, int32_t CartNumber);
     // A load or cue that failed: the version in memory is noted as not opened when the player
     // did not hold the cart.
     void NoteUnopened(int16_t PlayerNumber, int32_t CartNumber);
-    std::map<int32_t, Platform::FileImages::Bytes> unopened_; // by cart
+    // By cart: the version that did not open, and when (TickCount).
+    std::map<int32_t, std::pair<Platform::FileImages::Bytes, uint32_t>> unopened_;
     std::vector<int32_t> watched_; // the carts read ahead, asked for every kWatchMs
     QTimer watch_;
 };
