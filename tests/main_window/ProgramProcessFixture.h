@@ -326,6 +326,8 @@ protected:
         // On the test's clock. File times stay the computer's: the looks at a delivered log
         // compare them across starts, whatever the clock was set to between.
         Preload(env, kFakeClock);
+        // Freed memory the address sanitizer holds back is kept within the memory bound.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=64");
         env.insert("FAKETIME", clock.Offset());
         env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
         env.insert("NO_FAKE_STAT", "1");
