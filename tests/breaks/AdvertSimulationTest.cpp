@@ -80,8 +80,18 @@ std::string Schedule(uint32_t seed) {
         }
     };
     runUntil([] { return false; }, 0.001);
-    const auto cued = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
     rig.CueBreak(36000);
+    // Cued once the log is read and the audio of its break after it.
+    for (int n = 0;
+         n < 100 && std::any_of(carts.begin(), carts.end(),
+                                [](int32_t cart) {
+                                    const auto image = Vantor_Cart_Routines::CartAudioImage(cart);
+                                    return image.reading ||
+                                           image.state == Platform::FileImages::State::None;
+                                });
+         ++n)
+        rig.Run(Rig::kStepMs);
+    const auto cued = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
     runUntil([] { return false; }, 4);
     rig.PlayBreak();
     runUntil([&] { return rig.Completed(); }, 34);
