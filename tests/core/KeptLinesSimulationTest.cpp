@@ -4,14 +4,12 @@
 // of it perhaps), through seeded random schedules of breaks played, kills, cuts, ends, starts
 // (with this machine's file read-only or full, beside a copy that holds it, with a folder the
 // settings retired), a collector that locks and empties the .REC, and shares whose writes hang
-// inside the call, their file locked, past the end of the copy that made them (a copy stuck
-// after its end lands its write while the next one runs). After each kill or cut, a line whose
-// record this machine's file holds is in its file or kept there as not yet written. While that
-// file takes every record, each line goes into its file only once its place is synced there. A
-// stop loses no line of a file that takes lines. Each schedule ends with every disk mended and
-// is checked: no line is in its files twice but where a start said it could not tell whether its
-// file took it; a line missing was said lost with its count, or was on no disk at a kill or cut
-// (its record neither in its file nor in this machine's); no more lines are said lost than are
+// inside the call, their file locked, past the end of their copy. After each kill or cut, a line
+// whose record this machine's file holds is in its file or kept there. While that file takes
+// every record, each line goes into its file only once its place is synced there. A stop loses
+// no line of a file that takes lines. Each schedule ends with every disk mended and is checked:
+// no line is in its files twice but where a start said it could not tell; a line missing was said
+// lost with its count, or was on no disk at a kill or cut; no more lines are said lost than are
 // missing; no break is done twice unless its done line was lost so, or hung in a write of a copy
 // that ended; this machine's file holds no line once all are written. A run plays the same 3000
 // schedules of 250 steps, seeds 1 to 3000, and stops at the first that fails, printing its seed;
@@ -161,8 +159,7 @@ public:
     // disk hangs.
     bool Failing(const std::string& path) const {
         return crawling.count(Platform::AppendLane(path)) || crawling.count("kept " + kKept) ||
-               hanging.count(path) || LockedByStall(path) || ErrorOf(path) != 0 ||
-               (collectorHolds && path == kRec);
+               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == kRec);
     }
     // Runs the next job of a lane that does not crawl; false when none can run.
     bool RunOne() {

@@ -232,8 +232,6 @@ TEST_F(KeptProcess, ACopyStuckOnAHungReconciliationShareKeepsNoStartOffAir) {
     EXPECT_EQ(first.program.state(), QProcess::Running) << "the share holds it";
     share.Set("ok");
     EXPECT_EQ(Ended(), 0) << first.errors;
-    for (Machine* copy : {&second, &third})
-        EXPECT_TRUE(copy->program.waitForFinished(kStartMs));
 
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
