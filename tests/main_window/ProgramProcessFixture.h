@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -174,9 +175,10 @@ public:
         lines_ = 0;
         samples_.clear();
         sampler_ = std::jthread([this, pid](std::stop_token stop) {
-            for (std::ifstream stat; !stop.stop_requested(); stat.close()) {
-                stat.open("/proc/" + std::to_string(pid) + "/stat");
-                std::string text((std::istreambuf_iterator<char>(stat)), {});
+            while (!stop.stop_requested()) {
+                // Read by hand: a process that ends between open and read fails the read
+                // (ESRCH), which a stream would throw.
+                std::string text = ProcStat(pid);
                 std::istringstream in(text.substr(std::min(text.size(), text.rfind(')') + 2)));
                 std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
                 if (f.size() < 22 || f[0] == "Z") return;
@@ -218,6 +220,14 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    static std::string ProcStat(qint64 pid) {
+        char buffer[4096];
+        const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+        if (fd < 0) return {};
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+    }
     long long lines_ = 0;
     std::vector<std::array<double, 3>> samples_; // seconds, CPU seconds, MB resident
     std::jthread sampler_;
