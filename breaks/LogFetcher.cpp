@@ -70,8 +70,18 @@ bool RefusedByWriter(int error) {
            error == EAGAIN || error == ENOLCK;
 }
 
-// On the worker: the digest kept beside the working log. One that cannot be read is no answer:
-// it is not "none".
+// The record an older copy kept: five numbers, the fingerprint its source had.
+bool OlderRecord(const std::string& bytes) {
+    std::istringstream in(bytes);
+    int64_t number = 0;
+    int count = 0;
+    while (in >> number)
+        ++count;
+    return count == 5 && in.eof();
+}
+
+// On the worker: the digest kept beside the working log. One that cannot be read, or is empty or
+// damaged, is no answer: it is not "none". The record of an older copy is none.
 void ReadKept(Disk& disk, const std::string& working, Look& look) {
     const Platform::FileImages::WholeRead read =
         disk.Read(Platform::ResolveExisting(KeptPath(working)));
@@ -79,13 +89,16 @@ void ReadKept(Disk& disk, const std::string& working, Look& look) {
         look.keptError = read.error ? read.error : EIO;
         return;
     }
-    look.keptRead = true;
     std::istringstream in(read.bytes);
-    std::string digest;
-    // A fingerprint of an older copy is no digest.
-    if (read.read && in >> digest && digest.size() == 16 &&
-        digest.find_first_not_of("0123456789abcdef") == std::string::npos)
-        look.kept = digest;
+    std::string digest, more;
+    const bool digestAlone = in >> digest && !(in >> more) && digest.size() == 16 &&
+                             digest.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (read.read && !digestAlone && !OlderRecord(read.bytes)) {
+        look.keptError = read.bytes.empty() ? kKeptEmpty : kKeptDamaged;
+        return;
+    }
+    look.keptRead = true;
+    if (read.read && digestAlone) look.kept = digest;
 }
 
 // On the worker: what the working log's folder says of it.
@@ -189,6 +202,12 @@ std::string DigestOf(const std::string& text) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return hex;
+}
+
+std::string CauseText(int error) {
+    return error == kKeptEmpty     ? "it is empty"
+           : error == kKeptDamaged ? "it is damaged: it holds no digest of a log"
+                                   : GeneralFunctions::CauseText(error);
 }
 
 std::string KeptPath(const std::string& working) {

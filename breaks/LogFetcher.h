@@ -7,6 +7,7 @@
 #include "platform/FileImages.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,7 +43,7 @@ struct Look {
     int workingError = 0; // the working log could not be looked at (not ENOENT): size unknown
     // The digest kept beside the working log, when wanted and the working log is there:
     // keptRead once looked for (kept empty: there is none, an older copy), keptError when it
-    // could not be read.
+    // could not be read or is empty or damaged.
     std::optional<std::string> kept;
     bool keptRead = false;
     int keptError = 0;
@@ -106,5 +107,11 @@ std::string CopyText(const std::string& bytes);
 std::string DigestOf(const std::string& text);
 // Beside the working log: the digest of the source text last taken into it.
 std::string KeptPath(const std::string& working);
+// Why a record of the log last taken decides nothing though it was read: it is empty, or holds
+// neither a digest nor an older copy's record (Look::keptError).
+constexpr int kKeptEmpty = ENODATA;
+constexpr int kKeptDamaged = EBADMSG;
+// The cause of a failure of the intake in a few words ("Input/output error", "it is empty").
+std::string CauseText(int error);
 
 } // namespace LogFetcher

@@ -312,7 +312,18 @@ private:
     // cued again with it, unless its segue point is too near.
     void CueNewAudio();
     // The advert put on air from the player plays a version its file no longer holds: said once.
+    // Else its file is looked at now, and the look's answer says it when the file had changed.
     void TellOlderAudio(int16_t player, const AdvertEntry& advert);
+    // A read or look of a file ended: an advert of it put on air since the look was asked, in a
+    // version its file no longer holds, is said (ADC5).
+    void TellAiredVersions(const std::string& key);
+    struct AiredVersion {
+        std::string key; // its file's image key
+        Platform::FileImages::Bytes held;
+        AdvertEntry advert;
+        float breakTime = 0;
+    };
+    std::vector<AiredVersion> airedVersions_; // until the look asked as each went on air answers
     // Whether the advert's audio file is missing, as far as the split can tell now; the answer
     // is kept on the advert for the time still to play. The break's load, the near-end word and
     // a failed cue ask it.
@@ -511,6 +522,10 @@ private:
     bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
     // A day's working log has come in while another day is open (or none).
     void LogArrived(int32_t date);
+    // The clock's day's log was sent again: each break not done that it moved from where the
+    // clock would cue it to where it no longer does (past the late limit, or before now without
+    // one) is passed over with its line.
+    void TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBreaks& before);
     // What a look met is said for what has it: the source folder, or the log alone.
     void SourceFolderLooked(const LogFetcher::Look& look);
     // A failure of the source folder is said once, naming the log it failed at (error 0: it

@@ -17,15 +17,10 @@ std::string TheBreak(float time) {
     return "the " + GeneralFunctions::FormatDuration(time, 2) + " advert break";
 }
 
-// "Input/output error", "it ends before its audio does"
-std::string Cause(const SplitAudioFile& audio) {
-    return audio.cut ? "it ends before its audio does" : GeneralFunctions::CauseText(audio.error);
-}
-
 // "its audio file /wall/VNT00014.WAV is missing", "... cannot be read (Input/output error)"
 std::string FileTrouble(const SplitAudioFile& audio) {
     return "its audio file " + audio.file +
-           (audio.error == ENOENT ? " is missing" : " cannot be read (" + Cause(audio) + ")");
+           (audio.error == ENOENT ? " is missing" : " cannot be read (" + audio.cause + ")");
 }
 
 // The line that says an advert's audio file is missing or unreadable, and what the break does.
@@ -45,7 +40,7 @@ std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, flo
 
 // The line that says an advert plays a version of its file read before it changed.
 std::string OlderLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
-    const std::string notIn = audio.error != 0 ? "could not be read (" + Cause(audio) + ")"
+    const std::string notIn = audio.error != 0 ? "could not be read (" + audio.cause + ")"
                               : audio.writing  ? "is still being written"
                                                : "was not read in time";
     return "[Code:ADC5] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +
@@ -61,8 +56,8 @@ void Say(int16_t split, const std::string& line) {
 } // namespace
 
 std::string SplitEngine::AudioWhy(const AdvertEntry& advert) {
-    const SplitAudioFile audio =
-        players_ ? players_->CartAudioFile(advert.CartNumber) : SplitAudioFile{"", true, 0};
+    if (!players_) return BreakAdverts::WhyText(advert);
+    const SplitAudioFile audio = players_->CartAudioFile(advert.CartNumber);
     if (audio.file.empty() || audio.inMemory) return BreakAdverts::WhyText(advert);
     if (audio.folderError != 0)
         return "its audio file " + audio.file + " cannot be read: its folder cannot be read (" +
@@ -152,7 +147,29 @@ void SplitEngine::CueNewAudio() {
 }
 
 void SplitEngine::TellOlderAudio(int16_t player, const AdvertEntry& advert) {
-    if (!players_ || players_->PlayerAudioVersion(player) == AudioVersion::Current) return;
+    if (!players_) return;
+    if (players_->PlayerAudioVersion(player) == AudioVersion::Current) {
+        // Its file is looked at as it goes on air: a change that came too late to be read is
+        // said when that look answers.
+        const Platform::FileImages::Bytes held = players_->PlayerAudio(player);
+        const std::string file = players_->CartAudioFile(advert.CartNumber).file;
+        if (!held || file.empty()) return;
+        airedVersions_.push_back(
+            {Platform::FileImages::KeyOf(file), held, advert, Split().CuedBreakTime});
+        players_->LookAtCartAudio(advert.CartNumber);
+        return;
+    }
     Say(kSplit,
         OlderLine(advert, players_->CartAudioFile(advert.CartNumber), Split().CuedBreakTime));
+}
+
+void SplitEngine::TellAiredVersions(const std::string& key) {
+    if (!players_) return;
+    std::erase_if(airedVersions_, [&](const AiredVersion& aired) {
+        if (aired.key != key) return false;
+        const int32_t cart = aired.advert.CartNumber;
+        if (players_->AudioVersionOf(cart, aired.held) != AudioVersion::Current)
+            Say(kSplit, OlderLine(aired.advert, players_->CartAudioFile(cart), aired.breakTime));
+        return true;
+    });
 }

@@ -2,10 +2,12 @@
 #include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/GeneralFunctions.h"
+#include "core/MainSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileNumbers.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/VB.h"
 #include "platform/WholeFile.h"
 
 #include <QPointer>
@@ -93,8 +95,13 @@ void SplitEngine::LookEnds(const std::string& path) {
 bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     ZEL_Common::SplitRecord& split = Split();
     const bool current = intake.working == split.WorkingLogPath;
-    // A break cued by name, as the log it was found in has it, before the copy replaces it.
+    // A break cued by name, as the log it was found in has it, before the copy replaces it; and
+    // the day's breaks as that log has them.
     const std::optional<CuedBreak> named = current ? NamedCue() : std::nullopt;
+    const BreaksDone::LogBreaks before =
+        current && LogOpen() && split.LoadedLogDate == split.WorkingLogDate
+            ? DayLogBreaks(split.LoadedLogDate)
+            : BreaksDone::LogBreaks{};
     Trace("CopyNewLogFile:SourceFileName:" + intake.source);
     Trace("Source file length:" + std::to_string(look.text->size()));
     if (!StoreCopy(intake, look)) return false;
@@ -108,8 +115,32 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     if (!ZEL_Common::OpenLogFile(kSplit, split.WorkingLogPath)) return false;
     // The copy is of the working log's day, whatever day the source file was written on.
     split.LoadedLogDate = split.WorkingLogDate;
+    if (!before.empty()) TellBreaksPutOutOfReach(split.LoadedLogDate, before);
     CueAfterLoad(named);
     return true;
+}
+
+void SplitEngine::TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBreaks& before) {
+    if (day != Platform::Clock::Today()) return;
+    const float from = ClockCueFrom(day);
+    const BreaksDone::LogBreaks after = DayLogBreaks(day);
+    const bool limit = MainSettings::Settings().General.DropLateAdBreaks > 0;
+    for (const BreaksDone::LogBreak& b : after) {
+        // Moved: the log before held its adverts where the clock would cue them.
+        const bool moved = std::any_of(before.begin(), before.end(), [&](const auto& was) {
+            return was.adverts == b.adverts && was.time >= from && was.time != b.time;
+        });
+        if (b.time >= from || !moved ||
+            BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, after))
+            continue;
+        const std::string line = "[Code:ADT7] Passed over " +
+                                 GeneralFunctions::FormatDuration(b.time, 2) + " advert break of " +
+                                 VB::ShortDate(day) + " because the log sent again moved it " +
+                                 (limit ? "past the late limit" : "before the time now");
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line);
+        BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts, "passed over");
+    }
 }
 
 bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) {
@@ -202,7 +233,7 @@ void SplitEngine::FileLooked(const std::string& label, const std::string& path, 
     }
     if (fileFailures_[path].Failed(Platform::Clock::TickCount(), seconds))
         SayLogTrouble(codes.failed + label + path + " cannot be read (" +
-                      GeneralFunctions::CauseText(error) + "): " + consequence);
+                      LogFetcher::CauseText(error) + "): " + consequence);
 }
 
 void SplitEngine::KeepDigest(const std::string& working, const std::string& digest) {

@@ -104,6 +104,7 @@ SplitEngine::SplitEngine(SplitSender* sender, SplitPlayers* players, QObject* pa
                                             const Platform::FileImages::Image& image) {
             ContextScope scope(*context);
             WorkingLogRead(key, image);
+            TellAiredVersions(key);
             AudioFileRead(key);
             OnFileRead();
         });

@@ -4,6 +4,7 @@
 // on, and the cart-group queue it gives way to.
 #include "carts/PlayerTable.h"
 #include "core/GeneralFunctions.h"
+#include "platform/FileImages.h"
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,7 @@ struct SplitAudioFile {
     bool inMemory = false; // read whole: a player loads it from memory
     int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
                    // worked or while none has ended
-    bool cut = false;     // read whole, it ends before its audio does (cut, or still being written)
+    std::string cause;    // why, in a few words, when error is not 0
     bool writing = false; // read whole, its size is "to the end" and it has not stayed the same
     bool changed = false; // in memory, but the file changed since; its new version is not in
     int folderError = 0;  // error is its folder's: the errno of the look at the folder
@@ -90,13 +91,25 @@ public:
     // A look at the cart's audio file runs: whether it is missing may change.
     virtual bool CartAudioBeingRead(int32_t) { return false; }
     // What is known now of the cart's audio file, without asking for anything.
-    virtual SplitAudioFile CartAudioFile(int32_t) { return {"", true, 0}; }
+    virtual SplitAudioFile CartAudioFile(int32_t) {
+        SplitAudioFile file;
+        file.inMemory = true;
+        return file;
+    }
     // The carts' audio is to be in memory and kept there, in place of any kept before, and is
     // looked at every 10 s at most: asked for where never asked (again: each file looked at now,
     // a changed one read again).
     virtual void ReadAheadCartAudio(const std::vector<int32_t>&, bool) {}
     // The player's audio against its cart's file.
     virtual AudioVersion PlayerAudioVersion(int16_t) { return AudioVersion::Current; }
+    // The audio the player holds, as read into memory; none when it holds nothing so.
+    virtual Platform::FileImages::Bytes PlayerAudio(int16_t) { return nullptr; }
+    // Audio held from the cart's file against that file now.
+    virtual AudioVersion AudioVersionOf(int32_t, const Platform::FileImages::Bytes&) {
+        return AudioVersion::Current;
+    }
+    // The cart's file is looked at now, at once (an advert of it goes on air).
+    virtual void LookAtCartAudio(int32_t) {}
     // The number of cart players in use.
     virtual int16_t TotalNumberCartPlayers() = 0;
     // The cued player's audio starts at the playing one's segue point without waiting for the

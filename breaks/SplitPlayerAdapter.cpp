@@ -6,6 +6,7 @@
 #include "carts/Vantor_Cart_Routines.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
+#include "platform/Clock.h"
 #include "platform/VB.h"
 #include "player_controls/FlennPlayer.h"
 
@@ -48,11 +49,34 @@ int16_t SplitPlayerAdapter::FindPlayer(int16_t MinStatus, int16_t FirstPlayer, i
     }
 }
 
+bool SplitPlayerAdapter::Unopened(int16_t PlayerNumber, int32_t CartNumber) {
+    const auto at = unopened_.find(CartNumber);
+    if (at == unopened_.end()) return false;
+    if (IsPlayer(PlayerNumber) && Record(PlayerNumber).CartNumber == CartNumber &&
+        Record(PlayerNumber).Status != Empty)
+        return false;
+    if (Vantor_Cart_Routines::CartAudioImage(CartNumber).bytes == at->second.first &&
+        Platform::Clock::TickCount() - at->second.second < Vantor_Cart_Routines::kWatchMs)
+        return true;
+    unopened_.erase(at);
+    return false;
+}
+
+void SplitPlayerAdapter::NoteUnopened(int16_t PlayerNumber, int32_t CartNumber) {
+    if (IsPlayer(PlayerNumber) && Record(PlayerNumber).CartNumber == CartNumber &&
+        Record(PlayerNumber).Status != Empty)
+        return;
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
+    if (image.state == Platform::FileImages::State::Ready && image.bytes)
+        unopened_[CartNumber] = {image.bytes, Platform::Clock::TickCount()};
+}
+
 bool SplitPlayerAdapter::CuePlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
-    if (!AudioInMemory(PlayerNumber, CartNumber)) return false;
+    if (!AudioInMemory(PlayerNumber, CartNumber) || Unopened(PlayerNumber, CartNumber))
+        return false;
     if (Audio_Player_FN::CuePlayer(PlayerNumber, CartNumber, Volume)) return true;
-    // The audio in memory could not be played: its file is looked at again at once.
-    Vantor_Cart_Routines::RequestCartAudio(CartNumber, true);
+    // Looked at again at its pace, as the split asks for it: never tried back to back.
+    NoteUnopened(PlayerNumber, CartNumber);
     return false;
 }
 
@@ -67,8 +91,11 @@ int16_t SplitPlayerAdapter::FindPlayerWithCart(int32_t CartNumber, int32_t) {
 }
 
 bool SplitPlayerAdapter::PlayPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
-    return AudioInMemory(PlayerNumber, CartNumber) &&
-           Audio_Player_FN::PlayPlayer(PlayerNumber, CartNumber, Volume);
+    if (!AudioInMemory(PlayerNumber, CartNumber) || Unopened(PlayerNumber, CartNumber))
+        return false;
+    if (Audio_Player_FN::PlayPlayer(PlayerNumber, CartNumber, Volume)) return true;
+    NoteUnopened(PlayerNumber, CartNumber);
+    return false;
 }
 
 void SplitPlayerAdapter::PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) {
@@ -114,7 +141,8 @@ bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
 bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
     using Platform::FileImages::State;
     const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
-    return image.state == State::Failed ||
+    // A file that is there but cannot be played as it is counts as one whose cue fails.
+    return (image.state == State::Failed && !Vantor_Cart_Routines::AudioUnplayable(image.error)) ||
            (image.state == State::Ready && image.bytes && image.bytes->empty());
 }
 
@@ -130,8 +158,9 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     const bool ready = image.state == State::Ready && image.bytes;
     file.inMemory = ready && !image.bytes->empty();
     if (image.state == State::Failed) file.error = image.error;
-    if (ready) file.error = image.bytes->empty() ? ENODATA : image.lookError;
-    file.cut = file.error == Vantor_Cart_Routines::kAudioCutShort;
+    if (ready)
+        file.error = image.bytes->empty() ? Vantor_Cart_Routines::kAudioEmpty : image.lookError;
+    if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(file.error);
     file.writing =
         image.state == State::Reading && image.error == Vantor_Cart_Routines::kAudioStillWritten;
     file.changed = file.inMemory && image.changed;
@@ -165,18 +194,29 @@ void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, b
     watch_.start();
 }
 
-AudioVersion SplitPlayerAdapter::PlayerAudioVersion(int16_t PlayerNumber) {
-    using Platform::FileImages::State;
+Platform::FileImages::Bytes SplitPlayerAdapter::PlayerAudio(int16_t PlayerNumber) {
     if (!IsPlayer(PlayerNumber) || Record(PlayerNumber).Status == Empty ||
         !Record(PlayerNumber).Player)
-        return AudioVersion::Current;
-    const Platform::FileImages::Bytes held = Record(PlayerNumber).Player->AudioImage();
-    const Platform::FileImages::Image image =
-        Vantor_Cart_Routines::CartAudioImage(Record(PlayerNumber).CartNumber);
+        return nullptr;
+    return Record(PlayerNumber).Player->AudioImage();
+}
+
+AudioVersion SplitPlayerAdapter::AudioVersionOf(int32_t CartNumber,
+                                                const Platform::FileImages::Bytes& held) {
+    using Platform::FileImages::State;
+    const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
     if (!held || image.state == State::None) return AudioVersion::Current;
     if (image.state == State::Ready && image.bytes != held) return AudioVersion::Newer;
     return image.state == State::Ready && !image.changed ? AudioVersion::Current
                                                          : AudioVersion::Changed;
+}
+
+AudioVersion SplitPlayerAdapter::PlayerAudioVersion(int16_t PlayerNumber) {
+    return AudioVersionOf(PlayerCartNumber(PlayerNumber), PlayerAudio(PlayerNumber));
+}
+
+void SplitPlayerAdapter::LookAtCartAudio(int32_t CartNumber) {
+    Vantor_Cart_Routines::RequestCartAudio(CartNumber, true);
 }
 
 int16_t SplitPlayerAdapter::TotalNumberCartPlayers() {

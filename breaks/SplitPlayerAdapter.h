@@ -3,9 +3,11 @@
 // notices.
 #include "breaks/SplitLinks.h"
 #include "carts/PlayerTable.h"
+#include "platform/FileImages.h"
 
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <vector>
 
 class SplitEngine;
@@ -32,6 +34,10 @@ public:
     SplitAudioFile CartAudioFile(int32_t CartNumber) override;
     void ReadAheadCartAudio(const std::vector<int32_t>& Carts, bool Again) override;
     AudioVersion PlayerAudioVersion(int16_t PlayerNumber) override;
+    Platform::FileImages::Bytes PlayerAudio(int16_t PlayerNumber) override;
+    AudioVersion AudioVersionOf(int32_t CartNumber,
+                                const Platform::FileImages::Bytes& held) override;
+    void LookAtCartAudio(int32_t CartNumber) override;
     int16_t TotalNumberCartPlayers() override;
     void PlayAtSegue(int16_t CuedPlayer, int16_t PlayingPlayer) override;
     // Told to the player windows, whichever door of the split asks.
@@ -42,6 +48,14 @@ public:
     std::function<void(int16_t)> OnDescriptionChanged;
 
 private:
+    // The version of the cart's audio in memory is one a player could not open (the player
+    // said why) less than kWatchMs ago: it is not tried again back to back.
+    bool Unopened(int16_t PlayerNumber, int32_t CartNumber);
+    // A load or cue that failed: the version in memory is noted as not opened when the player
+    // did not hold the cart.
+    void NoteUnopened(int16_t PlayerNumber, int32_t CartNumber);
+    // By cart: the version that did not open, and when (TickCount).
+    std::map<int32_t, std::pair<Platform::FileImages::Bytes, uint32_t>> unopened_;
     std::vector<int32_t> watched_; // the carts read ahead, asked for every kWatchMs
     QTimer watch_;
 };

@@ -19,4 +19,11 @@ std::string AudiowallNotAnswering(int milliseconds);
 // adverts wait for their audio as on any share that does not answer.
 void ConnectAudiowallWhenItAnswers(const std::string& unanswered);
 
+// Audwall.ini is read and every part opened by a worker, start-up waiting at most milliseconds
+// (what is left of its first wait) for it: Connected or NotConnected when it ended in time (not
+// connected: the caller connects here, with its boxes); Later when it has not, said, and taken
+// (said with its outcome) once it ends.
+enum class AudiowallOpened { Connected, NotConnected, Later };
+AudiowallOpened OpenAudiowallWithin(int milliseconds);
+
 } // namespace Vantor_Cart_Routines

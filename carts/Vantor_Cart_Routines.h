@@ -38,21 +38,35 @@ bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 // read again when it changed), several carts at once and ahead of the folder's other reads (the
 // cart list's looks, notes); a player then loads the cart without a look at the disk. Audio in
 // memory is looked at again (gone, changed) once its last look is kLookAgainMs old, and not while
-// its folder's reads are slow, unless lookNow (its break is cued or starts, or its audio in memory
-// could not be played). Asked for every kWatchMs until it plays, each file is looked at every
-// 10 s at most.
+// its folder's reads are slow, unless lookNow (its break is cued or starts). Audio not in memory
+// (missing, unreadable, not playable) is read again once kWatchMs have passed since its last
+// read ended, or at once for lookNow: never back to back. Asked for every kWatchMs until it
+// plays, each file in memory is looked at every 10 s at most.
 constexpr uint32_t kLookAgainMs = 9000;
 constexpr uint32_t kWatchMs = 1000;
 void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
-// not read yet; reading while a read (of it or its link) runs. Audio read whole that ends before
-// its chunks do (cut, or still being written in place) is not taken: Failed with kAudioCutShort,
-// or the version read before kept with that lookError, until a read finds it whole. Audio whose
-// size is "to the end of the file" (streamed) plays once a look kStreamSteadyMs or more after its
-// read finds the file unchanged: till then it is Reading, with kAudioStillWritten.
+// not read yet; reading while a read (of it or its link) runs. Audio is judged by its bytes as it
+// is read (MultimediaAPI::WaveFaultOf): a version that cannot be played (cut or still being
+// written in place, sizes that do not match its bytes, no audio, not a WAVE file, a format that
+// cannot be played) is not taken: Failed with its kAudio code, or the version read before kept
+// with that lookError, until a read finds one that plays. Audio whose size is "to the end of the
+// file" (streamed) plays once a look kStreamSteadyMs or more after its read finds the file
+// unchanged: till then it is Reading, with kAudioStillWritten.
 constexpr int kAudioCutShort = EBADMSG;
+constexpr int kAudioUnsized = EOVERFLOW;
+constexpr int kAudioEmpty = ENODATA;
+constexpr int kAudioNoAudio = ENOMSG;
+constexpr int kAudioNotWave = ENOEXEC;
+constexpr int kAudioFormat = EPROTONOSUPPORT;
 constexpr int kAudioStillWritten = EBUSY;
 constexpr uint32_t kStreamSteadyMs = 2000;
+// The code is of audio that is there but cannot be played as it is (not cut, not empty): its
+// file may yet be put right.
+bool AudioUnplayable(int error);
+// Why audio could not be read or played, in a few words: "it ends before its audio does", or the
+// cause of a failed look or read ("Input/output error").
+std::string AudioTroubleText(int error);
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.
@@ -79,13 +93,14 @@ std::string PartListFileName(int part);
 std::vector<std::string> PartLocations();
 
 // Connecting on a worker: each part's folder looked at, its list file opened (created when
-// missing) and padded for noCarts carts there, as a quiet connect does; then taken on the event
-// loop.
+// missing, unless not create) and padded for noCarts carts there, as a quiet connect does; then
+// taken on the event loop.
 struct PartOpened {
     int32_t status = PartNotExamined;
     std::string path;
     Platform::RecordFile file;
     int error = 0;
+    bool existed = false; // its list file was there
 };
 struct PartsOpened {
     int32_t noCarts = 0;
@@ -93,7 +108,9 @@ struct PartsOpened {
     std::array<PartOpened, kPartCount + 1> parts;
 };
 PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noCarts,
-                          const ListEntryBytes& blank);
+                          const ListEntryBytes& blank, bool create = true);
+// Every part of the audiowall was there and opened without an error.
+bool EveryPartOpened(const PartsOpened& opened);
 // The parts opened become the audiowall's (their list images asked for): 0 when a part is
 // connected, -1 when none is.
 int32_t TakeOpenedParts(PartsOpened& opened);

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <vector>
 
 namespace Vantor_Cart_Routines {
@@ -149,6 +148,57 @@ std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk
 
 } // namespace
 
+namespace {
+
+// What keeps the bytes read from playing, as a kAudio code; 0 when they play.
+int AudioFault(const std::string& bytes) {
+    using MultimediaAPI::WaveFault;
+    switch (MultimediaAPI::WaveFaultOf(bytes)) {
+    case WaveFault::None:
+        return 0;
+    case WaveFault::Empty:
+        return kAudioEmpty;
+    case WaveFault::NotWave:
+        return kAudioNotWave;
+    case WaveFault::Cut:
+        return kAudioCutShort;
+    case WaveFault::Unsized:
+        return kAudioUnsized;
+    case WaveFault::NoAudio:
+        return kAudioNoAudio;
+    case WaveFault::Format:
+        return kAudioFormat;
+    }
+    return kAudioNotWave;
+}
+
+} // namespace
+
+bool AudioUnplayable(int error) {
+    return error == kAudioUnsized || error == kAudioNoAudio || error == kAudioNotWave ||
+           error == kAudioFormat;
+}
+
+std::string AudioTroubleText(int error) {
+    switch (error) {
+    case kAudioCutShort:
+        return "it ends before its audio does";
+    case kAudioUnsized:
+        return "the sizes in its header do not match its bytes: it is being written, or its "
+               "writer stopped";
+    case kAudioEmpty:
+        return "it is empty";
+    case kAudioNoAudio:
+        return "it holds no audio";
+    case kAudioNotWave:
+        return "it is not a WAVE file";
+    case kAudioFormat:
+        return "its audio format cannot be played";
+    default:
+        return GeneralFunctions::CauseText(error);
+    }
+}
+
 void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     using Platform::FileImages::Again;
     using Platform::FileImages::Order;
@@ -159,29 +209,24 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     if (LinkingAllowed()) Platform::FileImages::Request(stem + ".FLK", Again::No, Order::Ahead);
     std::string audio;
     if (!CartAudioFileInMemory(cartNumber, audio)) return;
-    // Audio in memory is looked at again at most every kLookAgainMs, and not while its folder's
-    // reads are slow: a share that answers one look at a time would hold back the reads of audio
-    // not in memory yet.
-    static std::map<std::string, uint32_t> looked;
     const uint32_t now = Platform::Clock::TickCount();
-    const auto [last, first] = looked.try_emplace(audio, now);
-    const bool lately = !first && now - last->second < kLookAgainMs;
-    // Audio known missing (an empty file, one gone since, one cut) is looked at each time it is
-    // asked.
+    const Platform::FileImages::Image read = Platform::FileImages::Find(audio);
     const Platform::FileImages::Image image = CartAudioImage(cartNumber);
-    const bool sound = image.state == Platform::FileImages::State::Ready && image.bytes &&
-                       !image.bytes->empty() && image.lookError == 0;
-    if (!lookNow && (lately || Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio))) &&
-        sound)
+    if (image.state != Platform::FileImages::State::Ready || !image.bytes) {
+        // Not in memory to play (missing, unreadable, not playable, streamed and not yet steady):
+        // read again at the watch's pace from the end of the last read, never back to back.
+        if (read.reading || (!lookNow && read.state != Platform::FileImages::State::None &&
+                             now - read.endedAt < kWatchMs))
+            return;
+    } else if (!lookNow && (now - read.endedAt < kLookAgainMs ||
+                            Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio)))) {
+        // In memory, looked at again at most every kLookAgainMs, and not while its folder's
+        // reads are slow: a share that answers one look at a time would hold back the reads of
+        // audio not in memory yet.
         return;
-    last->second = now;
-    // A version cut short (still being copied in place) is no version: the one read before
-    // stays.
-    Platform::FileImages::Request(
-        audio, Again::IfChangedKeeping, Order::Ahead, [](const std::string& bytes) {
-            return MultimediaAPI::WaveDataOf(bytes) == MultimediaAPI::WaveData::Cut ? kAudioCutShort
-                                                                                    : 0;
-        });
+    }
+    // A version that cannot be played is no version: the one read before stays.
+    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead, AudioFault);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {

@@ -273,7 +273,7 @@ void BackupAudiowallLists(const std::vector<std::string>& locations, int32_t day
 }
 
 PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noCarts,
-                          const ListEntryBytes& blank) {
+                          const ListEntryBytes& blank, bool create) {
     PartsOpened opened;
     opened.noCarts = noCarts;
     const int last = std::min(LastPartOf(noCarts), kPartCount);
@@ -288,11 +288,23 @@ PartsOpened OpenPartsHere(const std::vector<std::string>& locations, int32_t noC
         if (!folders.count(location)) folders[location] = Platform::DirectoryExists(location);
         part.status = folders[location] ? PartFound : PartMissing;
         if (part.status != PartFound) continue;
+        part.existed = GeneralFunctions::SafeFileLen(part.path) >= 0;
+        if (!part.existed && !create) continue;
         part.error = part.file.Open(part.path, kListEntryLength);
         if (part.error == Platform::errNone)
             part.error = PadList(part.file, part.path, RecordsInPart(p, noCarts), blank);
     }
     return opened;
+}
+
+bool EveryPartOpened(const PartsOpened& opened) {
+    if (opened.unset > 0) return false;
+    for (int p = 1; p <= std::min(LastPartOf(opened.noCarts), kPartCount); ++p) {
+        const PartOpened& part = opened.parts[static_cast<size_t>(p)];
+        if (part.status != PartFound || !part.existed || part.error != Platform::errNone)
+            return false;
+    }
+    return true;
 }
 
 int32_t TakeOpenedParts(PartsOpened& opened) {

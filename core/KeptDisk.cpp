@@ -5,6 +5,7 @@
 #include "platform/AppendFile.h"
 #include "platform/FileWork.h"
 #include "platform/Files.h"
+#include "platform/RunOnce.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
@@ -75,14 +76,17 @@ public:
                 writable = false;
                 fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             }
-            if (fd < 0) return {-1, cause, false, 0};
+            if (fd < 0) return {-1, cause, false, 0, false};
             const int locked = Lock(fd, writable);
-            if (locked == 0 && SameFile(fd, path)) return {fd, writable ? 0 : cause, writable, 0};
+            const int error = writable ? 0 : cause;
+            if (locked == 0 && SameFile(fd, path)) return {fd, error, writable, 0, false};
             const long holder = locked == EWOULDBLOCK ? Holder(fd) : 0;
+            if (holder > 0 && Platform::RunOnce::RunEnded(holder) && SameFile(fd, path))
+                return {fd, error, writable, holder, true};
             ::close(fd);
-            if (locked != 0) return {-1, locked, false, holder};
+            if (locked != 0) return {-1, locked, false, holder, false};
         }
-        return {-1, EWOULDBLOCK, false, 0};
+        return {-1, EWOULDBLOCK, false, 0, false};
     }
 
     int ReplaceKept(int fd, const std::string& path, const std::string& bytes) override {
@@ -139,10 +143,10 @@ public:
         return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
 
-    bool Append(const std::string& path, const std::string& bytes,
+    bool Append(const std::string& path, const std::function<bool(std::string& bytes)>& make,
                 std::function<void(int error)> synced,
                 std::chrono::milliseconds lockWait) override {
-        return Platform::AppendWhole(path, bytes, std::move(synced), lockWait);
+        return Platform::AppendWhole(path, make, std::move(synced), lockWait);
     }
 
     void Post(const std::string& lane, const std::string& what, std::function<void()> job,

@@ -16,12 +16,15 @@ public:
     // The kept-lines file at path, opened and locked for the program's life: read-write, else
     // read-only where it cannot be written (error then says why). fd -1 with error (errno) when
     // it cannot be opened; EWOULDBLOCK when another copy holds it, holder then that copy's
-    // process id (0 unknown).
+    // process id (0 unknown). A holder that has ended its run (its main thread gone while
+    // another of its threads waits on a call that never returns) writes it no more: the file is
+    // opened all the same, unlocked, holderEnded set.
     struct Opened {
         int fd = -1;
         int error = 0;
         bool writable = false;
         long holder = 0;
+        bool holderEnded = false;
     };
     virtual Opened OpenKept(const std::string& path) = 0;
     // Puts bytes whole in place of the kept file held open as fd at path (a new file on disk,
@@ -38,11 +41,13 @@ public:
     virtual void Close(int fd) = 0;
 
     // A record file: the path it is found at, its size (0 missing or unknown), opened to read
-    // (-1 with errno), and appended to as Platform::AppendWhole does (false with errno).
+    // (-1 with errno), and appended to as Platform::AppendWhole does, with the bytes make gives
+    // once the file is locked (false with errno; make's false writes nothing).
     virtual std::string Resolve(const std::string& fileName) = 0;
     virtual uint64_t SizeOf(const std::string& path) = 0;
     virtual int OpenToRead(const std::string& path) = 0;
-    virtual bool Append(const std::string& path, const std::string& bytes,
+    virtual bool Append(const std::string& path,
+                        const std::function<bool(std::string& bytes)>& make,
                         std::function<void(int error)> synced,
                         std::chrono::milliseconds lockWait) = 0;
 

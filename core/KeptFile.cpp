@@ -231,11 +231,11 @@ struct FileState {
         if (next <= last) parts.push_back({next, {last, place}});
         places.insert(parts.begin(), parts.end());
     }
-    // Line n's place.
-    KeptLines::Place PlaceOf(uint64_t n) const {
+    // Line n's place, and whether a place named it.
+    std::pair<KeptLines::Place, bool> PlaceOf(uint64_t n) const {
         auto at = places.upper_bound(n);
-        if (at != places.begin() && (--at)->second.first >= n) return at->second.second;
-        return lastPlace.value_or(KeptLines::Place{});
+        if (at != places.begin() && (--at)->second.first >= n) return {at->second.second, true};
+        return {lastPlace.value_or(KeptLines::Place{}), false};
     }
 };
 
@@ -282,8 +282,9 @@ void Keep(KeptRead& read, FileState& file, const Parsed& record, size_t limit) {
     if (!record.whole || n < file.front || file.GoneTo(n)) return;
     if (file.lost == 0 && file.bytes + record.text.size() + 2 <= limit) {
         file.bytes += record.text.size() + 2;
+        const auto [place, placed] = file.PlaceOf(n);
         read.lines.push_back(
-            {std::string(record.fileName), std::string(record.text), file.PlaceOf(n)});
+            {std::string(record.fileName), std::string(record.text), place, placed});
         return;
     }
     ++file.lost;

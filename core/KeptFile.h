@@ -45,6 +45,7 @@ struct KeptLine {
     std::string fileName;
     std::string line; // without its CR LF
     Place place;
+    bool placed = false; // a place ("@") named it: it may have gone into its file since
 };
 
 // Lines of a file lost: past the limit at this reading, or made past it and never kept.

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -39,6 +40,10 @@ constexpr Place kNoPlace{UINT64_MAX, 0};
 
 Disk* current = nullptr;
 
+// The run whose writers may write: none once it has ended (EndOfRun). Read by the writers.
+constexpr uint64_t kNoRun = UINT64_MAX;
+std::atomic<uint64_t> liveRun{0};
+
 Disk& TheDisk() {
     return current ? *current : ThisMachinesDisk();
 }
@@ -51,21 +56,26 @@ uint64_t RecordSize(const std::string& fileName, const std::string& bytes) {
 
 // A file's line not yet in it.
 struct Line {
-    uint64_t order;         // of every file's lines, as kept
-    uint64_t number;        // of the file's lines, from 1
-    std::string bytes;      // with its CR LF
-    Place place = kNoPlace; // the lowest place asked for it: its file may hold it from there
-    uint64_t placeOp = 0;   // the op of this machine's file that holds that place
-    uint64_t restored = 0;  // read at the start: its rank among the file's lines so read
+    uint64_t order;            // of every file's lines, as kept
+    uint64_t number;           // of the file's lines, from 1
+    std::string bytes;         // with its CR LF
+    Place place = kNoPlace;    // the lowest place asked for it: its file may hold it from there
+    uint64_t placeOp = 0;      // the op of this machine's file that holds that place
+    uint64_t restored = 0;     // read at the start: its rank among the file's lines so read
+    bool placed = false;       // a place named it there: it may have gone into its file
+    bool placedBefore = false; // read at the start so: it may have gone in before this run
 };
 
 // The writer's answer, and its sync's.
 struct WriteResult {
     bool ok = false;
     int error = 0;
-    Place place;          // the file's end: before the write when placing, else after it
-    bool placing = false; // not written: the lines need their place on this machine's disk first
-    bool synced = false;  // the sync after the write answered (a failure is told)
+    Place place;           // the file's end: before the write when placing, else after it
+    bool placing = false;  // not written: the lines need their place on this machine's disk first
+    bool synced = false;   // the sync after the write answered (a failure is told)
+    uint64_t doubtful = 0; // lines read at the start written again that its file may hold
+    bool doubting = false; // not written: those are told first
+    std::atomic<bool> begun{false}; // the write has begun: its lines may go in, whatever comes
 };
 
 // Lines written by one append, kept until their file has them on disk: a power cut before that
@@ -76,15 +86,16 @@ struct Batch {
 };
 
 struct File {
-    std::deque<Line> lines;
-    std::deque<Batch> batches; // written, in order, their count not yet asked
-    size_t bytes = 0;          // of its lines
-    size_t writing = 0;        // the first `writing` lines are with its writer
-    bool refusing = false;     // a write failed, and none worked since
-    bool retired = false;      // the settings no longer name it
-    size_t written = 0;        // lines written since it refused
-    uint64_t lost = 0;         // lines lost past the limit, their count not yet told
-    uint64_t lostOp = 0;       // the op of this machine's file that keeps that count
+    std::deque<Line> lines;                     // in the order they go in, and their records keep
+    std::deque<Batch> batches;                  // written, in order, their count not yet asked
+    size_t bytes = 0;                           // of its lines
+    size_t writing = 0;                         // the first `writing` lines are with its writer
+    std::shared_ptr<const WriteResult> sending; // the writer's answer, while it has lines
+    bool refusing = false;                      // a write failed, and none worked since
+    bool retired = false;                       // the settings no longer name it
+    size_t written = 0;                         // lines written since it refused
+    uint64_t lost = 0;             // lines lost past the limit, their count not yet told
+    std::vector<uint64_t> lostOps; // the op of this machine's file that keeps each one's count
 };
 
 // What a file's writer found of its lines read at the start: how many of them, from the first,
@@ -93,6 +104,7 @@ struct Found {
     std::atomic<bool> looked{false};
     std::vector<bool> held; // by rank
     bool cut = false;       // a held one is the file's last line, its line end cut
+    uint64_t doubtful = 0;  // not held, and where they may have gone in no longer shows it
 };
 
 // A file's lines as numbered and as written (up to; read on its writer lane).
@@ -117,6 +129,10 @@ struct Store {
     QPointer<QTimer> retries;
     std::map<std::string, GeneralFunctions::FailureEpisode> unsynced; // by file
     GeneralFunctions::FailureEpisode unjournaled;
+    // Losses told once this machine's file holds them (the op): until then a start finds their
+    // lines there again, and tells them.
+    std::vector<std::pair<uint64_t, std::string>> untold;
+    bool imageDue = false; // lines went while this machine's file took no records (AskDueImage)
     std::thread::id eventLoop = std::this_thread::get_id();
     bool ended = false; // the program ends: no writer is started
 };
@@ -167,7 +183,9 @@ struct Journal {
     std::deque<Op> ops;             // asked and not yet in: one that fails stays first, tried again
     size_t opBytes = 0;
     bool posted = false, failing = false, unsynced = false;
-    bool cut = false; // the file ends in a record cut short
+    bool running = false; // a job of it is under way
+    bool cut = false;     // the file ends in a record cut short
+    uint64_t landed = 0;  // the last line's order whose record went in (on disk or not)
     uint64_t asked = 0, size = 0;
 
     std::string Lane() const { return "kept " + path; }
@@ -179,8 +197,9 @@ Journal& TheJournal() {
 }
 
 void SendAll(Store& store, bool refusingToo = false);
+void AskDueImage(Store& store);
 void StartRetries(Store& store);
-void Rewrite(Store& store, bool now, bool post = true);
+uint64_t Rewrite(Store& store, bool now, bool post = true);
 
 std::string Cause(int error) {
     return error == EWOULDBLOCK ? "another program holds its lock"
@@ -202,13 +221,19 @@ void Journaled(uint64_t run, const std::string& path, const Journal::Result& res
     if (result.error != 0 && episode.Failed())
         GeneralFunctions::TellProblem(
             "Cannot keep lines in " + path + " (" + GeneralFunctions::CauseText(result.error) +
-            "): lines go to their files without their places kept, and lines not yet written "
-            "are lost if the program is killed");
+            "): the lines it holds wait there until it takes records again, later lines go to "
+            "their files without their places kept, and those not yet written are lost if the "
+            "program is killed");
     if (result.error == 0 && result.wrote && episode.Worked())
         GeneralFunctions::TellProblem("Lines are kept in " + path + " again");
     store.kept = std::max(store.kept, result.kept);
     if (result.synced) store.synced = std::max(store.synced, store.kept);
     store.journaled = std::max(store.journaled, result.finished);
+    std::erase_if(store.untold, [&store](const auto& loss) {
+        if (loss.first > store.journaled) return false;
+        GeneralFunctions::TellProblem(loss.second);
+        return true;
+    });
     // Its next try writes what is kept then, whole.
     if (result.error != 0) Rewrite(store, true, false);
     if (result.error != 0) StartRetries(store);
@@ -252,6 +277,7 @@ void RunJournal(Journal::Result& result) {
         ops = std::exchange(journal.ops, {});
         journal.opBytes = 0;
         journal.posted = false;
+        journal.running = true;
         open = journal.open;
         path = journal.path;
         cut = journal.cut;
@@ -259,24 +285,33 @@ void RunJournal(Journal::Result& result) {
         size = journal.size;
     }
     int error = open ? 0 : EBADF;
+    // The ops are in, the file's size now what it holds.
+    const auto took = [&](uint64_t now, bool wrote) {
+        size = now;
+        cut = false;
+        unsynced = true;
+        for (const Journal::Op& op : ops)
+            result.kept = std::max(result.kept, op.order);
+        result.finished = ops.back().number;
+        result.wrote = result.wrote || wrote;
+        ops.clear();
+    };
     if (error == 0 && !ops.empty()) {
         const auto [writing, records] = Coalesced(ops, cut);
         if (writing == Writing::Replace) {
             const int fd = open->disk.ReplaceKept(open->fd, path, records);
             error = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
             if (fd >= 0) open->fd = fd;
+            if (fd >= 0) took(records.size(), true);
+        } else if (writing == Writing::Empty) {
+            // Emptied, it holds no line, whatever comes of the records after (a full disk).
+            error = open->disk.AddKept(open->fd, "", true);
+            if (error == 0) took(0, true);
+            if (error == 0) error = open->disk.AddKept(open->fd, records, false);
+            if (error == 0) size = records.size();
         } else {
-            error = open->disk.AddKept(open->fd, records, writing == Writing::Empty);
-        }
-        if (error == 0) {
-            size = writing == Writing::Add ? size + records.size() : records.size();
-            cut = false;
-            unsynced = true;
-            for (const Journal::Op& op : ops)
-                result.kept = std::max(result.kept, op.order);
-            result.finished = ops.back().number;
-            result.wrote = !records.empty();
-            ops.clear();
+            error = open->disk.AddKept(open->fd, records, false);
+            if (error == 0) took(size + records.size(), !records.empty());
         }
     }
     if (error == 0 && unsynced) {
@@ -287,6 +322,8 @@ void RunJournal(Journal::Result& result) {
     result.error = error;
     std::lock_guard lock(journal.mutex);
     if (journal.open != open) return; // let go of meanwhile
+    journal.running = false;
+    journal.landed = std::max(journal.landed, result.kept);
     for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
         journal.opBytes += op->records.size();
         journal.ops.push_front(std::move(*op));
@@ -315,6 +352,24 @@ void PostJournal(const std::string& path) {
 }
 
 std::string Image(const Store& store);
+
+// The file's last place (its end after the last lines counted, or its last place), else its start.
+Place LastPlace(const Store& store, const std::string& fileName) {
+    const auto last = store.places.find(fileName);
+    return last != store.places.end() ? last->second : Place{0, CheckOf("")};
+}
+
+// A file's lines in the order they go in, as its records in this machine's file keep them: those
+// written first (their counts come first), then the others.
+std::vector<const Line*> InRecordOrder(const File& file) {
+    std::vector<const Line*> lines;
+    for (const Batch& batch : file.batches)
+        for (const Line& line : batch.lines)
+            lines.push_back(&line);
+    for (const Line& line : file.lines)
+        lines.push_back(&line);
+    return lines;
+}
 
 // Whether lines, or counts of lines lost, are kept.
 bool Holding(const Store& store) {
@@ -374,53 +429,65 @@ void RetryJournal() {
 // What this machine's file holds, written whole: each line kept (those written and not yet on
 // disk first) with its place, each file's last place, the lines lost whose count is not yet told.
 std::string Image(const Store& store) {
-    std::vector<std::pair<uint64_t, std::string>> added;
+    std::vector<std::pair<std::string, std::vector<const Line*>>> files;
     std::string records;
     for (const auto& [fileName, file] : store.files) {
-        std::vector<const Line*> lines;
-        for (const Batch& batch : file.batches)
-            for (const Line& line : batch.lines)
-                lines.push_back(&line);
-        for (const Line& line : file.lines)
-            lines.push_back(&line);
-        for (const Line* line : lines)
-            added.emplace_back(
-                line->order, AddedRecord(fileName, line->bytes.substr(0, line->bytes.size() - 2)));
-        // Places are asked from the first line on: the lines that have one come first.
-        for (size_t i = 0; i < lines.size() && lines[i]->place.offset != kNoPlace.offset; ++i)
-            if (i + 1 == lines.size() || lines[i + 1]->place.offset != lines[i]->place.offset)
-                records += MarkRecord(fileName, lines[i]->place, i + 1);
+        std::vector<const Line*> lines = InRecordOrder(file);
+        // Written, or with the writer: they may be in their file.
+        const size_t going = lines.size() - file.lines.size() + file.writing;
+        const Place counted = LastPlace(store, fileName);
+        // Places name the lines from the first on: each that may be in its file already, with
+        // its place or, written without one, the file's last.
+        std::vector<Place> places;
+        for (size_t i = 0; i < lines.size() && (i < going || lines[i]->placed); ++i)
+            places.push_back(lines[i]->place.offset == kNoPlace.offset ? counted : lines[i]->place);
+        for (size_t i = 0; i < places.size(); ++i)
+            if (i + 1 == places.size() || places[i + 1].offset != places[i].offset)
+                records += MarkRecord(fileName, places[i], i + 1);
         if (file.lost > 0) records += LostRecord(fileName, 0, file.lost);
+        files.emplace_back(fileName, std::move(lines));
     }
     for (const auto& [fileName, place] : store.places)
         records += WrittenRecord(fileName, 0, place);
-    std::sort(added.begin(), added.end());
-    std::string lines;
-    for (const auto& [order, record] : added)
-        lines += record;
-    return lines + records;
+    // The files' lines in the order they were made, each file's in its own order.
+    std::string added;
+    std::vector<size_t> next(files.size(), 0);
+    for (;;) {
+        size_t pick = files.size();
+        for (size_t f = 0; f < files.size(); ++f)
+            if (next[f] < files[f].second.size() &&
+                (pick == files.size() ||
+                 files[f].second[next[f]]->order < files[pick].second[next[pick]]->order))
+                pick = f;
+        if (pick == files.size()) break;
+        const Line* line = files[pick].second[next[pick]++];
+        added += AddedRecord(files[pick].first, line->bytes.substr(0, line->bytes.size() - 2));
+    }
+    return added + records;
 }
 
 // This machine's file rewritten to what it holds: now, or once it is well past that.
-void Rewrite(Store& store, bool now, bool post) {
+// The op asked, 0 when none.
+uint64_t Rewrite(Store& store, bool now, bool post) {
     const bool empty = !Holding(store);
     uint64_t size;
     {
         const Journal& journal = TheJournal();
         std::lock_guard lock(TheJournal().mutex);
         if (!journal.open && empty) store.places.clear();
-        if (!journal.open) return;
+        if (!journal.open) return 0;
         const bool imaging = std::any_of(journal.ops.begin(), journal.ops.end(),
                                          [](const Journal::Op& op) { return op.image; });
-        if (imaging && !now) return;
+        if (imaging && !now) return 0;
         size = journal.size + journal.opBytes;
     }
-    if (!now && size <= 2 * store.records + kRewriteSlack) return;
-    Ask(true, Image(store), store.nextOrder - 1, post);
+    if (!now && size <= 2 * store.records + kRewriteSlack) return 0;
+    const uint64_t op = Ask(true, Image(store), store.nextOrder - 1, post);
     if (empty) store.places.clear();
+    return op;
 }
 
-void Settle(Store& store, const std::string& fileName, bool rewrite);
+uint64_t Settle(Store& store, const std::string& fileName, bool rewrite);
 
 // A sync of the file's lines came to error (0: on disk); their count is asked once it comes. A
 // failure is told when it starts and when it ends: the lines are in the file, and writing them
@@ -452,8 +519,13 @@ void StartRetries(Store& store) {
     if (store.retries && !store.retries->isActive()) store.retries->start();
 }
 
-// Lines read at the start, each with its CR LF and place.
-using Restored = std::vector<std::pair<std::string, Place>>;
+// A line read at the start: its CR LF, place, and whether a place named it.
+struct Restore {
+    std::string bytes;
+    Place place;
+    bool placed = false;
+};
+using Restored = std::vector<Restore>;
 
 // The bytes the file at path holds from offset - before to offset + after (or its end); nullopt
 // when they cannot be read.
@@ -497,41 +569,46 @@ std::optional<uint64_t> Standing(Disk& disk, const std::string& path, const Plac
     return lineAt && CheckOf(around.substr(0, before)) == place.check ? place.offset : 0;
 }
 
-// Which of lines (read at the start, each with its CR LF and place) the file at path holds: each
-// a whole line of it at its place or after, after the one held before it (lines go in in order;
-// a collector may have taken some since); the file's last line counts when only its line end
-// was cut (the next write ends it). False on a read error (errno); a missing file holds none.
+// Which of lines (read at the start) the file at path holds: each a whole line of it at its
+// place or after, each of the file's lines taken for one of them alone (a collector may have
+// taken some since, and lines waiting for this machine's file may have been passed); the file's
+// last line counts when only its line end was cut (the next write ends it). A line a place named
+// that is not held is doubtful where the file no longer shows the bytes before its place (emptied
+// since, or empty then): it may have gone in and been taken since. False on a read error (errno); a
+// missing file holds none.
 bool Held(Disk& disk, const std::string& path, const Restored& lines, Found& found) {
     found.held.assign(lines.size(), false);
     found.cut = false;
+    found.doubtful = 0;
     if (lines.empty()) return true;
     const uint64_t size = disk.SizeOf(path);
     std::vector<uint64_t> places;
     std::map<std::string, std::deque<size_t>> waiting; // by line, in order
     uint64_t from = UINT64_MAX;
     size_t longest = 0;
-    for (const auto& [bytes, place] : lines) {
+    for (const Restore& line : lines) {
+        const Place& place = line.place;
         const bool same = !places.empty() &&
-                          place.offset == lines[places.size() - 1].second.offset &&
-                          place.check == lines[places.size() - 1].second.check;
+                          place.offset == lines[places.size() - 1].place.offset &&
+                          place.check == lines[places.size() - 1].place.check;
         const std::optional<uint64_t> standing =
             same ? std::optional(places.back()) : Standing(disk, path, place, size);
         if (!standing) return false;
-        waiting[bytes].push_back(places.size());
+        waiting[line.bytes].push_back(places.size());
         places.push_back(*standing);
         from = std::min(from, *standing);
-        longest = std::max(longest, bytes.size());
+        longest = std::max(longest, line.bytes.size());
     }
-    size_t last = 0; // after the last held, plus one
+    // The file's line starting at start is the first of those lines not yet held whose place is
+    // at or before it.
     auto take = [&](const std::string& line, uint64_t start) {
         const auto at = waiting.find(line);
         if (at == waiting.end()) return false;
-        while (!at->second.empty() && at->second.front() < last)
-            at->second.pop_front();
-        if (at->second.empty() || places[at->second.front()] > start) return false;
-        found.held[at->second.front()] = true;
-        last = at->second.front() + 1;
-        at->second.pop_front();
+        const auto rank = std::find_if(at->second.begin(), at->second.end(),
+                                       [&](size_t i) { return places[i] <= start; });
+        if (rank == at->second.end()) return false;
+        found.held[*rank] = true;
+        at->second.erase(rank);
         return true;
     };
     const int fd = disk.OpenToRead(path);
@@ -563,6 +640,11 @@ bool Held(Disk& disk, const std::string& path, const Restored& lines, Found& fou
     if (ok && !skipping && !line.empty())
         for (const char* ending : {"\n", "\r\n"})
             found.cut = found.cut || take(line + ending, start);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Place& place = lines[i].place;
+        const bool shows = place.offset > 0 && places[i] == place.offset;
+        if (lines[i].placed && !found.held[i] && !shows) ++found.doubtful;
+    }
     const int cause = errno;
     disk.Close(fd);
     errno = cause;
@@ -575,6 +657,7 @@ struct Sent {
     uint64_t number;
     Place place;
     uint64_t restored;
+    bool inFlight = false; // with the writer when a read was asked
 };
 
 // The bytes of the sent lines not yet in the file: those read at the start are left out where
@@ -582,7 +665,9 @@ struct Sent {
 // that.
 bool Unheld(Disk& disk, const std::string& path, const std::vector<Sent>& batch,
             const Restored& restored, Found& found, std::string& bytes) {
-    if (!found.looked && !restored.empty()) {
+    const bool restoring =
+        std::any_of(batch.begin(), batch.end(), [](const Sent& line) { return line.restored > 0; });
+    if (!found.looked && restoring) {
         if (!Held(disk, path, restored, found)) return false;
         found.looked = true;
     }
@@ -610,16 +695,28 @@ void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
         result.placing = check.has_value();
         return;
     }
-    std::string bytes;
-    const bool unheld = Unheld(disk, path, batch, restored, found, bytes);
-    // Held lines are synced too (a killed run may have left them unsynced), and a held line whose
-    // line end was cut gets it.
-    result.ok =
-        unheld && disk.Append(
-                      path, bytes,
-                      [run, fileName, answer](int error) { Synced(run, fileName, *answer, error); },
-                      std::chrono::milliseconds(kLockWaitMs));
+    // What the file holds is looked at under its lock, so that a write another copy began (one
+    // that ended its run while its write hung) lands before it; once the run has ended, no line
+    // goes in. Held lines are synced too (a killed run may have left them unsynced), and a held
+    // line whose line end was cut gets it. Lines its file may hold already go in only once that
+    // is told.
+    const bool looking = !found.looked;
+    const auto make = [&](std::string& bytes) {
+        if (run != liveRun.load()) {
+            errno = ECANCELED;
+            return false;
+        }
+        if (!Unheld(disk, path, batch, restored, found, bytes)) return false;
+        result.doubting = looking && found.looked && found.doubtful > 0;
+        if (result.doubting) bytes.clear();
+        result.begun = !result.doubting;
+        return true;
+    };
+    result.ok = disk.Append(
+        path, make, [run, fileName, answer](int error) { Synced(run, fileName, *answer, error); },
+        std::chrono::milliseconds(kLockWaitMs));
     result.error = result.ok ? 0 : errno;
+    if (looking && found.looked) result.doubtful = found.doubtful;
     if (!result.ok) return;
     found.cut = false;
     const uint64_t end = disk.SizeOf(path);
@@ -642,20 +739,94 @@ Place Lowest(const std::vector<Line*>& lines, const Place& end, const Place& non
     return place;
 }
 
-// Lets go of a file's lines, told with their count and why.
+// This machine's file as the lines see it: whether it takes records, whether a job of it is under
+// way, and the last line whose record went in.
+struct JournalView {
+    bool taking = false;
+    bool busy = false;
+    uint64_t landed = 0;
+};
+
+JournalView ViewJournal() {
+    std::lock_guard lock(TheJournal().mutex);
+    const Journal& journal = TheJournal();
+    return {journal.open && !journal.failing, journal.posted || journal.running, journal.landed};
+}
+
+// Whether a line waits for this machine's file: while it takes no records, a line whose record it
+// holds. Written now, its count could not follow, and a collector emptying its file would leave
+// the next start to write it again.
+bool WaitsForJournal(const JournalView& journal, const Line& line) {
+    return !journal.taking && (line.restored > 0 || line.order <= journal.landed);
+}
+
+// The file's lines that need not wait go past those waiting: from now on they go in first, and
+// so this machine's file keeps them once it takes records again, then those waiting that a place
+// named (its places name the first lines), then the others. A line the same as one waiting waits
+// too: in its file, it could not be told from the one waiting, which a start would then take as
+// written. Returns how many go.
+size_t PassWaiting(File& file, const JournalView& journal) {
+    std::set<std::string> waiting;
+    for (const Line& line : file.lines)
+        if (WaitsForJournal(journal, line)) waiting.insert(line.bytes);
+    const auto rank = [&](const Line& line) {
+        return !waiting.count(line.bytes) ? 0 : line.placed ? 1 : 2;
+    };
+    std::stable_sort(file.lines.begin(), file.lines.end(),
+                     [&](const Line& a, const Line& b) { return rank(a) < rank(b); });
+    return static_cast<size_t>(std::count_if(file.lines.begin(), file.lines.end(),
+                                             [&](const Line& line) { return rank(line) == 0; }));
+}
+
+// How many of the file's lines lost past the limit have their count in this machine's file.
+uint64_t LostKept(const Store& store, const File& file) {
+    return static_cast<uint64_t>(
+        std::count_if(file.lostOps.begin(), file.lostOps.end(),
+                      [&store](uint64_t op) { return op != 0 && op <= store.journaled; }));
+}
+
+// A loss this machine's file holds, told once op (its rewrite without it, 0 when none could be
+// asked) is in: until then each start finds it there again.
+void TellOnceKept(Store& store, uint64_t op, const std::string& text) {
+    if (op > store.journaled)
+        store.untold.emplace_back(op, text);
+    else if (op > 0)
+        GeneralFunctions::TellProblem(text);
+}
+
+// Lets go of a file's lines, told with their count and why. Those this machine's file holds stay
+// while it takes no records: letting them go could not be kept there, and each start would lose
+// them again; otherwise they are told lost once it holds their loss.
 void LetGo(Store& store, const std::string& fileName, const std::string& why) {
     const auto at = store.files.find(fileName);
     if (at == store.files.end()) return;
-    const uint64_t count = at->second.lines.size() + at->second.lost;
-    for (const Line& line : at->second.lines)
+    File& file = at->second;
+    const JournalView journal = ViewJournal();
+    uint64_t count = file.lost, held = LostKept(store, file);
+    std::deque<Line> kept;
+    for (Line& line : file.lines) {
+        if (WaitsForJournal(journal, line)) {
+            kept.push_back(std::move(line));
+            continue;
+        }
         store.records -= RecordSize(fileName, line.bytes);
-    for (const Batch& batch : at->second.batches)
-        for (const Line& line : batch.lines)
-            store.records -= RecordSize(fileName, line.bytes);
-    store.files.erase(at);
-    GeneralFunctions::TellProblem(std::to_string(count) + " lines for " + fileName +
-                                  " lost: " + why);
-    Rewrite(store, true);
+        file.bytes -= line.bytes.size();
+        ++count;
+        if (line.restored > 0 || line.order <= store.kept) ++held;
+    }
+    file.lines = std::move(kept);
+    file.lost = 0;
+    file.lostOps.clear();
+    if (file.lines.empty()) {
+        for (const Batch& batch : file.batches)
+            for (const Line& line : batch.lines)
+                store.records -= RecordSize(fileName, line.bytes);
+        store.files.erase(at);
+    }
+    const std::string lost = " lines for " + fileName + " lost: " + why;
+    if (count > held) GeneralFunctions::TellProblem(std::to_string(count - held) + lost);
+    const uint64_t op = Rewrite(store, true);
+    if (held > 0) TellOnceKept(store, op, std::to_string(held) + lost);
 }
 
 // The writer's answer, on the event loop: the lines it had are written, wait for their place,
@@ -669,6 +840,12 @@ void Written(uint64_t run, const std::string& fileName,
     if (at == store.files.end()) return;
     File& file = at->second;
     const size_t sent = std::exchange(file.writing, 0);
+    file.sending.reset();
+    if (result.doubtful > 0)
+        GeneralFunctions::TellProblem(
+            std::to_string(result.doubtful) + " lines for " + fileName +
+            " that were being written when the program stopped are written again, and may be "
+            "there twice: the file no longer shows whether it took them (emptied since)");
     if (result.placing) {
         // Their place goes to this machine's disk first: the lowest of theirs and its end now. A
         // place names the lines from the first not counted written on, so the lines written and
@@ -680,17 +857,18 @@ void Written(uint64_t run, const std::string& fileName,
                 written.push_back(&line);
         for (size_t i = 0; i < sent; ++i)
             sending.push_back(&file.lines[i]);
-        const auto last = store.places.find(fileName);
-        const Place counted = last != store.places.end() ? last->second : Place{0, CheckOf("")};
-        const Place before = Lowest(written, result.place, counted);
+        const Place before = Lowest(written, result.place, LastPlace(store, fileName));
         const Place place = Lowest(sending, result.place, kNoPlace);
         if (!written.empty()) AddRecords(MarkRecord(fileName, before, written.size()));
         const uint64_t op = AddRecords(MarkRecord(fileName, place, written.size() + sent));
-        for (Line* line : written)
+        for (Line* line : written) {
             line->place = before;
+            line->placed = true;
+        }
         for (Line* line : sending) {
             line->place = place;
             line->placeOp = op;
+            line->placed = true;
         }
         store.places[fileName] = place;
         return SendAll(store);
@@ -705,6 +883,7 @@ void Written(uint64_t run, const std::string& fileName,
         StartRetries(store);
         return SendAll(store); // the lines it held back
     }
+    if (result.doubting) return SendAll(store);
     Batch batch{{}, answer};
     for (size_t i = 0; i < sent; ++i) {
         file.bytes -= file.lines.front().bytes.size();
@@ -714,9 +893,10 @@ void Written(uint64_t run, const std::string& fileName,
     file.batches.push_back(std::move(batch));
     if (file.refusing) file.written += sent;
     const bool done = file.lines.empty(), told = done && file.lost > 0;
-    if (told)
-        GeneralFunctions::TellProblem(std::to_string(file.lost) + " lines for " + fileName +
-                                      OverLimit());
+    const std::string lost = " lines for " + fileName + OverLimit();
+    // A count this machine's file holds is told once the rewrite without it is in.
+    const uint64_t countKept = LostKept(store, file), countNot = file.lost - countKept;
+    if (told && countNot > 0) GeneralFunctions::TellProblem(std::to_string(countNot) + lost);
     if (done && file.refusing)
         GeneralFunctions::TellProblem(fileName + " takes lines again: " +
                                       std::to_string(file.written) + " kept lines written");
@@ -724,17 +904,19 @@ void Written(uint64_t run, const std::string& fileName,
         file.refusing = false;
         file.written = 0;
         file.lost = 0; // told: not told again
+        file.lostOps.clear();
     }
-    Settle(store, fileName, told);
+    const uint64_t op = Settle(store, fileName, told);
+    if (told && countKept > 0) TellOnceKept(store, op, std::to_string(countKept) + lost);
     SendAll(store);
 }
 
 // Asks the count of each of the file's batches, in order, that its file has on disk; a file with
 // no line left leaves the store. This machine's file is rewritten once none is left, or when
-// asked.
-void Settle(Store& store, const std::string& fileName, bool rewrite) {
+// asked: returns the op of that rewrite, 0 when none.
+uint64_t Settle(Store& store, const std::string& fileName, bool rewrite) {
     const auto at = store.files.find(fileName);
-    if (at == store.files.end()) return;
+    if (at == store.files.end()) return 0;
     File& file = at->second;
     while (!file.batches.empty() && file.batches.front().result->synced) {
         const Batch& batch = file.batches.front();
@@ -745,24 +927,21 @@ void Settle(Store& store, const std::string& fileName, bool rewrite) {
         file.batches.pop_front();
     }
     if (file.lines.empty() && file.batches.empty()) store.files.erase(at);
-    Rewrite(store, store.files.empty() || rewrite);
+    return Rewrite(store, store.files.empty() || rewrite);
 }
 
 // The order of the oldest line of another file that is neither written nor on this machine's
 // disk: the file's lines from it on wait, so that lines go into the files in the order they were
 // made (a done line after the reconciliation line before it) or the line before is kept where a
-// power cut leaves it. Without such a disk a refusing file holds no other back.
+// power cut leaves it. Without such a disk no file holds another back: a done line waiting behind
+// a hung line would be lost with it, and its break aired again.
 uint64_t Before(const std::string& fileName) {
     const Store& store = Kept();
-    const bool journaling = Journaling();
+    if (!Journaling()) return UINT64_MAX;
     uint64_t limit = UINT64_MAX;
-    for (const auto& [other, file] : store.files) {
-        if (other == fileName || (file.refusing && !journaling)) continue;
-        const auto unkept =
-            std::upper_bound(file.lines.begin(), file.lines.end(), store.synced,
-                             [](uint64_t synced, const Line& line) { return synced < line.order; });
-        if (unkept != file.lines.end()) limit = std::min(limit, unkept->order);
-    }
+    for (const auto& [other, file] : store.files)
+        for (const Line& line : file.lines)
+            if (other != fileName && line.order > store.synced) limit = std::min(limit, line.order);
     return limit;
 }
 
@@ -772,12 +951,17 @@ void Send(const std::string& fileName, File& file) {
     Store& store = Kept();
     if (file.writing > 0 || file.lines.empty() || store.ended) return;
     const uint64_t limit = Before(fileName);
-    const bool placing = Journaling();
+    const JournalView journal = ViewJournal();
+    const bool placing = journal.taking;
+    // While this machine's file takes no records, none goes while a job of it is under way: the
+    // records it puts in were asked before, as the lines were then.
+    if (!placing && journal.busy) return;
+    const size_t going = placing ? file.lines.size() : PassWaiting(file, journal);
     std::vector<Sent> batch;
     for (const Line& line : file.lines) {
-        if (line.order > limit) break;
+        if (line.order > limit || batch.size() == going) break;
         if (placing && line.placeOp > store.journaled) return;
-        const bool placed = line.placeOp <= store.journaled;
+        const bool placed = line.placed && line.placeOp <= store.journaled;
         batch.push_back({line.bytes, line.number, placed ? line.place : kNoPlace, line.restored});
     }
     if (batch.empty()) return;
@@ -785,17 +969,27 @@ void Send(const std::string& fileName, File& file) {
     Numbers& numbers = store.numbers[fileName];
     if (!numbers.found->looked)
         for (const Line& line : file.lines)
-            if (line.restored > 0) restored.emplace_back(line.bytes, line.place);
+            if (line.restored > 0) restored.push_back({line.bytes, line.place, line.placedBefore});
+    // Without their place kept, they may go in from the file's last place on.
+    for (size_t i = 0; !placing && i < batch.size(); ++i) {
+        Line& line = file.lines[i];
+        if (line.place.offset == kNoPlace.offset) line.place = LastPlace(store, fileName);
+        line.placed = true;
+    }
     file.writing = batch.size();
     store.unsynced[fileName]; // its syncs are waited for at the end
     auto result = std::make_shared<WriteResult>();
+    file.sending = result;
+    // What this machine's file takes next is all it holds then, these lines as lines that may be
+    // in their file: no record asked before, which could name them otherwise, goes in after them.
+    if (!placing) store.imageDue = true;
     const uint64_t last = batch.back().number, run = store.run;
     TheDisk().Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
         [fileName, batch = std::move(batch), restored = std::move(restored), placing, result, last,
          run, written = numbers.written, found = numbers.found] {
             WriteBatch(fileName, batch, restored, placing, *found, run, result);
-            if (result->ok) written->store(last);
+            if (result->ok && !result->doubting) written->store(last);
         },
         [run, fileName, result] { Written(run, fileName, result); });
 }
@@ -803,11 +997,11 @@ void Send(const std::string& fileName, File& file) {
 // Keeps line behind the file's lines, or counts it lost past the limit (told at the first).
 // A file with no line waiting takes its line whatever it is.
 void Keep(Store& store, const std::string& fileName, std::string line, const Place& place,
-          bool restored) {
+          bool restored, bool placed = false) {
     File& file = store.files[fileName];
     if (!file.lines.empty() && file.bytes + line.size() > TheDisk().Limit()) {
         if (file.lost++ == 0) GeneralFunctions::TellProblem("Lines for " + fileName + OverLimit());
-        file.lostOp = AddRecords(LostRecord(fileName, 0, 1));
+        file.lostOps.push_back(AddRecords(LostRecord(fileName, 0, 1)));
         return;
     }
     Numbers& numbers = store.numbers[fileName];
@@ -815,8 +1009,8 @@ void Keep(Store& store, const std::string& fileName, std::string line, const Pla
     file.bytes += line.size();
     store.records += RecordSize(fileName, line);
     const uint64_t order = store.nextOrder++;
-    file.lines.push_back(
-        {order, numbers.next++, std::move(line), place, 0, restored ? ++numbers.restored : 0});
+    file.lines.push_back({order, numbers.next++, std::move(line), place, 0,
+                          restored ? ++numbers.restored : 0, placed, placed});
     if (!record.empty()) AddRecords(std::move(record), order);
 }
 
@@ -831,6 +1025,13 @@ void SendAll(Store& store, bool refusingToo) {
         if (at != store.files.end() && (refusingToo || !at->second.refusing))
             Send(fileName, at->second);
     }
+    AskDueImage(store);
+}
+
+// The rewrite of this machine's file that lines sent while it takes no records are due, once for
+// all sent together.
+void AskDueImage(Store& store) {
+    if (std::exchange(store.imageDue, false)) Rewrite(store, true);
 }
 
 // Whether a file's writer or sync still has work.
@@ -846,6 +1047,7 @@ void AppendKept(const std::string& fileName, const std::string& line) {
     // Without an event loop it is written, and may be gone, here.
     if (const auto at = store.files.find(fileName); at != store.files.end())
         Send(fileName, at->second);
+    AskDueImage(store);
 }
 
 // Lets go of this machine's file (its lock too) once its last job ends, waiting a little for
@@ -862,12 +1064,12 @@ void CloseJournal() {
     journal.path.clear();
     journal.ops.clear();
     journal.opBytes = 0;
-    journal.posted = journal.failing = journal.unsynced = journal.cut = false;
-    journal.size = 0;
+    journal.posted = journal.failing = journal.unsynced = journal.cut = journal.running = false;
+    journal.size = journal.landed = 0;
 }
 
-// What a start read in this machine's file is told: damage, lines lost, lines queued again.
-void TellRead(const std::string& path, const KeptRead& read) {
+// What a start read in this machine's file is told: damage, lines queued again.
+void TellRead(const std::string& path, const KeptRead& read, bool writable) {
     if (read.damaged == 1)
         GeneralFunctions::TellProblem("A damaged record of " + path + " at line " +
                                       std::to_string(read.firstDamaged) +
@@ -876,16 +1078,14 @@ void TellRead(const std::string& path, const KeptRead& read) {
         GeneralFunctions::TellProblem(std::to_string(read.damaged) + " damaged records of " + path +
                                       " are left out, the first at line " +
                                       std::to_string(read.firstDamaged) + ": the others are read");
-    for (const LostLines& lost : read.lost)
-        GeneralFunctions::TellProblem(std::to_string(lost.lines) + " lines for " + lost.fileName +
-                                      OverLimit());
     std::map<std::string, size_t> counts;
     for (const KeptLine& line : read.lines)
         ++counts[line.fileName];
     for (const auto& [fileName, count] : counts)
         GeneralFunctions::TellProblem(std::to_string(count) + " lines for " + fileName +
-                                      " held when the program stopped are written where it "
-                                      "does not hold them");
+                                      " held when the program stopped " +
+                                      (writable ? "are written where it does not hold them"
+                                                : "wait in " + path + " until it can be written"));
 }
 
 // Why a start stops when another copy holds path.
@@ -926,17 +1126,27 @@ std::string OpenJournal(Store& store, const std::string& path) {
         TheJournal().path = path;
         TheJournal().cut = read.cut;
     }
+    if (opened.holderEnded)
+        GeneralFunctions::TellProblem(
+            "The copy of the program in process " + std::to_string(opened.holder) +
+            " has ended but still waits on a file: " + path +
+            " is taken from it, and a line it was writing goes in only where its file does not "
+            "hold it once that write has ended");
     if (!opened.writable)
         GeneralFunctions::TellProblem(
             "Cannot keep lines in " + path + " (" + GeneralFunctions::CauseText(opened.error) +
-            "): the lines it holds are read and written where their files do not hold them, "
-            "and lines not yet written are lost if the program is killed");
-    TellRead(path, read);
+            "): the lines it holds wait there for a start that can write it (the record of breaks "
+            "done counts them), later lines go to their files without their places kept, and "
+            "those not yet written are lost if the program is killed");
+    TellRead(path, read, opened.writable);
     for (const auto& [fileName, place] : read.places)
         store.places[fileName] = place;
     for (const KeptLine& line : read.lines)
-        Keep(store, line.fileName, line.line + "\r\n", line.place, true);
-    Rewrite(store, true); // without the lines told lost
+        Keep(store, line.fileName, line.line + "\r\n", line.place, true, line.placed);
+    const uint64_t op = Rewrite(store, true); // without the lines lost
+    for (const LostLines& lost : read.lost)
+        TellOnceKept(store, op,
+                     std::to_string(lost.lines) + " lines for " + lost.fileName + OverLimit());
     SendAll(store);
     return "";
 }
@@ -952,9 +1162,13 @@ Waiting WaitingOf(const std::string& fileName) {
     Waiting waiting;
     const auto at = Kept().files.find(fileName);
     if (at == Kept().files.end()) return waiting;
-    for (const Line& line : at->second.lines) {
-        waiting.lines.push_back({line.bytes, line.number, line.place, line.restored});
-        if (line.restored > 0) waiting.restored.emplace_back(line.bytes, line.place);
+    const File& file = at->second;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const Line& line = file.lines[i];
+        const bool inFlight = i < file.writing;
+        waiting.lines.push_back({line.bytes, line.number, line.place, line.restored, inFlight});
+        if (line.restored > 0)
+            waiting.restored.push_back({line.bytes, line.place, line.placedBefore});
     }
     return waiting;
 }
@@ -994,8 +1208,9 @@ std::shared_future<FileText> Read(const std::string& fileName, TextReader done) 
                     if (fd >= 0) disk.Close(fd);
                     const uint64_t in = written->load();
                     std::vector<Sent> unwritten;
+                    // Those with the writer then are in once its write went well.
                     for (const Sent& line : waiting.lines)
-                        if (line.number > in) unwritten.push_back(line);
+                        if (!line.inFlight || line.number > in) unwritten.push_back(line);
                     std::string more;
                     Found looked;
                     looked.looked = found->looked.load();
@@ -1105,28 +1320,44 @@ void WriteBeforeEnd() {
         disk.Pause();
         Kept().ended = false;
         for (const auto& [fileName, file] : Kept().files) {
-            // Lines whose records are in this machine's file (those read from it too) come first.
-            const auto kept = static_cast<size_t>(
-                std::count_if(file.lines.begin(), file.lines.end(), [](const Line& line) {
-                    return line.order <= Kept().kept || line.restored > 0;
-                }));
+            // Lines whose records are in this machine's file (those read from it too) come first;
+            // of the others, those inside a write that has not ended may still go in.
+            size_t kept = 0, writing = 0;
+            const bool begun = file.sending && file.sending->begun;
+            for (size_t i = 0; i < file.lines.size(); ++i) {
+                const Line& line = file.lines[i];
+                if (line.order <= Kept().kept || line.restored > 0)
+                    ++kept;
+                else if (begun && i < file.writing)
+                    ++writing;
+            }
             if (kept > 0)
                 GeneralFunctions::TellProblem(
                     std::to_string(kept) + " lines for " + fileName +
                     " not yet written: kept on this machine and written at the next start");
-            if (kept < file.lines.size())
-                GeneralFunctions::TellProblem(std::to_string(file.lines.size() - kept) +
+            if (writing > 0)
+                GeneralFunctions::TellProblem(
+                    std::to_string(writing) + " lines for " + fileName +
+                    " were being written as the program ended, in a write that has not ended: "
+                    "they are in it if that write ends well, else lost");
+            if (kept + writing < file.lines.size())
+                GeneralFunctions::TellProblem(std::to_string(file.lines.size() - kept - writing) +
                                               " kept lines for " + fileName +
                                               " lost: the program ended before it took them");
             // Lines lost past the limit are told by the next start where this machine's file
             // keeps their count.
-            if (file.lost > 0 && (file.lostOp == 0 || file.lostOp > Kept().journaled))
-                GeneralFunctions::TellProblem(std::to_string(file.lost) + " lines for " + fileName +
+            if (const uint64_t unkept = file.lost - LostKept(Kept(), file); unkept > 0)
+                GeneralFunctions::TellProblem(std::to_string(unkept) + " lines for " + fileName +
                                               OverLimit());
         }
     } catch (const std::exception&) {
         // Out of memory for the text: nothing more can be said.
     }
+}
+
+void EndOfRun() {
+    liveRun = kNoRun;
+    CloseJournal();
 }
 
 void UseDisk(Disk* disk) {
@@ -1138,6 +1369,7 @@ void UseDisk(Disk* disk) {
     store = Store{};
     store.run = run;
     store.retries = retries;
+    liveRun = run;
     current = disk;
 }
 

@@ -32,7 +32,11 @@ constexpr int kEndWaitMs = 3000;
 // its file or kept there. Lines a file refuses are tried again about each second while the event
 // loop runs. Lines keep their order within a file; a line waits for an older line of another
 // file until that one is written or on this machine's disk (so a file that hangs holds no other
-// back). Never throws.
+// back; without that disk none waits). While this machine's disk takes no records, a line it
+// holds waits there (its count could not follow, and a collector emptying its file would leave
+// the next start to write it again), and the later lines, on no disk, go in before it. What the
+// file holds is looked at under its lock, so a write of a copy that ended while that write hung
+// lands first. Never throws.
 void Append(const std::string& fileName, const std::string& line);
 
 // How a read of a file with its lines went: the file's bytes, then its lines asked to be
@@ -56,12 +60,15 @@ std::string Waiting(const std::string& fileName);
 // written. Every record goes to it on one lane, in order; lines one file holds back go to others
 // once this file holds them on disk. The lines path holds from an earlier run (killed, or ended
 // with lines not written) are queued again first, in order, each written only where its file does
-// not hold it from its place on; lines past the limit are told lost with their count, a damaged
-// record is left out alone, told with its line, and the file is rewritten to what it still holds
-// (and emptied once every line is written). A file that cannot be written is read all the same.
-// Call once at start-up, before the first line or read. An empty path lets go of it and keeps no
-// such file from now on. Returns why the start must stop, empty when it goes on: another copy
-// of the program holds the file (it is not read).
+// not hold it from its place on (one that may have gone in since, where the file no longer shows
+// it, is told before it goes in again); lines past the limit are told lost with their count once
+// the file no longer holds it, a damaged record is left out alone, told with its line, and the
+// file is rewritten to what it still holds (and emptied once every line is written). A file that
+// cannot be written is read all the same, its lines waiting there. Call once at start-up, before
+// the first line or read. An empty path lets go of it and keeps no such file from now on. Returns
+// why the start must stop, empty when it goes on: a running copy of the program holds the file
+// (it is not read); one that has ended its run while a thread of it waits on a hung share does
+// not, and its file is taken.
 std::string KeepOnThisMachine(const std::string& path);
 
 // Lets go of the lines kept for files that keep() refuses (files the settings no longer name)
@@ -76,7 +83,13 @@ void RetryNow();
 
 // The last try as the program ends: waits at most kEndWaitMs for the lines and their syncs,
 // whatever a disk does; what is still not written is told, with its count, for each file: kept
-// on this machine for the next start, or lost where this machine's file did not take it.
+// on this machine for the next start, inside a write that has not ended, or lost where this
+// machine's file did not take it.
 void WriteBeforeEnd();
+
+// The run ends: no writer puts a line in from now on (one inside its write ends it), and this
+// machine's file is let go, so that the next start takes it at once, whatever a hung share still
+// holds here. After WriteBeforeEnd, as the program ends.
+void EndOfRun();
 
 } // namespace KeptLines

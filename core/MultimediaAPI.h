@@ -61,6 +61,16 @@ float GetWaveLengthSeconds(const std::string& FileName);
 enum class WaveData { Held, Cut, ToTheEnd };
 constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFFu;
 WaveData WaveDataOf(const std::string& Bytes);
+// What keeps the bytes of a WAV file from playing as a cart, judged by the bytes, not by what
+// the header says of them. Empty: no byte. NotWave: no RIFF WAVE head. Cut: as WaveData. Unsized:
+// a "data" size of 0 with bytes after it that are no chunks (a writer fills the sizes in when it
+// closes the file). NoAudio: no "data" chunk, or one that holds nothing. Format: no "fmt " chunk
+// before the data, or a format that cannot be opened (WaveHeaderFault) or decoded.
+enum class WaveFault { None, Empty, NotWave, Cut, Unsized, NoAudio, Format };
+WaveFault WaveFaultOf(const std::string& Bytes);
+// 0 when the format's rate, channels and data rate can be played; else 1 the rate, 2 the
+// channels or block, 3 the data rate.
+int32_t WaveHeaderFault(const WaveFormatInfo& Format);
 // Tag name + " " + the text of the format the codecs complete from Format's tag, channels
 // and rate; with UpdateFormat the completed head is copied back into Format.
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat);

@@ -2,11 +2,13 @@
 #include "core/GeneralFunctions.h"
 #include "core/MultimediaAPI.h"
 #include "platform/Acm.h"
+#include "platform/Codec.h"
 #include "platform/Mmio.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace MultimediaAPI {
@@ -95,27 +97,110 @@ float GetWaveLengthSeconds(const std::string& FileName) {
     return static_cast<float>(static_cast<double>(length) / format.AvgBytesPerSec);
 }
 
-WaveData WaveDataOf(const std::string& Bytes) {
-    const auto longAt = [&](size_t at) {
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i)
-            value = value << 8 | static_cast<uint8_t>(Bytes[at + static_cast<size_t>(i)]);
-        return value;
-    };
+namespace {
+
+uint32_t LongAt(const std::string& Bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(Bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// Where a RIFF WAVE file's chunks lie, walked from its head up to its "data" chunk.
+struct Chunks {
+    bool wave = false;
+    size_t fmtAt = 0, fmtSize = 0; // the "fmt " chunk's body; fmtAt 0: none before the data
+    size_t dataAt = 0;             // the "data" chunk's head; 0: none
+    uint32_t dataSize = 0;
+    bool cut = false; // the bytes end inside a chunk up to the data's end, or inside a head
+};
+
+Chunks WalkChunks(const std::string& Bytes) {
+    Chunks found;
     if (Bytes.size() < 12 || Bytes.compare(0, 4, "RIFF") != 0 || Bytes.compare(8, 4, "WAVE") != 0)
-        return WaveData::Held;
+        return found;
+    found.wave = true;
     uint64_t at = 12;
     while (at + 8 <= Bytes.size()) {
-        const uint32_t size = longAt(static_cast<size_t>(at) + 4);
+        const uint32_t size = LongAt(Bytes, static_cast<size_t>(at) + 4);
         const bool data = Bytes.compare(static_cast<size_t>(at), 4, "data") == 0;
-        if (data && size == kSizeToTheEnd) return WaveData::ToTheEnd;
+        if (data) {
+            found.dataAt = static_cast<size_t>(at);
+            found.dataSize = size;
+            found.cut = size != kSizeToTheEnd && at + 8 + size > Bytes.size();
+            return found;
+        }
         const uint64_t end = at + 8 + size;
-        if (end > Bytes.size()) return WaveData::Cut;
-        if (data) return WaveData::Held;
+        if (end > Bytes.size()) {
+            found.cut = true;
+            return found;
+        }
+        if (found.fmtAt == 0 && Bytes.compare(static_cast<size_t>(at), 4, "fmt ") == 0) {
+            found.fmtAt = static_cast<size_t>(at) + 8;
+            found.fmtSize = size;
+        }
         at = end + (size & 1);
     }
     // Ended inside a chunk's head; past the last chunk's pad byte is only a pad left off.
-    return at >= Bytes.size() ? WaveData::Held : WaveData::Cut;
+    found.cut = at < Bytes.size();
+    return found;
+}
+
+// Whether whole chunks follow the bytes from at to their end (a last pad byte may be left off).
+bool WholeChunksFrom(const std::string& Bytes, uint64_t at) {
+    while (at + 8 <= Bytes.size()) {
+        const uint32_t size = LongAt(Bytes, static_cast<size_t>(at) + 4);
+        at += 8 + uint64_t{size};
+        if (at > Bytes.size()) return false;
+        at += size & 1;
+    }
+    return at >= Bytes.size();
+}
+
+// The "fmt " chunk's format can be opened and decoded.
+bool FormatPlays(const std::string& Bytes, const Chunks& chunks) {
+    if (chunks.fmtAt == 0 || chunks.fmtSize == 0 || chunks.fmtSize > 0x10000) return false;
+    std::vector<uint8_t> record(std::max(chunks.fmtSize, kFormatHeadSize), 0);
+    std::memcpy(record.data(), Bytes.data() + chunks.fmtAt, chunks.fmtSize);
+    if (WaveHeaderFault(LoadWaveFormat(record.data())) != 0 ||
+        !Platform::Codec::FormatFits(record.data(), record.size()))
+        return false;
+    return Platform::Codec::MakeDecoder(
+               Platform::Codec::ParseFormat(record.data(), record.size())) != nullptr;
+}
+
+} // namespace
+
+WaveData WaveDataOf(const std::string& Bytes) {
+    const Chunks chunks = WalkChunks(Bytes);
+    if (!chunks.wave) return WaveData::Held;
+    if (chunks.cut) return WaveData::Cut;
+    return chunks.dataAt != 0 && chunks.dataSize == kSizeToTheEnd ? WaveData::ToTheEnd
+                                                                  : WaveData::Held;
+}
+
+int32_t WaveHeaderFault(const WaveFormatInfo& Format) {
+    static const uint32_t rates[] = {8000, 11025, 22050, 32000, 32075, 44100, 48000, 96000};
+    if (std::find(std::begin(rates), std::end(rates), Format.SamplesPerSec) == std::end(rates))
+        return 1;
+    if (Format.AvgBytesPerSec > 384000 || Format.AvgBytesPerSec == 0) return 3;
+    if (Format.Channels < 1 || Format.Channels > 2 || Format.BlockAlign == 0) return 2;
+    return 0;
+}
+
+WaveFault WaveFaultOf(const std::string& Bytes) {
+    if (Bytes.empty()) return WaveFault::Empty;
+    const Chunks chunks = WalkChunks(Bytes);
+    if (!chunks.wave) return WaveFault::NotWave;
+    if (chunks.cut) return WaveFault::Cut;
+    if (chunks.dataAt == 0) return WaveFault::NoAudio;
+    // A size left at 0 by a writer that fills it in when it closes the file: bytes follow it that
+    // are no chunks.
+    if (chunks.dataSize == 0)
+        return WholeChunksFrom(Bytes, chunks.dataAt + 8) ? WaveFault::NoAudio : WaveFault::Unsized;
+    if (chunks.dataSize == kSizeToTheEnd && chunks.dataAt + 8 >= Bytes.size())
+        return WaveFault::NoAudio;
+    return FormatPlays(Bytes, chunks) ? WaveFault::None : WaveFault::Format;
 }
 
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat) {

@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Internal::ReadSingleEntry(list, bytes);
 
     MultimediaAPI::WaveDataOf(std::string(reinterpret_cast<const char*>(data), size));
+    MultimediaAPI::WaveFaultOf(std::string(reinterpret_cast<const char*>(data), size));
     static const std::string wave = Scratch(".wav");
     WriteFile(wave, data, size);
     MultimediaAPI::WriteCartChunk(wave, MultimediaAPI::BlankCartChunk(), "tag");

@@ -57,6 +57,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -277,15 +278,22 @@ std::string SettingsFileFault() {
     return message;
 }
 
-// Step 8: the audiowall opens, at the second try after the file-locations dialog; one whose
-// share does not answer in a few seconds is connected by a worker once it answers.
+// Step 8: the audiowall opens, read and connected by a worker within the first wait; one whose
+// share does not answer, or answers too slowly, in a few seconds is connected once it does. One
+// not found in time opens here, at the second try after the file-locations dialog.
 bool OpenAudiowall() {
-    const std::string unanswered =
-        Vantor_Cart_Routines::AudiowallNotAnswering(Vantor_Cart_Routines::kAnswerWaitMs);
+    using namespace Vantor_Cart_Routines;
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string unanswered = AudiowallNotAnswering(kAnswerWaitMs);
     if (!unanswered.empty()) {
-        Vantor_Cart_Routines::ConnectAudiowallWhenItAnswers(unanswered);
+        ConnectAudiowallWhenItAnswers(unanswered);
         return true;
     }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    if (OpenAudiowallWithin(kAnswerWaitMs - static_cast<int>(waited.count())) !=
+        AudiowallOpened::NotConnected)
+        return true;
     Step("Reading the audiowall's settings", AudioSettings::ReadAudiowallFile);
     if (Vantor_Cart_Routines::ConnectAudiowallParts(0, false) == 0) return true;
     OpenFileLocations("VNTZEL.ini");

@@ -9,6 +9,8 @@
 #include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/RunOnce.h"
 #include "platform/Text1252.h"
 #include "platform/VB.h"
 #include "settings_dialogs/LibraryRegistration.h"
@@ -17,6 +19,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -131,12 +134,36 @@ std::string AnswerName(int answer) {
                                                                 : std::to_string(answer);
 }
 
-// This copy's file of kept lines, in the Windows folder, named after its settings file
-// ("VNTZEL.INI": "VNTZEL.KEPT"): a second copy with settings of its own keeps its own.
-std::string KeptLinesFile() {
-    return Platform::JoinPath(GeneralFunctions::GetWindowsFolder(),
-                              GeneralFunctions::GetFileTitle(MainSettings::ChooseMainIniFile()) +
-                                  ".KEPT");
+// The station's settings file as it is on disk: found ignoring case, links followed.
+std::string StationSettings() {
+    const std::string named =
+        Platform::ResolveExisting(Platform::ProfilePath(MainSettings::ChooseMainIniFile()));
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(named, ec);
+    return ec ? named : real.string();
+}
+
+// The station's file of kept lines, beside its settings file and named after it ("VNTZEL.INI":
+// "VNTZEL.KEPT"): each settings file keeps its own, however it is named.
+std::string KeptLinesFile(const std::string& settings) {
+    return Platform::ResolveExisting(
+        Platform::JoinPath(GeneralFunctions::GetDirectoryPart(settings, false),
+                           GeneralFunctions::GetFileTitle(settings) + ".KEPT"));
+}
+
+// Holds the station for this run: empty, or why the start stops (another copy runs it).
+std::string HoldStation(const std::string& settings) {
+    const Platform::RunOnce::Hold hold = Platform::RunOnce::HoldFile(
+        settings, "process " + std::to_string(::getpid()) + ", settings " +
+                      Platform::ProfilePath(MainSettings::ChooseMainIniFile()));
+    if (!hold.held)
+        return "this station (" + settings +
+               ") runs in another copy of the program: " + hold.holder;
+    if (hold.error != 0)
+        GeneralFunctions::TellProblem(
+            "Cannot hold this station (" + settings + ") for this copy (" +
+            GeneralFunctions::CauseText(hold.error) + "): a second start of it is not refused");
+    return "";
 }
 
 void SetCommandLine(int argc, char** argv) {
@@ -178,9 +205,12 @@ int main(int argc, char** argv) {
     });
     LibraryRegistration::RegisterLibraries();
     CloseMainWindowOnStopSignals();
-    // Lines a killed run held for its files are written first. A station runs once: a second
-    // start ends here, as a start-up that stops.
-    if (const std::string held = KeptLines::KeepOnThisMachine(KeptLinesFile()); !held.empty()) {
+    // A station runs once: a second start ends here, as a start-up that stops. Lines a killed
+    // run held for its files are written first.
+    const std::string settings = StationSettings();
+    std::string held = HoldStation(settings);
+    if (held.empty()) held = KeptLines::KeepOnThisMachine(KeptLinesFile(settings));
+    if (!held.empty()) {
         GeneralFunctions::WriteDebugLine("Start-up stopped: " + held, -1);
         TellUser("start-up stopped: " + held + " (exit code 1)");
         return 1;
@@ -203,6 +233,9 @@ int main(int argc, char** argv) {
     // disk does; what is not written then is said lost.
     LogFetcher::FinishStores(kStoresEndMs);
     KeptLines::WriteBeforeEnd();
+    // The run has ended: a thread still waiting on a hung share keeps no next start off air.
+    KeptLines::EndOfRun();
+    Platform::RunOnce::LetGo();
     GeneralFunctions::WriteDebugLine("VNTZEL ended with code " + std::to_string(result), -1);
     return result;
 }

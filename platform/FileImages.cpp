@@ -199,6 +199,7 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
         image.lookError = result.error;
         image.folderError = result.folderError;
     }
+    image.endedAt = Clock::TickCount();
     Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
 }

@@ -33,6 +33,7 @@ struct Image {
                            // folder then, 0 when the folder answered (the failure is the file's)
     uint32_t steadyMs = 0; // Ready, read from disk: how long after its read a look still found
                            // the file as read (the latest such look)
+    uint32_t endedAt = 0;  // TickCount when the last read or look of the file ended
 };
 
 // Whether a Ready image is read again.

@@ -158,6 +158,10 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     } else {
         box.answer = Blocks(buttons) ? ShowModal(box) : ShowOpen(box);
     }
+    // A bounded record: a box raised again and again costs no memory.
+    if (service.shown.size() >= kMostShownBoxes)
+        service.shown.erase(service.shown.begin(),
+                            service.shown.begin() + static_cast<ptrdiff_t>(kMostShownBoxes / 2));
     service.shown.push_back(box);
     if (service.observer) service.observer(box);
     return box.answer;

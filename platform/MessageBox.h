@@ -3,6 +3,7 @@
 // a hook. Interactive runs block on a box that asks a question; an OK-only box raised while the
 // event loop runs is shown without blocking, so a timer, socket or device handler that raises
 // it is never re-entered while the box waits.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,7 +77,9 @@ bool MsgBoxIsHeadless();
 // Shows real boxes even where MsgBoxIsHeadless holds (tests of the boxes themselves).
 void ShowBoxesWhenHeadless(bool on);
 
-// Every box shown since the last ClearShownBoxes, in order.
+// The boxes shown since the last ClearShownBoxes, in order: the latest kMostShownBoxes at most
+// (the older half is let go when the record is full).
+constexpr size_t kMostShownBoxes = 1000;
 const std::vector<ShownBox>& ShownBoxes();
 void ClearShownBoxes();
 

@@ -269,13 +269,25 @@ void TakeBackAppended(int fd, off_t begin, size_t written) {
 
 bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced,
                  std::chrono::milliseconds lockWait) {
+    return AppendWhole(
+        path,
+        [&bytes](std::string& made) {
+            made = bytes;
+            return true;
+        },
+        std::move(synced), lockWait);
+}
+
+bool AppendWhole(const std::string& path, const AppendMaker& make, SyncReport synced,
+                 std::chrono::milliseconds lockWait) {
     OpenFile file{OpenForAppending(path)};
     if (file.fd < 0 || !LockForAppending(file.fd, lockWait)) return false;
     struct stat before {};
-    std::string whole;
+    std::string whole, bytes;
     size_t written = 0;
     bool ok = ::fstat(file.fd, &before) == 0;
     try {
+        ok = ok && make(bytes);
         if (ok) whole = LineEndBefore(file.fd, before.st_size) + bytes;
     } catch (const std::exception&) {
         errno = ENOMEM;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -63,6 +64,11 @@ bool FlushFolderOf(const std::string& path);
 // failure, errno telling why (EWOULDBLOCK: another program holds the lock). Never throws.
 bool AppendWhole(const std::string& path, const std::string& bytes, SyncReport synced = {},
                  std::chrono::milliseconds lockWait = std::chrono::milliseconds(20));
+// The same with the bytes made by make once the lock is held, so that what they are may depend on
+// what the file holds then; make returns false, errno telling why, to write nothing.
+using AppendMaker = std::function<bool(std::string& bytes)>;
+bool AppendWhole(const std::string& path, const AppendMaker& make, SyncReport synced,
+                 std::chrono::milliseconds lockWait);
 
 // The take-back of a refused append of written bytes at begin to the file open as fd: cut back
 // to begin only while the file still ends where that part ended; a file another writer appended

@@ -79,11 +79,7 @@ int32_t FlennPlayer::OpenFailure(int32_t code, const std::string& message, bool 
 
 // 0, or 1 rate, 2 channels, 3 data rate. Blocks and data rates of 0 cannot be played either.
 int32_t FlennPlayer::CheckHeader(const WaveFormatEx& h) const {
-    static const uint32_t rates[] = {8000, 11025, 22050, 32000, 32075, 44100, 48000, 96000};
-    if (std::find(std::begin(rates), std::end(rates), h.SamplesPerSec) == std::end(rates)) return 1;
-    if (h.AvgBytesPerSec > 384000 || h.AvgBytesPerSec == 0) return 3;
-    if (h.Channels < 1 || h.Channels > 2 || h.BlockAlign == 0) return 2;
-    return 0;
+    return MultimediaAPI::WaveHeaderFault(h);
 }
 
 int32_t FlennPlayer::OpenAudio(std::string& fName) {

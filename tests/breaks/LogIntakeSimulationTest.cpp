@@ -1,7 +1,9 @@
 // The intake on a simulated share, through seeded schedules: senders that write in parts with
-// pauses, hold or move the file time, rename over the log and send again; operations that are
-// slow, fail for a while or see the file change; a record of the log last taken (.SRC) and a
-// destination that fail. Each schedule is checked against what the intake promises.
+// pauses, hold or move the file time, rename over the log and send again, with either line end;
+// operations that are slow, fail for a while or see the file change; a record of the log last
+// taken (.SRC) and a destination that fail; breaks that run; a start without a .SRC, with one
+// empty or damaged, or with an empty working log. Each schedule is checked against what the
+// intake promises.
 #include "BreaksFixture.h"
 
 #include "breaks/LogFetcher.h"
@@ -49,6 +51,8 @@ public:
     double now = 0, clock = 0; // the event loop's, and that of the job running
     double slowest = 0;
     std::string source, today, tomorrow, kept;
+    bool keptDamaged = false; // the .SRC holds no digest: read, it is no answer
+    std::string firstKept;    // the digest the program first went to keep
     std::deque<Sending> plan;
     Windows folderDown, todayFails, tomorrowFails, keptFails, writeFails, keptWriteFails;
     std::map<std::string, SimFile> in;      // the share
@@ -128,14 +132,15 @@ public:
         // Changed under every read: still being written.
         read.changing = !read.read && read.error == 0;
         if (read.changing) read.error = EIO;
-        Met(path, read.read || read.error == ENOENT ? 'o'
-                  : read.changing                   ? 'c'
-                  : read.error == EACCES            ? 'h'
-                                                    : 'f');
+        Met(path, (read.read && !(path == kept && keptDamaged)) || read.error == ENOENT ? 'o'
+                  : read.changing                                                       ? 'c'
+                  : read.error == EACCES                                                ? 'h'
+                                                                                        : 'f');
         return read;
     }
     bool Replace(const std::string& path, const std::string& bytes) override {
         Op(path);
+        if (path == kept && firstKept.empty()) firstKept = bytes.substr(0, 16);
         const int error = path == kept && FaultAt(keptWriteFails, clock)
                               ? FaultAt(keptWriteFails, clock)
                               : FaultAt(writeFails, clock);
@@ -203,12 +208,13 @@ private:
     std::map<std::string, Lane> lanes_;
 };
 
-std::string Version(int n) {
+// A version of the day's log, its lines ended as sent; the working log ends each with CR LF.
+std::string Version(int n, const std::string& end = "\r\n") {
     std::string text;
     for (int cart = 1; cart <= 3; ++cart)
         text += Full("10:" + std::to_string(10 + 10 * cart) + ":00", "NE", cart, "Advert", 30,
                      "V" + std::to_string(n) + "-" + std::to_string(cart)) +
-                "\r\n";
+                end;
     return text;
 }
 
@@ -283,13 +289,20 @@ protected:
         // the first maybe while the program was stopped.
         sim->plan = {{-1e3, sim->today, Version(0), "", false},
                      {-1e3, sim->tomorrow, Version(9), "", false}};
-        sim->out[working] = LogFetcher::CopyText(Version(0));
-        sim->out[sim->kept] = LogFetcher::DigestOf(sim->out[working]) + "\r\n";
-        double t = sim->Uniform(-3 * interval, 3 * interval);
+        // At the start: the record of the log taken, or none, or one empty or damaged; the
+        // working log, or an empty one. Without a record the first text read is taken as the one
+        // the working log holds: nothing is sent until it has been read.
+        const int start = static_cast<int>(sim->rng() % 8);
+        sim->out[working] = start == 0 ? "" : Version(0);
+        if (start != 1) sim->out[sim->kept] = LogFetcher::DigestOf(Version(0)) + "\r\n";
+        if (start == 2 || start == 3) sim->out[sim->kept] = start == 2 ? "" : "0x1f?\r\n";
+        sim->keptDamaged = start == 2 || start == 3;
+        double t = start == 1 ? 3 * interval + 40 * sim->slowest + 1
+                              : sim->Uniform(-3 * interval, 3 * interval);
         int version = 0;
         for (int count = 1 + static_cast<int>(sim->rng() % 3); count > 0; --count) {
             version += sim->Chance(0.3) && version > 0 ? 0 : 1;
-            const std::string text = Version(version);
+            const std::string text = Version(version, sim->Chance(0.5) ? "\n" : "\r\n");
             const bool rename = sim->Chance(0.3), keepTime = sim->Chance(0.5);
             const std::string name = rename ? sim->source + "/~send.tmp" : sim->today;
             const int parts = 1 + static_cast<int>(sim->rng() % 4);
@@ -332,8 +345,20 @@ protected:
         LogFetcher::UseDisk(sim);
         Platform::FileImages::Put(working, sim->out[working]);
         engine = std::make_unique<SplitEngine>(&sender, &players);
-        if (!ZEL_Common::OpenLogForDate(1, kDec7)) return "the working log did not open";
-        sim->Run(well + bound, interval, [&] { engine->tmrLogUpdateInterval_Timer(); });
+        if (!ZEL_Common::OpenLogForDate(1, kDec7) && start != 0)
+            return "the working log did not open";
+        // Breaks run now and then: nothing is taken while one runs.
+        const Windows breaks = Trouble(*sim, 0.5, span, 2 * interval, 1, well);
+        bool takenInABreak = false;
+        Platform::FileImages::Bytes last = Platform::FileImages::Find(working).bytes;
+        sim->Run(well + bound, interval, [&] {
+            const Platform::FileImages::Bytes now = Platform::FileImages::Find(working).bytes;
+            takenInABreak = takenInABreak || (Breaks::State().BreakRunning && now != last);
+            last = now;
+            Breaks::State().BreakRunning = FaultAt(breaks, sim->now) != 0;
+            engine->tmrLogUpdateInterval_Timer();
+        });
+        Breaks::State().BreakRunning = false;
         engine.reset();
         LogFetcher::UseDisk({});
         GeneralFunctions::RemoveProblemTeller(teller);
@@ -345,12 +370,19 @@ protected:
         std::ostringstream wrong;
         for (const std::string& text : sim->written)
             if (text.find("-3\r\n") == std::string::npos) wrong << "part of a log taken: " << text;
-        if (sim->out[working] != LogFetcher::CopyText(Version(version)))
+        // A damaged record takes nothing; without one, the first text read stands for the
+        // working log: when that was the last version it is not taken again.
+        const bool stands = start == 1 && sim->firstKept == LogFetcher::DigestOf(Version(version));
+        const std::string expected = sim->keptDamaged || stands ? Version(0) : Version(version);
+        if (takenInABreak) wrong << "a log taken while a break ran\n";
+        if (sim->out[working] != expected)
             wrong << "version " << version << " not taken " << bound << " s after all was well at "
                   << well << " s (interval " << interval << " s, operations up to " << sim->slowest
                   << " s)\n";
         // A restart keeps the working log as it is: its record names the delivery it holds.
-        if (sim->out[sim->kept] != LogFetcher::DigestOf(sim->out[working]) + "\r\n")
+        if (!sim->keptDamaged &&
+            sim->out[sim->kept] !=
+                (stands ? sim->firstKept : LogFetcher::DigestOf(sim->out[working])) + "\r\n")
             wrong << "the record of the log last taken names another delivery\n";
         // Each failure said once for what has it, with its cause, and its return once.
         auto said = [&](const std::string& path, const std::string& text) {
@@ -367,8 +399,11 @@ protected:
         for (const std::string& file : {sim->today, sim->tomorrow})
             saidTurns(file, " cannot be read (", " can be read again", sim->met[file]);
         // The record is said once it has failed for three intervals: for some failures only.
-        if (said(sim->kept, " cannot be read (") > Turns(sim->met[sim->kept], 'o', 'f') ||
-            said(sim->kept, " cannot be read (") != said(sim->kept, " can be read again"))
+        if (sim->keptDamaged
+                ? said(sim->kept, " cannot be read (") > 1 ||
+                      said(sim->kept, " can be read again") > 0
+                : said(sim->kept, " cannot be read (") > Turns(sim->met[sim->kept], 'o', 'f') ||
+                      said(sim->kept, " cannot be read (") != said(sim->kept, " can be read again"))
             wrong << sim->kept << "'s failures said wrong for " << sim->met[sim->kept] << "\n";
         if (said(sim->kept, " cannot be written (") != said(sim->kept, " is written again"))
             wrong << sim->kept << "'s failed writes said wrong\n";

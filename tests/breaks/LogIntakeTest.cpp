@@ -74,6 +74,33 @@ TEST_F(LogIntake, ANewerSourceLogIsCopiedAndTheSameBreakCuedAgain) {
     EXPECT_EQ(TestSupport::ReadBytes(DestLog(kDec7)).substr(0, early.size()), early);
 }
 
+TEST_F(LogIntake, ABreakALogSentAgainMovesPastTheLateLimitGetsItsLineOnce) {
+    for (int32_t cart : {1, 2, 3})
+        AddCart(cart, 30, 28);
+    MainSettings::Settings().General.DropLateAdBreaks = 5;
+    Platform::Clock::SetNow(kDec7, 10 * 3600 + 20 * 60);
+    const auto log = [](const char* moved) {
+        return Join({Full("10:00:00", "NE", 1, "", 30, "A"), "", Full(moved, "NE", 2, "", 30, "B"),
+                     "", Full("10:40:00", "NE", 3, "", 30, "C")},
+                    "\r\n");
+    };
+    Deliver(kDec7, log("10:30:00"));
+    ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));
+    // Its second break moved to 10:10, ten minutes ago; sent again as it is, nothing more.
+    for (int sent = 0; sent < 2; ++sent) {
+        Redeliver(kDec7, log("10:10:00") + std::string(sent, '\n'));
+        EXPECT_FALSE(engine->CheckForNewLogFile(false));
+        LetSourcesSettle();
+        EXPECT_TRUE(engine->CheckForNewLogFile(false));
+    }
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT7] Passed over 10:10:00 advert "
+                                                        "break of 07/12/2026 because the log sent "
+                                                        "again moved it past the late limit"),
+              1u)
+        << ErrorFileText();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:AD"), 1u);
+}
+
 TEST_F(LogIntake, NothingIsCheckedWhileABreakPlaysOrACopyRuns) {
     Deliver(kDec7, Full("10:00:00", "NE", 1, "", 30, "") + "\n");
     ASSERT_TRUE(ZEL_Common::OpenLogForDate(1, kDec7));

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileWork.h"
+#include "support/WavBuild.h"
 #include "support/WaveTestSupport.h"
 
 #include <algorithm>
@@ -160,7 +161,8 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     const std::string stem = wall_ + "/VNT00009";
     // In the audiowall's folder: its reads and the notes' share one lane, in order.
     const std::string linked = wall_ + "/SPOT.WAV";
-    WriteBytes(linked, "RIFF linked");
+    const std::string spot = WavFixtures::PcmWav(1, 8000, WavFixtures::Sine(1, 8000, 80, 440));
+    WriteBytes(linked, spot);
     WriteBytes(stem + ".FLK", linked + "\r\n");
     WriteBytes(stem + ".RTF", "{\\rtf1}");
     std::mutex mutex;
@@ -194,7 +196,7 @@ TEST_F(CartFilesTest, AudioIsReadBeforeNotesAndItsLinkFromMemory) {
     const Platform::FileImages::Image image = CartAudioImage(9);
     EXPECT_EQ(image.state, Platform::FileImages::State::Ready);
     ASSERT_TRUE(image.bytes);
-    EXPECT_EQ(*image.bytes, "RIFF linked");
+    EXPECT_EQ(*image.bytes, spot);
     EXPECT_EQ(CartNotesFileInMemory(9, exists), stem + ".RTF");
     EXPECT_TRUE(exists);
     // That look asked again: notes removed, and notes written later, are known at the next load.
@@ -212,7 +214,8 @@ TEST_F(CartFilesTest, TheAudioOfSeveralCartsIsReadAtOnceAndNeverBehindTheFolders
     const std::string list = wall_ + "/Carts1.lst";
     WriteBytes(list, std::string(3000, ' '));
     for (int32_t cart : {1, 2, 3})
-        WriteBytes(GetCartBaseName(cart) + ".WAV", "RIFF " + std::to_string(cart));
+        WriteBytes(GetCartBaseName(cart) + ".WAV",
+                   WavFixtures::PcmWav(1, 8000, std::vector<int16_t>(static_cast<size_t>(cart))));
     // The list's read hangs; each audio read waits (a while at most) for the others to start.
     std::atomic<bool> listHeld{true};
     std::atomic<int> inside{0}, most{0};
@@ -248,7 +251,7 @@ TEST_F(CartFilesTest, TheAudioOfSeveralCartsIsReadAtOnceAndNeverBehindTheFolders
     EXPECT_TRUE(read) << "the audio waited behind the list's read";
     EXPECT_TRUE(listStillHeld);
     EXPECT_EQ(most, 3);
-    EXPECT_EQ(*CartAudioImage(2).bytes, "RIFF 2");
+    EXPECT_EQ(CartAudioImage(2).bytes->size(), 48u);
 
     // Audio in memory is looked at again only a while after its last look.
     std::atomic<int> looks{0};

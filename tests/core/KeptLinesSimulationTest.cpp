@@ -2,16 +2,18 @@
 // program at any of its operations (this machine's file's, each record file's, their syncs) by a
 // kill or a power cut (each file then loses what was written since its last sync, but for a part
 // of it perhaps), through seeded random schedules of breaks played, kills, cuts, ends, starts
-// (with this machine's file read-only, beside a copy that holds it, with a folder the settings
-// retired) and a collector that locks and empties the .REC. After each kill or cut, a line whose
-// record this machine's file holds is in its file or kept there as not yet written. While that
-// file takes every record, each line goes into its file only once its place is synced there.
-// Each schedule ends with every disk mended and is checked: no line is in its files twice but
-// one the collector took and a start found kept; a line missing was said lost with its count, or
-// was on no disk at a kill or cut (its record neither in its file nor in this machine's); no
-// break is done twice unless its done line was lost so; this machine's file holds no line once
-// all are written. A run plays the same 3000 schedules of 250 steps, seeds 1 to 3000, and stops
-// at the first that fails, printing its seed; VNTZEL_TEST_SEED=N plays schedule N alone.
+// (with this machine's file read-only or full, beside a copy that holds it, with a folder the
+// settings retired), a collector that locks and empties the .REC, and shares whose writes hang
+// inside the call, their file locked, past the end of their copy. After each kill or cut, a line
+// whose record this machine's file holds is in its file or kept there. While that file takes
+// every record, each line goes into its file only once its place is synced there. A stop loses
+// no line of a file that takes lines. Each schedule ends with every disk mended and is checked:
+// no line is in its files twice but where a start said it could not tell; a line missing was said
+// lost with its count, or was on no disk at a kill or cut; no more lines are said lost than are
+// missing; no break is done twice unless its done line was lost so, or hung in a write of a copy
+// that ended; this machine's file holds no line once all are written. A run plays the same 3000
+// schedules of 250 steps, seeds 1 to 3000, and stops at the first that fails, printing its seed;
+// VNTZEL_TEST_SEED=N plays schedule N alone.
 #include "support/TestSupport.h"
 
 #include "core/GeneralFunctions.h"
@@ -99,8 +101,9 @@ public:
     int keptError = 0;                      // this machine's disk refuses records
     std::map<std::string, int> folderError; // a folder refuses lines
     bool collectorHolds = false;
-    long otherCopy = 0;      // the process id of a copy holding the kept file
-    bool placesKept = false; // this machine's disk took every record of the program's
+    std::set<std::string> hanging; // record files whose writes hang inside, holding their lock
+    long otherCopy = 0;            // the process id of a copy holding the kept file
+    bool placesKept = false;       // this machine's disk took every record of the program's
     std::set<std::string> crawling;
     // The program: stopped at operation killAt (a sync too), by a power cut when cutting, said to
     // onKill with what it left.
@@ -129,21 +132,53 @@ public:
         cutting = false;
         killAt = 0;
         crawling.clear();
+        ++program_;
+    }
+    // The write hanging on path lands, its lock let go; it answers its program if that runs.
+    void Answer(const std::string& path) {
+        const auto at = stalls_.find(path);
+        if (at == stalls_.end()) return;
+        Bytes(path) += LineEndAfter(Bytes(path)) + at->second.bytes;
+        if (at->second.program == program_ && !dead) {
+            Post(
+                Platform::SyncLane(path), "", [this, node = names[path]] { Sync(node); },
+                [synced = at->second.synced] { synced(0); });
+            answers_.push_back(std::move(at->second.done));
+        }
+        stalls_.erase(at);
+    }
+    // The bytes of this program's writes hanging now, by file.
+    std::map<std::string, std::string> Hanging() const {
+        std::map<std::string, std::string> bytes;
+        for (const auto& [path, stall] : stalls_)
+            if (stall.program == program_) bytes[path] = stall.bytes;
+        return bytes;
+    }
+    bool LockedByStall(const std::string& path) const { return stalls_.count(path) > 0; }
+    // Whether lines for path cannot go in now: its share or folder fails, or this machine's
+    // disk hangs.
+    bool Failing(const std::string& path) const {
+        return crawling.count(Platform::AppendLane(path)) || crawling.count("kept " + kKept) ||
+               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == kRec);
     }
     // Runs the next job of a lane that does not crawl; false when none can run.
     bool RunOne() {
         std::vector<std::string> ready;
         // A sync takes longer than a write.
         for (const auto& [lane, jobs] : lanes_)
-            if (!jobs.empty() && !crawling.count(lane) &&
+            if (!jobs.empty() && !crawling.count(lane) && !Stalled(lane) &&
                 (lane.rfind("sync ", 0) != 0 || random_() % 3 == 0))
                 ready.push_back(lane);
         if (ready.empty() || dead) return false;
         auto& jobs = lanes_[ready[random_() % ready.size()]];
         Work work = std::move(jobs.front());
         jobs.pop_front();
+        stalling_ = nullptr;
         work.job();
-        if (!dead) answers_.push_back(std::move(work.done));
+        if (stalling_)
+            stalling_->done = std::move(work.done); // answered once it lands
+        else if (!dead)
+            answers_.push_back(std::move(work.done));
         return true;
     }
     bool AnswerOne() {
@@ -160,11 +195,11 @@ public:
     }
 
     Opened OpenKept(const std::string& path) override {
-        if (Stops()) return {-1, EIO, false, 0};
-        if (otherCopy) return {-1, EWOULDBLOCK, false, otherCopy};
-        if (keptError == EROFS && !names.count(path)) return {-1, EROFS, false, 0};
+        if (Stops()) return {-1, EIO, false, 0, false};
+        if (otherCopy) return {-1, EWOULDBLOCK, false, otherCopy, false};
+        if (keptError == EROFS && !names.count(path)) return {-1, EROFS, false, 0, false};
         Bytes(path);
-        return {Open(path), keptError == EROFS ? EROFS : 0, keptError != EROFS, 0};
+        return {Open(path), keptError == EROFS ? EROFS : 0, keptError != EROFS, 0, false};
     }
     int ReplaceKept(int fd, const std::string& path, const std::string& bytes) override {
         if (dead) return Fail(EIO);
@@ -182,8 +217,9 @@ public:
         const bool dies = Dies();
         std::string& file = nodes[fds_[fd]];
         // A full disk still lets a file be emptied.
-        if (emptyFirst && (dies || keptError == 0 || keptError == ENOSPC)) file.clear();
-        placesKept = placesKept && (dies || keptError == 0);
+        if (emptyFirst && !dies && keptError != 0 && keptError != ENOSPC) return keptError;
+        if (emptyFirst) file.clear();
+        placesKept = placesKept && (dies || keptError == 0 || bytes.empty());
         return Write(file, bytes, dies, keptError);
     }
     int SyncKept(int fd, const std::string&) override {
@@ -208,17 +244,23 @@ public:
         if (ErrorOf(path) == EIO) return Fail(EIO);
         return names.count(path) ? Open(path) : Fail(ENOENT);
     }
-    bool Append(const std::string& path, const std::string& bytes, std::function<void(int)> synced,
-                std::chrono::milliseconds) override {
+    bool Append(const std::string& path, const std::function<bool(std::string&)>& make,
+                std::function<void(int)> synced, std::chrono::milliseconds) override {
+        if (dead) return Refused(EIO);
+        const bool locked = (collectorHolds && path == kRec) || LockedByStall(path);
+        const int refused = locked ? EWOULDBLOCK : ErrorOf(path);
+        if (refused) return Refused(refused);
+        std::string bytes;
+        if (!make(bytes)) return Refused(errno);
         if (dead) return Refused(EIO);
         const bool dies = Dies();
-        const int refused = collectorHolds && path == kRec ? EWOULDBLOCK : ErrorOf(path);
-        if (refused && !dies) return Refused(refused);
         if (onAppend) onAppend(path, bytes);
+        if (hanging.count(path) && !dies) {
+            stalling_ = &(stalls_[path] = {bytes, std::move(synced), {}, program_});
+            return true;
+        }
         std::string& file = Bytes(path);
-        const char last = file.empty() ? '\n' : file.back();
-        const std::string lineEnd = last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
-        if (Write(file, lineEnd + bytes, dies, 0) != 0) return Refused(EIO);
+        if (Write(file, LineEndAfter(file) + bytes, dies, 0) != 0) return Refused(EIO);
         Post(
             Platform::SyncLane(path), "",
             [this, node = names[path]] {
@@ -252,14 +294,35 @@ private:
     struct Work {
         std::function<void()> job, done;
     };
+    // A write hanging inside its call, its file locked, until the share answers.
+    struct Stall {
+        std::string bytes;
+        std::function<void(int)> synced;
+        std::function<void()> done;
+        int program;
+    };
+    // Whether the lane is an append lane of this program held by its hanging write.
+    bool Stalled(const std::string& lane) const {
+        return std::any_of(stalls_.begin(), stalls_.end(), [&](const auto& stall) {
+            return stall.second.program == program_ && lane == Platform::AppendLane(stall.first);
+        });
+    }
+    // What a line after the file's bytes needs first to start a line of its own.
+    static std::string LineEndAfter(const std::string& file) {
+        const char last = file.empty() ? '\n' : file.back();
+        return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+    }
     bool Dies() { return killAt != 0 && ++ops >= killAt; }
     void Kill() {
         dead = true;
         if (cutting) Cut();
         if (onKill) onKill();
     }
-    // Each file as it was last synced, or (where it only grew since) with part of what came after.
+    // Each file as it was last synced, or (where it only grew since) with part of what came after;
+    // the writes hanging never land.
     void Cut() {
+        stalls_.clear();
+        stalling_ = nullptr;
         for (auto& [node, bytes] : nodes) {
             std::string& onDisk = synced[node];
             const bool grew = bytes.compare(0, onDisk.size(), onDisk) == 0;
@@ -292,7 +355,7 @@ private:
             Kill();
             return EIO;
         }
-        if (error) return error;
+        if (error && !bytes.empty()) return error;
         file += bytes;
         return 0;
     }
@@ -315,6 +378,9 @@ private:
     std::map<int, int> fds_; // fd -> node
     std::map<std::string, std::deque<Work>> lanes_;
     std::deque<std::function<void()>> answers_;
+    std::map<std::string, Stall> stalls_; // by file: a hanging write holds its lock
+    Stall* stalling_ = nullptr;
+    int program_ = 0;
     std::chrono::steady_clock::time_point now_{};
 };
 
@@ -346,6 +412,8 @@ public:
         disk_.keptError = 0;
         disk_.folderError.erase("/dest");
         if (!retired_) disk_.folderError.clear();
+        for (const std::string& file : std::exchange(disk_.hanging, {}))
+            disk_.Answer(file);
         Collect();
         End(false);
         Drain();
@@ -355,26 +423,30 @@ public:
     void Check() {
         std::map<Key, int> found = Found(), taken;
         CountLines(kRec, disk_.collected, taken);
-        std::map<std::string, int> missing;
+        std::map<std::string, int> missing, extra;
         for (const auto& [key, made] : made_) {
-            // A line the collector took may come again from each start that found it kept (its
-            // count not on this machine's disk): the start cannot tell it was written.
-            EXPECT_LE(found[key], made + std::min(taken[key], restored_[key]))
-                << key.first << " holds this line twice: " << key.second;
+            extra[key.first] += std::max(0, found[key] - made);
             missing[key.first] += std::max(0, made - found[key]);
         }
+        // A line comes twice only where a start said it could not tell its file took it.
+        for (const auto& [file, count] : extra)
+            EXPECT_LE(count, twice_[file]) << count << " lines of " << file << " are there twice, "
+                                           << twice_[file] << " said maybe twice";
         for (const auto& [file, count] : missing) {
             EXPECT_LE(count, said_[file] + risk_[file])
                 << count << " lines of " << file << " are missing, " << said_[file]
                 << " said lost, " << risk_[file] << " on no disk at a kill or cut";
-            if (!killed_ && !keptFailed_) {
+            // A folder gone takes what it held out of reach: its kept lines are lost to the
+            // program even where the file held them.
+            if (file != kOld || !retired_) {
                 EXPECT_LE(said_[file], count) << file << ": more lines said lost than are";
             }
         }
         for (const auto& [number, plays] : plays_) {
             for (int play = 1; play < plays; ++play) {
                 const Key done{kDone, DoneLine(number, play)};
-                EXPECT_EQ(found[done], 0) << "break " << number << " done twice, its line written";
+                EXPECT_TRUE(found[done] == 0 || unsure_.count(done))
+                    << "break " << number << " done twice, its line written";
             }
         }
         const std::string kept = disk_.Text(kKept);
@@ -414,16 +486,22 @@ private:
             const int errors[] = {0, ENOSPC, EIO, EROFS};
             if (Below(2)) {
                 disk_.keptError = errors[Below(4)];
-                keptFailed_ = keptFailed_ || disk_.keptError != 0;
             } else {
                 disk_.folderError["/dest"] = errors[Below(3)];
             }
-        } else if (pick < 90) {
+        } else if (pick < 88) {
             const std::string lanes[] = {Platform::AppendLane(kRec),  Platform::AppendLane(kOld),
                                          Platform::AppendLane(kDone), "kept " + kKept,
                                          Platform::SyncLane(kRec),    Platform::SyncLane(kDone)};
             const std::string& lane = lanes[Below(6)];
             if (!disk_.crawling.erase(lane)) disk_.crawling.insert(lane);
+        } else if (pick < 90) {
+            // A share that stops answering inside a write, and answers again.
+            const std::string& file = Below(2) ? kRec : Below(2) ? kDone : kOld;
+            if (disk_.hanging.erase(file))
+                disk_.Answer(file);
+            else
+                disk_.hanging.insert(file);
         } else if (pick < 94) {
             disk_.killAt = disk_.ops + 1 + static_cast<uint64_t>(Below(40));
             disk_.cutting = Below(2) == 0;
@@ -476,12 +554,8 @@ private:
             disk_.otherCopy = 0;
         }
         Restart();
-        if (faults && Below(6) == 0) disk_.keptError = EROFS;
-        // A file that cannot be written keeps telling what it holds lost at each start.
-        keptFailed_ = keptFailed_ || disk_.keptError != 0;
+        if (faults && Below(6) == 0) disk_.keptError = Below(2) ? EROFS : ENOSPC;
         disk_.placesKept = disk_.keptError != EROFS;
-        for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(kKept)).lines)
-            ++restored_[{line.fileName, line.line}];
         EXPECT_EQ(KeptLines::KeepOnThisMachine(kKept), "");
         retiredNow_ = retired_;
         if (retired_)
@@ -516,7 +590,13 @@ private:
         return done;
     }
     void End(bool faults = true) {
-        if (!disk_.dead) KeptLines::WriteBeforeEnd();
+        if (!disk_.dead) {
+            ending_ = true;
+            KeptLines::WriteBeforeEnd();
+            ending_ = false;
+            NoteHanging();
+            KeptLines::EndOfRun();
+        }
         Start(faults);
     }
     // Every line written, the retries going on as they do each second.
@@ -524,19 +604,41 @@ private:
         for (int i = 0; i < 5000 && (KeptLines::Count() > 0 || disk_.Busy()); ++i)
             if (!disk_.RunOne() && !disk_.AnswerOne()) KeptLines::RetryNow();
     }
-    // The collector takes the .REC, and empties it on disk.
+    // The collector takes the .REC, and empties it on disk; a write hanging there holds it off.
     void Collect() {
+        if (disk_.LockedByStall(kRec)) return;
         disk_.collected += disk_.Text(kRec) + "\n"; // each take read apart
         disk_.Bytes(kRec).clear();
         disk_.Sync(disk_.names[kRec]);
         disk_.collectorHolds = false;
     }
 
+    // A line inside a write that hangs as the program ends or is killed, and not kept, may go
+    // in any time later: the next start cannot know it.
+    void NoteHanging() {
+        std::map<Key, int> hanging, kept;
+        for (const auto& [file, bytes] : disk_.Hanging())
+            CountLines(file, bytes, hanging);
+        for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(kKept)).lines)
+            ++kept[{line.fileName, line.line}];
+        for (const auto& [key, count] : hanging)
+            if (kept[key] == 0) unsure_.insert(key);
+    }
+
+    // Lines said lost, or said to be written again maybe twice. A stop loses only lines of a
+    // file that cannot take them: none waits for another file.
     void Heard(const std::string& text) {
-        if (text.find(" lost: ") == std::string::npos) return;
-        static const std::regex lost("(\\d+) (kept )?lines for (\\S+) lost: .*");
+        static const std::regex lost("(\\d+) (kept )?lines for (\\S+) lost: .*"),
+            twice("(\\d+) lines for (\\S+) that were being written when the program stopped are "
+                  "written again, .*");
         std::smatch match;
-        if (std::regex_match(text, match, lost)) said_[match[3]] += std::stoi(match[1].str());
+        if (std::regex_match(text, match, twice)) twice_[match[2]] += std::stoi(match[1].str());
+        if (!std::regex_match(text, match, lost)) return;
+        said_[match[3]] += std::stoi(match[1].str());
+        // Identical lines (the .ERR's) wait for each other while this machine's disk refuses.
+        EXPECT_TRUE(!ending_ || match[2].length() == 0 || match[3] == kErr ||
+                    disk_.Failing(match[3]))
+            << "a stop loses lines of a file that takes them: " << text;
     }
     // While this machine's disk takes every record, each line this run made has its own place
     // there, synced, before it goes into its file. A line no place names takes the file's last
@@ -562,7 +664,7 @@ private:
     // kept as not yet written there (read past any limit: a start says those lost). What it may
     // lose: the lines neither in their files nor in the kept file.
     void Killed() {
-        killed_ = true;
+        NoteHanging();
         std::map<Key, int> found = Found(), recorded, unwritten;
         std::map<std::string, int> lost, unrecorded;
         const std::string kept = disk_.Text(kKept);
@@ -586,14 +688,15 @@ private:
     std::mt19937 random_;
     SimulatedDisk disk_;
     int teller_ = 0;
-    std::map<Key, int> made_, restored_;
-    std::set<Key> fresh_; // made by the program running
-    std::map<std::string, int> said_, risk_;
+    std::map<Key, int> made_;
+    std::set<Key> fresh_;  // made by the program running
+    std::set<Key> unsure_; // inside a write hanging at an end, on no disk of ours
+    std::map<std::string, int> said_, risk_, twice_;
     std::map<int, int> plays_;
     std::vector<Key> lines_;
     size_t next_ = 0;
     int started_ = 0;
-    bool retired_ = false, retiredNow_ = false, killed_ = false, keptFailed_ = false;
+    bool retired_ = false, retiredNow_ = false, ending_ = false;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/WaveTestSupport.h"
 
 #include "core/GeneralFunctions.h"
+#include "core/KeptDisk.h"
 #include "core/KeptFile.h"
 #include "core/KeptLines.h"
 #include "platform/AppendFile.h"
@@ -441,7 +442,9 @@ TEST_F(Kept, AnEndKeepsItsLinesAndAStartLosesOnlyThosePastTheLimit) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kMostKb) << "kB more at most";
     EXPECT_EQ(KeptLines::Count(), room);
     TestSupport::FinishFileWork();
-    EXPECT_EQ(told.front(), "5 lines for " + rec + " lost: more than 1 MB kept");
+    EXPECT_EQ(
+        std::count(told.begin(), told.end(), "5 lines for " + rec + " lost: more than 1 MB kept"),
+        1);
     EXPECT_EQ(std::count_if(
                   told.begin(), told.end(),
                   [](const std::string& text) { return text.find(" lost") != std::string::npos; }),
@@ -543,10 +546,35 @@ TEST_F(Kept, RecordsThisMachinesDiskRefusesGoInInOrderOnceItTakesThem) {
     EXPECT_EQ(read.lines[0].line, "kept");
     EXPECT_EQ(told, (std::vector<std::string>{
                         "Cannot keep lines in " + journal + " (" + disk.Cause() +
-                            "): lines go to their files without their places kept, and lines not "
-                            "yet written are lost if the program is killed",
+                            "): the lines it holds wait there until it takes records again, later "
+                            "lines go to their files without their places kept, and those not yet "
+                            "written are lost if the program is killed",
                         "Lines are kept in " + journal + " again"}));
     fs::create_directories(traces.File("gone"));
     ASSERT_TRUE(TestSupport::PumpUntil([] { return KeptLines::Count() == 0; }, 30000));
     KeptLines::KeepOnThisMachine("");
+}
+
+// This machine's own disk as the kept lines use it: a rewrite is on disk before it is renamed over
+// the kept file, and records the disk takes only in part are taken back whole.
+TEST_F(Kept, ThisMachinesDiskSyncsARewriteBeforeItsRenameAndTakesBackARecordInPart) {
+    KeptLines::Disk& disk = KeptLines::ThisMachinesDisk();
+    TestSupport::RefusingDisk space;
+    const std::string path = space.File("VNTZEL.KEPT");
+    TestSupport::WriteBytes(path, "old\n");
+    const KeptLines::Disk::Opened opened = disk.OpenKept(path);
+    ASSERT_GE(opened.fd, 0);
+    std::vector<std::string> seen; // what the kept file held as its rewrite was synced
+    Platform::SetSyncHook([&](Platform::SyncKind kind, const std::string& synced) {
+        if (kind == kFile && synced != path) seen.push_back(TestSupport::ReadBytes(path));
+        return 0;
+    });
+    const int fd = disk.ReplaceKept(opened.fd, path, "new\n");
+    Platform::SetSyncHook({});
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(seen, std::vector<std::string>{"old\n"});
+    space.Fill(path);
+    EXPECT_NE(disk.AddKept(fd, std::string(1 << 16, 'x') + "\n", false), 0);
+    EXPECT_EQ(fs::file_size(path), 4u) << "what went in is taken back";
+    disk.Close(fd);
 }

@@ -166,6 +166,19 @@ TEST(WaveDataOf, AFileEndingInsideAChunkUpToItsDataIsCutAndADataSizeToTheEndIsWh
     EXPECT_EQ(length, 160);
 }
 
+TEST(WaveFaultOf, AFileIsJudgedByItsBytesNotByItsHeadersSizes) {
+    // A RIFF size is not judged (files that carry a wrong one play); a "data" size of 0 followed
+    // by chunks, or none, holds no audio; a format after the data is none.
+    std::string riffWrong = PcmWav(1, 8000, Sine(1, 8000, 81, 440));
+    riffWrong.replace(4, 4, 4, '\0');
+    EXPECT_EQ(WaveFaultOf(riffWrong), WaveFault::None);
+    const std::string fmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16000, 2, 16));
+    EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt + Chunk("data", "") + Chunk("LIST", "ab"))),
+              WaveFault::NoAudio);
+    EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt)), WaveFault::NoAudio);
+    EXPECT_EQ(WaveFaultOf(Riff("WAVE", Chunk("data", "abcd") + fmt)), WaveFault::Format);
+}
+
 TEST(DescribeWaveFormat, NamesTheTagAndCompletesTheFormat) {
     WaveFormatInfo f;
     f.FormatTag = 1;

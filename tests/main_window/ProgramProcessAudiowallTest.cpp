@@ -42,8 +42,10 @@ protected:
         TestSupport::FaultyShare share;
         ASSERT_TRUE(share.Over(station + "/audiowall")) << share.Error();
         if (turns == Turns::FromStartUp) share.Set(fault, glob);
+        const auto starting = std::chrono::steady_clock::now();
         Start();
         const uint16_t machinesPort = Ready(first);
+        startUp_ = std::chrono::steady_clock::now() - starting;
         ASSERT_NE(machinesPort, 0) << output;
 
         BreakStarts starts = BreaksDueAfter(made + 20);
@@ -99,10 +101,12 @@ protected:
         // once as it is connected; the breaks loaded after that play whole.
         double connected = std::numeric_limits<double>::infinity();
         if (turns == Turns::FromStartUp) {
-            EXPECT_EQ(
-                TestSupport::Occurrences(first.errors, "The audiowall does not answer: " + station +
-                                                           "/audiowall/Audwall.ini"),
-                1u)
+            EXPECT_EQ(TestSupport::Occurrences(first.errors,
+                                               startUpSaid_.empty()
+                                                   ? "The audiowall does not answer: " + station +
+                                                         "/audiowall/Audwall.ini"
+                                                   : startUpSaid_),
+                      1u)
                 << first.errors;
             ASSERT_TRUE(Told(first, "it is connected, and its adverts play")) << first.errors;
             connected = ProgramNow().seconds;
@@ -168,7 +172,9 @@ protected:
         share.Release();
     }
 
-    std::string saidBack_; // waited for once the share answers again
+    std::string saidBack_;    // waited for once the share answers again
+    std::string startUpSaid_; // said as start-up goes on without the audiowall
+    std::chrono::steady_clock::duration startUp_{};
 };
 
 } // namespace
@@ -203,6 +209,14 @@ TEST_F(ProgramProcessAudiowall, AMinutesHangCostsNoBreakItsSecondAndNoSilenceUns
 // read as the cued one loads, several carts at once, and is in memory when it plays.
 TEST_F(ProgramProcessAudiowall, ACrawlingAudiowallCostsNoBreakItsSecondNorAnAdvert) {
     RunWithAudiowall("slow 2000", "", 75, true, Whole::Every, Turns::AfterABreak, 20);
+}
+
+// 300 ms an operation from start-up: its files answer, but too slowly to be connected in the
+// first wait; start-up goes on, says so, and connects it once read.
+TEST_F(ProgramProcessAudiowall, AnAudiowallThatCrawlsFromStartUpHoldsStartUpNoLongerThanItsWait) {
+    startUpSaid_ = station + "/audiowall/Audwall.ini answers slowly: it is not connected after 5 s";
+    RunWithAudiowall("slow 300", "", 50, false, Whole::None, Turns::FromStartUp);
+    EXPECT_LT(startUp_, std::chrono::seconds(20));
 }
 
 TEST_F(ProgramProcessAudiowall, AnAudiowallGoneCostsNoBreakItsSecondAndEachAdvertGetsALine) {

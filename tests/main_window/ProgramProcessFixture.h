@@ -17,17 +17,25 @@
 #include <QProcessEnvironment>
 #include <QTime>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ProcessTests {
@@ -148,22 +156,109 @@ inline LogBreak BreakAfter(const std::vector<LogBreak>& log, int time) {
     return at == log.end() ? LogBreak{} : *at;
 }
 
+// What each run of a program costs: CPU and memory sampled from /proc by a thread of its own (a
+// test that blocks still samples), and its standard-error lines. Past its start-up, over any
+// 20 s, it stays under kMostCpu of a core, grows by kMostMb at most, and writes 300 lines a
+// minute at most: a loop that spins or a message said again and again fails the test.
+class ProgramCost {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr double kMostCpu = 0.35, kMostMb = 160;
+#else
+    static constexpr double kMostCpu = 0.15, kMostMb = 48;
+#endif
+    ~ProgramCost() {
+        Ended();
+    }
+    void Started(qint64 pid) {
+        Ended();
+        lines_ = 0;
+        samples_.clear();
+        sampler_ = std::jthread([this, pid](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                // Read by hand: a process that ends between open and read fails the read
+                // (ESRCH), which a stream would throw.
+                std::string text = ProcStat(pid);
+                std::istringstream in(text.substr(std::min(text.size(), text.rfind(')') + 2)));
+                std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+                if (f.size() < 22 || f[0] == "Z") return;
+                samples_.push_back(
+                    {std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                     (std::stod(f[11]) + std::stod(f[12])) / ::sysconf(_SC_CLK_TCK),
+                     std::stod(f[21]) * ::sysconf(_SC_PAGESIZE) / double(1 << 20)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        });
+    }
+    void Lines(const std::string& text) {
+        lines_ += std::count(text.begin(), text.end(), '\n');
+    }
+    void Ended() {
+        if (!sampler_.joinable()) return;
+        sampler_.request_stop();
+        sampler_.join();
+        double cpu = 0, growth = 0,
+               seconds = samples_.empty() ? 0 : samples_.back()[0] - samples_[0][0];
+        for (size_t i = 0, j = 0, from = 0; i < samples_.size(); ++i) {
+            if (samples_[i][0] - samples_[0][0] < 15) from = j = i + 1; // its start-up
+            while (j < i && samples_[i][0] - samples_[j][0] > 20)
+                ++j;
+            if (i < from) continue;
+            growth = std::max(growth, samples_[i][2] - samples_[from][2]);
+            if (samples_[i][0] - samples_[j][0] >= 10)
+                cpu = std::max(cpu, (samples_[i][1] - samples_[j][1]) /
+                                        (samples_[i][0] - samples_[j][0]));
+        }
+        if (cpu > kMostCpu || growth > kMostMb || lines_ > std::max(500.0, 5 * seconds))
+            faults_ += "a run of " + std::to_string(seconds) + " s: CPU " + std::to_string(cpu) +
+                       " of a core, grown by " + std::to_string(growth) + " MB, " +
+                       std::to_string(lines_) + " standard-error lines; ";
+    }
+    const std::string& Faults() const {
+        return faults_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static std::string ProcStat(qint64 pid) {
+        char buffer[4096];
+        const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+        if (fd < 0) return {};
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+    }
+    long long lines_ = 0;
+    std::vector<std::array<double, 3>> samples_; // seconds, CPU seconds, MB resident
+    std::jthread sampler_;
+    std::string faults_;
+};
+
 // A program on a demo station of its own: the station's folder, the process and what it
-// printed on standard output and on standard error.
+// printed on standard output and on standard error, and what each of its runs cost.
 struct Machine {
     Machine() {
         station = scratch.Path();
         QDir().mkpath(QString::fromStdString(station + "/windows"));
         QObject::connect(&program, &QProcess::readyReadStandardOutput, &program,
                          [this] { output += program.readAllStandardOutput().toStdString(); });
-        QObject::connect(&program, &QProcess::readyReadStandardError, &program,
-                         [this] { errors += program.readAllStandardError().toStdString(); });
+        QObject::connect(&program, &QProcess::readyReadStandardError, &program, [this] {
+            const std::string text = program.readAllStandardError().toStdString();
+            cost.Lines(text);
+            errors += text;
+        });
+        QObject::connect(&program, &QProcess::started, &program,
+                         [this] { cost.Started(program.processId()); });
+        QObject::connect(&program, &QProcess::finished, &program, [this] { cost.Ended(); });
     }
     ~Machine() {
+        cost.Ended();
+        EXPECT_EQ(cost.Faults(), "") << "station " << station;
         if (program.state() == QProcess::NotRunning) return;
         program.kill();
         program.waitForFinished();
     }
+    ProgramCost cost;
     TestSupport::ScratchDir scratch;
     std::string station;
     QProcess program;
@@ -241,6 +336,8 @@ protected:
         // On the test's clock. File times stay the computer's: the looks at a delivered log
         // compare them across starts, whatever the clock was set to between.
         Preload(env, kFakeClock);
+        // Freed memory the address sanitizer holds back is kept within the memory bound.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=64");
         env.insert("FAKETIME", clock.Offset());
         env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
         env.insert("NO_FAKE_STAT", "1");

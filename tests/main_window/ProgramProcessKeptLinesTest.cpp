@@ -82,11 +82,11 @@ protected:
                                         DayText(kTestDay) + " " + ClockText(b.times.front()) +
                                             "\tadvert played\t");
     }
-    // The next break of the log to start after from (now when -1) plays whole, as its record
-    // says.
-    LogBreak NextBreakPlays(Machine& machine, int from = -1) {
-        const LogBreak b =
-            BreakAfter(LogFor(machine), from < 0 ? static_cast<int>(Seconds()) + 2 : from);
+    // The next break of the log (the machine's when none given) to start after from (now when
+    // -1) plays whole, as its record says.
+    LogBreak NextBreakPlays(Machine& machine, int from = -1, std::vector<LogBreak> log = {}) {
+        if (log.empty()) log = LogFor(machine);
+        const LogBreak b = BreakAfter(log, from < 0 ? static_cast<int>(Seconds()) + 2 : from);
         EXPECT_TRUE(
             WaitUntil([&] { return PlayedOf(machine, b) == b.carts.size(); }, b.times.front() + 30))
             << Files(machine, "/app/dest", "*.DONE") << machine.errors;
@@ -137,8 +137,7 @@ TEST_F(KeptProcess, NoStopDropsAKeptLineAndTheNextStartWritesEachOnce) {
 }
 
 // Two copies on one machine, the second with a settings file of its own: each keeps its lines
-// in its own file through a kill, and each start writes its own lines alone, once. A start of a
-// station already running ends at once, naming the copy that runs it, and touches nothing.
+// in its own file through a kill, and each start writes its own lines alone, once.
 TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     Machine second;
     ASSERT_TRUE(MakeStation(first));
@@ -164,16 +163,6 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
     startSecond();
-    Machine twin;
-    twin.program.setProcessEnvironment(Environment());
-    twin.program.start(VNTZEL_PROGRAM, {"/DEBUG"});
-    EXPECT_EQ(Ended(twin), 1) << twin.errors;
-    EXPECT_NE(twin.errors.find("start-up stopped: " + keptA +
-                               " is held by another copy of the program (process " +
-                               std::to_string(program.processId()) +
-                               "): this station runs there (exit code 1)"),
-              std::string::npos)
-        << twin.errors;
     const LogBreak played = NextBreakPlays(first);
     const LogBreak playedB = NextBreakPlays(second, played.times.front() - 5);
     KillHard();
@@ -208,11 +197,13 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     EXPECT_TRUE(NoLineKept(keptB));
 }
 
-// The .REC in the incoming folder (LogRecFileInDestDirectory=0), its share hung: the break plays
-// on its second and its done lines reach the .DONE beside the working logs while the .REC hangs.
-// SIGTERM says the .REC's lines kept; started again, each advert has its one line and the break
-// does not air again.
-TEST_F(KeptProcess, AHungReconciliationFolderHoldsNoDoneLineAndNoBreakAirsTwice) {
+// The .REC in the incoming folder (LogRecFileInDestDirectory=0), its share hung past any
+// interrupt (a hard mount): the break plays on its second and its done lines reach the .DONE
+// beside the working logs while the .REC hangs. SIGTERM says the .REC's lines kept and ends the
+// run, though the copy cannot end before the share answers: a new start plays the next break, and
+// so does the start after that one, killed (-9) while the share still hangs. Once it answers,
+// each advert has its one line and no break airs twice.
+TEST_F(KeptProcess, ACopyStuckOnAHungReconciliationShareKeepsNoStartOffAir) {
     if (!TestSupport::FaultyShare::CanMount())
         GTEST_SKIP() << TestSupport::FaultyShare::WhyNot()
                      << " (a done line passing a hung line is tested on a seam in test_core)";
@@ -220,66 +211,128 @@ TEST_F(KeptProcess, AHungReconciliationFolderHoldsNoDoneLineAndNoBreakAirsTwice)
     Platform::WritePrivateProfileString("General", "LogRecFileInDestDirectory", "0",
                                         station + "/windows/VNTZEL.INI");
     const std::string rec = DayFile(first, "/app/source", ".REC");
+    const std::vector<LogBreak> log = LogFor(first); // read here, not on the share that hangs
     ASSERT_TRUE(share.Over(station + "/app/source")) << share.Error();
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
-    share.Set("hang", "*.REC");
-    const LogBreak played = NextBreakPlays(first);
+    share.Set("hardhang", "*.REC");
+    std::vector<LogBreak> played{NextBreakPlays(first, -1, log)};
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(Told(first, " not yet written: kept on this machine")) << first.errors;
-    EXPECT_EQ(SaidKept(first.errors, rec), static_cast<int>(played.carts.size())) << first.errors;
-    EXPECT_EQ(first.errors.find(" lost"), std::string::npos) << first.errors;
+    EXPECT_EQ(SaidKept(first.errors, rec), static_cast<int>(played[0].carts.size()))
+        << first.errors;
+    Machine second, third;
+    for (Machine* copy : {&second, &third}) {
+        copy->station = station;
+        Start(*copy);
+        ASSERT_FALSE(ReadyLine(*copy).empty()) << copy->errors;
+        played.push_back(NextBreakPlays(*copy, -1, log));
+        ::kill(static_cast<pid_t>(copy->program.processId()), SIGKILL);
+    }
+    EXPECT_EQ(first.program.state(), QProcess::Running) << "the share holds it";
     share.Set("ok");
     EXPECT_EQ(Ended(), 0) << first.errors;
 
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
-    const LogBreak next = NextBreakPlays(first);
+    played.push_back(NextBreakPlays(first));
     ShutDown();
     const std::string text = Files("/app/source", "*.REC");
-    EachOnce(first, text, played);
-    EXPECT_EQ(LinesOf(text, next.reference).lines.size(), next.carts.size()) << text;
     const std::string errors = Files("/app/source", "*.ERR");
     EXPECT_EQ(errors.find("[Code:ADT4]"), std::string::npos) << errors;
-    EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
-                                                       ClockText(played.times.front()) +
-                                                       "\tplayed\t"),
-              1u)
-        << DoneText();
+    for (const LogBreak& b : played) {
+        EachOnce(first, text, b);
+        EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
+                                                           ClockText(b.times.front()) +
+                                                           "\tplayed\t"),
+                  1u)
+            << DoneText();
+    }
 }
 
-// A day's .DONE refuses lines (a folder stands in its name) through a break, and SIGTERM keeps
-// its done lines on this machine. Started again with the settings folder read-only, the kept
-// file is read all the same, said as one that cannot keep lines: the break does not air again,
-// and its lines are written once.
-TEST_F(KeptProcess, AKeptFileThatCannotBeWrittenIsReadAndNoBreakAirsTwice) {
+// A station is its settings file as it is on disk. While it runs, a start of it under another
+// spelling, or by full path from another Windows folder, ends at once naming the copy that runs
+// and its settings; two settings files of one name in two folders are two stations and run side by
+// side, the second from a folder that cannot be written and holds no kept file, where a second
+// start ends all the same. A break's .REC and .DONE lines kept at a stop (folders stand in their
+// names) wait in the kept file through a start under the other spelling from a read-only
+// settings folder: the record of breaks done counts them, so the break does not air again, and
+// the next break's lines go in first. A collector then takes the .REC; the next start writes each
+// kept line once: none comes twice.
+TEST_F(KeptProcess, AStationRunsOnceUnderAnyNameAndItsKeptLinesComeOnce) {
+    Machine south, other;
     ASSERT_TRUE(MakeStation(first));
+    ASSERT_TRUE(MakeStation(south));
+    const std::string windows = station + "/windows", north = windows + "/NORTH.INI";
+    const std::string southIni = south.station + "/south/NORTH.INI";
+    for (const std::string& copy : {north, other.station + "/windows/VNTZEL.INI", southIni}) {
+        fs::create_directories(fs::path(copy).parent_path());
+        fs::copy_file(windows + "/VNTZEL.INI", copy);
+    }
+    const std::string rec = DayFile(first, "/app/dest", ".REC");
     const std::string done = DayFile(first, "/app/dest", ".DONE");
-    const std::string windows = station + "/windows", kept = windows + "/VNTZEL.KEPT";
+    fs::create_directories(rec);
     fs::create_directories(done);
-    Start();
+    const auto settings = [](const std::string& path) {
+        return QStringList{"/DEBUG", QString::fromStdString("/LI:" + path)};
+    };
+    const auto refused = [&](const Machine& runs, const Machine& from, const std::string& path) {
+        Machine twin;
+        twin.station = from.station;
+        Start(twin, "offscreen", settings(path));
+        EXPECT_EQ(Ended(twin), 1) << twin.errors;
+        EXPECT_NE(twin.errors.find("runs in another copy of the program: process " +
+                                   std::to_string(runs.program.processId()) + ", settings "),
+                  std::string::npos)
+            << twin.errors;
+    };
+    Start(first, "offscreen", settings("NORTH.INI"));
     ASSERT_NE(Ready(first), 0) << first.errors;
+    refused(first, first, "North.INI");
+    refused(first, other, north);
+    {
+        const ReadOnlyFolder readOnly(south.station + "/south");
+        QProcessEnvironment env = Environment(south, "offscreen");
+        env.insert("VNTZEL_PORT_OFFSET", QString::number(TestSupport::ProgramPortOffset(1)));
+        south.program.setProcessEnvironment(env);
+        south.program.start(VNTZEL_PROGRAM, settings(southIni));
+        ASSERT_NE(Ready(south), 0) << south.errors;
+        refused(south, south, southIni);
+        ::kill(static_cast<pid_t>(south.program.processId()), SIGTERM);
+        EXPECT_EQ(Ended(south), 0) << south.errors;
+    }
     const LogBreak played = BreakAfter(LogFor(first), static_cast<int>(Seconds()) + 2);
-    ASSERT_TRUE(WaitUntil([&] { return Whole(played); }, played.times.front() + 30))
+    ASSERT_TRUE(
+        WaitUntil([&] { return KeptLinesFor(windows + "/NORTH.KEPT", rec) == played.carts.size(); },
+                  played.times.front() + 30))
         << first.errors;
     ShutDown();
-    ASSERT_GT(KeptLinesFor(kept, done), played.carts.size()) << first.errors;
 
+    fs::remove(rec);
     fs::remove(done);
+    LogBreak next;
     {
         const ReadOnlyFolder readOnly(windows);
-        Start();
+        Start(first, "offscreen", settings("North.INI"));
         ASSERT_NE(Ready(first), 0) << first.errors;
-        EXPECT_TRUE(Told(first, "Cannot keep lines in " + kept + " (" + readOnly.Cause() +
-                                    "): the lines it holds are read"))
+        EXPECT_TRUE(Told(first, "Cannot keep lines in " + windows + "/NORTH.KEPT (" +
+                                    readOnly.Cause() + "): the lines it holds wait there"))
             << first.errors;
-        const LogBreak next = NextBreakPlays(first);
+        next = NextBreakPlays(first);
         ShutDown();
-        EXPECT_EQ(LinesOf(Reconciliation(), next.reference).lines.size(), next.carts.size());
     }
-    EachOnce(first, Reconciliation(), played);
+    const std::string collected = TestSupport::ReadBytes(rec);
+    TestSupport::WriteBytes(rec, "");
+    Start(first, "offscreen", settings(north));
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    ASSERT_TRUE(PumpUntil([&] { return PlayedOf(first, played) == played.carts.size(); }, kStartMs))
+        << first.errors;
+    ShutDown();
+    // The kept lines went in after the next break's, which did not wait for them.
+    const std::string all = collected + Reconciliation();
+    for (const LogBreak& b : {played, next})
+        EXPECT_EQ(LinesOf(all, b.reference).lines.size(), b.carts.size()) << all;
     EXPECT_EQ(ErrorText().find("[Code:ADT4]"), std::string::npos) << ErrorText();
-    EXPECT_EQ(PlayedOf(first, played), played.carts.size()) << DoneText();
     EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
                                                        ClockText(played.times.front()) +
                                                        "\tplayed\t"),

@@ -58,6 +58,11 @@ TEST(MessageBox, HeadlessAnswersWithDefaultAndTellsObserver) {
     SetMsgBoxObserver({});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].answer, vbIgnore);
+    // A box raised again and again is kept a bounded number of times, the latest last.
+    for (int n = 0; n < 3000; ++n)
+        MsgBox("Again " + std::to_string(n));
+    EXPECT_LE(ShownBoxes().size(), kMostShownBoxes);
+    EXPECT_EQ(ShownBoxes().back().prompt, "Again 2999");
     ClearShownBoxes();
 }
 

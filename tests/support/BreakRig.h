@@ -55,11 +55,13 @@ struct Advert {
     int16_t level = 0; // the value of every sample
 };
 
-// One advert as it came out of the capture device: device frames [first, end).
+// One advert as it came out of the capture device: device frames [first, end), and the sample
+// value it held (its version).
 struct Sound {
     int32_t cart = 0;
     int64_t first = 0;
     int64_t end = 0;
+    int16_t level = 0;
 };
 
 // Where an advert should have begun by the segue rule and where it did, in device frames.
@@ -149,7 +151,14 @@ public:
         rec.TotalLength = rec.PlayLength = rec.AudioEnd = advert.length;
         rec.Extro = advert.extro;
         adverts_[advert.cart] = advert;
+        levels_[advert.level] = advert.cart;
         return Vantor_Cart_Routines::WriteCart(rec, advert.cart, true, false) == 0;
+    }
+    // The audio of another version of the cart, as long, holding level throughout.
+    std::string VersionBytes(int32_t cart, int16_t level) {
+        levels_[level] = cart;
+        const size_t frames = static_cast<size_t>(std::lround(adverts_.at(cart).length * kRate));
+        return WavFixtures::PcmWav(2, kRate, std::vector<int16_t>(frames * 2, level));
     }
     std::string AudioFile(int32_t cart) const {
         return Vantor_Cart_Routines::GetCartAudioFileName(cart, true, false);
@@ -354,8 +363,9 @@ private:
                 int32_t cart = CartOfLevel(stream.samples[index]);
                 if (cart == 0) continue;
                 int64_t frame = static_cast<int64_t>(run.startFrame + f);
-                if (out.size() == firstOfStream || out.back().cart != cart)
-                    out.push_back({cart, frame, frame});
+                const int16_t level = stream.samples[index];
+                if (out.size() == firstOfStream || out.back().level != level)
+                    out.push_back({cart, frame, frame, level});
                 out.back().end = frame + 1;
             }
             seen += run.frames;
@@ -363,10 +373,8 @@ private:
     }
 
     int32_t CartOfLevel(int16_t level) const {
-        if (level == 0) return 0;
-        for (const auto& [cart, advert] : adverts_)
-            if (advert.level == level) return cart;
-        return 0;
+        const auto at = levels_.find(level);
+        return level == 0 || at == levels_.end() ? 0 : at->second;
     }
 
     static std::vector<std::string> Lines(const std::string& text) {
@@ -386,6 +394,7 @@ private:
     std::unique_ptr<SplitEngine> engine_;
     std::unique_ptr<CartPlayers::SplitNoticeListener> listener_;
     std::map<int32_t, Advert> adverts_;
+    std::map<int16_t, int32_t> levels_; // the cart each sample value is a version of
     int64_t playFrame_ = 0;
     uint64_t elapsedMs_ = 0;
 };

@@ -4,7 +4,7 @@
 // CONTROL_FILE holds one line, read again whenever the file changes (replace it by rename):
 //   ok | hang | slow MS | fail ERRNO | gone | readfail BYTE [ERRNO] | readfailonce BYTE
 //   | shortread BYTE | newinode | fixedctime | refuseopen ERRNO | syncfail ERRNO | synchang
-//   | enospc ROOM
+//   | enospc ROOM | hardhang | hardsynchang
 // optionally followed by a file name glob (case-insensitive) that limits the fault to the files
 // and folders of matching names. CONTROL_FILE.stats counts the operations seen, one "kind count"
 // line each, and "busy N", those under way. enospc is a full disk: the files it covers take
@@ -13,6 +13,8 @@
 // share that comes back between a read and the next does; later reads work. shortread ends every
 // read at BYTE without an error, as a share that gives up part way does, while the file's size
 // stays the whole. fixedctime shows one change time for every file, as a share that keeps none.
+// hardhang and hardsynchang hang as hang and synchang do, past an interrupt too (a kill), as a
+// hard-mounted share does: the caller cannot end until the share answers.
 // Nothing is cached by the kernel: every call reaches the share.
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
@@ -62,8 +64,9 @@ enum class Mode {
 
 struct Fault {
     Mode mode = Mode::Ok;
-    long value = 0;  // MS, BYTE, ERRNO or ROOM
-    int error = EIO; // readfail's errno
+    long value = 0;    // MS, BYTE, ERRNO or ROOM
+    int error = EIO;   // readfail's errno
+    bool deaf = false; // waits past an interrupt
     std::string glob;
     bool Covers(const std::string& name) const {
         return glob.empty() || ::fnmatch(glob.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
@@ -140,8 +143,12 @@ Fault Parse(const std::string& line) {
                                                   {"syncfail", Mode::SyncFail},
                                                   {"synchang", Mode::SyncHang},
                                                   {"enospc", Mode::NoSpace}};
+    fault.deaf = word.rfind("hard", 0) == 0;
+    if (fault.deaf) word.erase(0, 4);
     for (const auto& [name, mode] : modes)
         if (word == name) fault.mode = mode;
+    if (fault.deaf && fault.mode != Mode::Hang && fault.mode != Mode::SyncHang)
+        fault.mode = Mode::Ok;
     const bool takesValue = fault.mode == Mode::Slow || fault.mode == Mode::Fail ||
                             fault.mode == Mode::ReadFail || fault.mode == Mode::ReadFailOnce ||
                             fault.mode == Mode::ShortRead || fault.mode == Mode::RefuseOpen ||
@@ -156,7 +163,7 @@ Fault Parse(const std::string& line) {
         in >> rest;
     }
     fault.glob = rest;
-    if (fault.mode == Mode::Ok && word != "ok")
+    if (fault.mode == Mode::Ok && (word != "ok" || fault.deaf))
         std::fprintf(stderr, "faultyshare: bad control line\n");
     return fault;
 }
@@ -187,8 +194,10 @@ Fault Current() {
     return current;
 }
 
-bool Ended() {
-    return fuse_interrupted() || fuse_session_exited(fuse_get_session(fuse_get_context()->fuse));
+// The call is given up: interrupted (unless the fault is deaf to that), or the share unmounted.
+bool Ended(const Fault& fault) {
+    return (fuse_interrupted() && !fault.deaf) ||
+           fuse_session_exited(fuse_get_session(fuse_get_context()->fuse));
 }
 
 // Waits as the fault says for an operation of kind on the file or folder named name, then
@@ -224,7 +233,7 @@ int Gate(Kind kind, const std::string& name) {
             break;
         }
         if (!wait) return 0;
-        if (Ended()) return -EINTR;
+        if (Ended(fault)) return -EINTR;
         const timespec step{0, 10'000'000};
         ::nanosleep(&step, nullptr);
     }
