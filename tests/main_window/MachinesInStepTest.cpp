@@ -642,7 +642,7 @@ void Station::Schedule() {
         });
     }
     // A log re-sent during the day (not the night a machine moves on from it): a break to come
-    // (not aired early) moved, dropped or added on one machine.
+    // (not cued or aired early) moved, dropped or added on one machine.
     if (Chance(0.3) && until_ < 86400) {
         const int who = Pick(0, kMachines - 1);
         const double at = Random(from_ + 35, last);
@@ -651,7 +651,8 @@ void Station::Schedule() {
             const int32_t day = kDay + static_cast<int32_t>(std::floor((now_ + 60) / 86400));
             std::vector<StationBreak>& log = m.log;
             const auto later = std::find_if(log.begin(), log.end(), [&](const StationBreak& b) {
-                return b.at > now_ + 90 && b.Day() == day && m.AiredAt(b) < 0;
+                return b.at > now_ + 90 && b.Day() == day && m.AiredAt(b) < 0 &&
+                       (m.cued.empty() || m.cued.back().second.at != b.at);
             });
             if (later == log.end() || !m.delivered.count(day)) return;
             // Moved or added where no other break is.
@@ -984,15 +985,15 @@ std::string Station::CheckSlave(Machine& slave) {
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const Said& s) {
             return b.SaidAt(s.breakAt) && s.code != "ADN4";
         });
-        // By its clock: on its second, late by its start's rule (said), or, not hearing its
-        // master, late only as its own break or a cart group ran at its time, or its log went in
-        // after it.
+        // By its clock: on its second, late by its start's rule (said), or, not hearing the
+        // top master (its join's words not come yet), late only as its own break or a cart group
+        // ran at its time, or its log went in after it.
         const double due = b.at - slave.offset;
         const auto taken = slave.takenAt.find(b.Day());
         const bool ownSecond =
             slave.autoPlay &&
             (std::abs(aired - due) < 1.5 || (line != lines.end() && line->code == "ADT4") ||
-             (!Heard(slave.index, aired) &&
+             (!ChainHeard(slave.index, 0, aired - latency_[slave.index] - kStep) &&
               (Machine::Within(slave.running, due, aired - 0.5) ||
                Machine::Within(slave.carts, due, aired - 0.5) ||
                (taken != slave.takenAt.end() && taken->second > due - 1 &&
