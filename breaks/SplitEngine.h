@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -100,35 +101,53 @@ public:
     // cue's when it names a later break, else the one after the running one, in the next day's
     // log after the day's last; time -1 when there is none.
     std::pair<int32_t, float> NextBreakToPlay();
-    // "AD_CUE day time" of NextBreakToPlay; empty when there is none.
+    // "AD_CUE day time" of the break this machine's slaves follow: its master's named break
+    // while it follows one (whether or not its own log has it), else NextBreakToPlay; empty
+    // when there is none.
     std::string NextBreakCueWord();
-    // What a slave that joins now is told: "AD_CUE day time" of the break this split plays
-    // next, or, when the break running started at most withinSeconds ago (the time a slave
-    // takes to call back), that break's cue and "AD_PLAY". Empty when nothing is cued.
+    // What a slave that joins now is told: that break's cue, with "AD_PLAY" when it started
+    // (here, or at the master followed) at most withinSeconds ago (the time a slave takes to
+    // call back); "AD_CUE day time ONAIR" when it started before. Empty when nothing is cued.
     std::vector<std::string> WordsForNewSlave(double withinSeconds);
 
-    // The words of this machine's master. A slave plays its master's break: the break the
-    // master's last "AD_CUE" named, moved on by each "AD_PLAY" or "AD_DUMP" heard once that
-    // break has ended on the master (by its length here).
-    // "AD_CUE" from the master: its break, cued (held while a break runs). A time without a
+    // The words of this machine's master. A slave plays its master's break: the master names
+    // each break it cues with its day ("AD_CUE day time CUED"), and the slave's break of it is
+    // the break of its own log on that day within kSameBreakSeconds of that time, or none.
+    // Another cue is a time to cue from (the playout system's, relayed; an older master's,
+    // whose break is followed by guessing its end from the length of this machine's copy).
+    // "AD_CUE" from the master: its break, cued (held while a break runs); a time without a
     // day is on the master's day (the day of the break it last named; until it named one, the
     // loaded log's). Heard before that day's log is in, the cue is kept until it is, with the
-    // master's later words. A break played, dumped or passed over here is not cued. Joining
-    // (the first word of a link made again): the breaks before the master's that passed here
-    // unplayed are said (ADN2).
-    void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining);
+    // master's later words. A break played, dumped or passed over here is not cued. Without a
+    // break of the master's, this machine's own next break stays cued. The breaks of this
+    // machine's log the cue moves it past unplayed are said (ADN2), each once, with why: the
+    // master passed, dumped or played it (while a break or a cart group held this machine),
+    // cued none at its time, or (Joining, the first word of a link made again) it was due
+    // before this machine joined.
+    // How the master's "AD_CUE" names a time: a time to cue from (the playout system's, an
+    // older master's); its break ("AD_CUE day time CUED"); its break on its air as this machine
+    // joins ("... ONAIR"), too late to join: this machine's break of it is passed too, and
+    // "AD_PLAY" heard while it is on air is not taken.
+    enum class Naming { From, Named, OnAir };
+    void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
+                       Naming naming = Naming::Named);
     // The day a word of the master names: LogDate, else the master's day.
     int32_t MastersDay(std::optional<int32_t> LogDate) const;
     // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue;
-    // heard while the master's break is on air, which the master does not take; the master's
-    // break played, dumped or passed over here: never played again; another break on air here:
-    // followed as it ends); false when the cued break, the master's once cued, is to be played.
-    // Joining: the master's break was on air as this machine joined: played late, said (ADN3).
-    bool PlayFromMaster(bool Joining);
-    // "AD_DUMP" from the master: false when its break was played, dumped or passed over here,
-    // or another break is on air here: not taken. Else the master's break is cued, to be
-    // dumped.
+    // heard again during the master's break, which the master does not take; the master's break
+    // not in this log (said once, ADN4), or played, dumped or passed over here: never played
+    // again; another break on air here: followed as it ends); false when the cued break, the
+    // master's once cued, is to be played. Joined: the master's break was on air as this
+    // machine (or its master, Above) joined: played late, said (ADN3).
+    enum class Joined { No, Here, Above };
+    bool PlayFromMaster(Joined joined);
+    // "AD_DUMP" from the master: false when its break is not in this log, was played, dumped
+    // or passed over here, or another break is on air here: not taken. Else the master's break
+    // is cued, to be dumped.
     bool DumpFromMaster();
+    // The link to the master is lost: its words no longer come, and this machine's slaves
+    // follow its own cue until the master is heard again.
+    void MasterLinkLost();
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
@@ -353,6 +372,8 @@ private:
         std::string from;        // the slave that sent it; empty for the master
         bool openDay = false;    // "AD_OPENDAY" of date
         bool fromMaster = false; // this machine's master's cue
+        bool named = false;      // the master's, with its day: its break
+        bool onAir = false;      // the master's break named on its air as this machine joined
     };
     // The break (day, time) the cue names after the break at (EndedDate, EndedTime); time -1
     // when it names none after that break.
@@ -363,8 +384,9 @@ private:
     // counts the breaks it passed from there): on the day it started, where the start first
     // cued from; all of a later day; none of an earlier one.
     float StartedFrom(int32_t LogDate) const;
-    // "AD_CUE day time".
-    static std::string CueWord(int32_t LogDate, float Time);
+    // "AD_CUE day time CUED": the break this machine cued (or follows), as it names it (Mark
+    // "ONAIR": on air as a slave joins).
+    static std::string CueWord(int32_t LogDate, float Time, const char* Mark = "CUED");
     // The break at Time of the day's log is the one cued.
     bool IsCued(int32_t LogDate, float Time) const;
     // The break after the day's break at Time (in the next day's log after the day's last);
@@ -395,13 +417,16 @@ private:
     static constexpr const char* kStoppedDuringBreak = "the program stopped during the break";
     // The breaks the start passes and plays late, told once the day's log is at hand; the
     // program last running at last (date serial), below 0 when never. None is played late
-    // when a master's kept cue decides what plays (playsLate false).
+    // (nor a slave's passed said: they are its taking's) when a master's kept cue decides what
+    // plays (playsLate false).
     void TellBreaksAtStart(double last, bool playsLate = true);
     // The start's breaks are told once the start's day's log is at hand, whatever path opened a
     // log.
     void TellStartOnceLogIsIn();
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
+    // The count of those said once.
+    static void SayPassedAtStart(size_t breaks, double last);
     // The breaks of the day that the start plays late, within the late-dump limit (first: a
     // first start).
     size_t TellBreaksPlayedLate(int32_t day, bool first);
@@ -466,10 +491,18 @@ private:
     // The seconds an advert takes of its break: to its segue point when the players overlap.
     float PlayLength(const AdvertEntry& advert);
     bool AutomaticPlay();
+    // A play asked for and not started yet is tried again: started after a cart group held it,
+    // a slave that joined meanwhile hears "AD_PLAY".
+    void StartAskedPlay();
+    // The play asked for waits for a cart group, its slaves not told (the clock's play, or a
+    // slave joined meanwhile): they hear it start.
+    bool slavesHearStart_ = false;
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
     void StartCuedBreak();
     void TraceWait(const std::string& text);
+    // A cart group on air holds a break's start (unless breaks may play over cart groups).
+    bool CartGroupHolds();
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
     // The future-log check's status; a source log told as not settling is shown over it.
@@ -601,14 +634,73 @@ private:
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
     HeldCue heldCue_; // held while the break runs
-    // The master's break as its words name it: its day and time, and the moment (as an
-    // instant on this machine's clock) its "AD_PLAY" was heard.
+    // The master's break as its words name it: its day and time, the moment (as an instant on
+    // this machine's clock) its "AD_PLAY" was heard, and whether its "AD_DUMP" was.
     struct MastersBreak {
         int32_t date = 0;
         float time = -1.0f; // -1: none named
         std::optional<double> playedAt;
+        bool dumped = false;
+        bool logNotIn = false;   // its "AD_PLAY" came before its day's log was in here
+        bool beforeJoin = false; // on the master's air already as this machine joined
     };
     MastersBreak mastersBreak_;
+    // The master names each break it cues with its day (heard since its link was made), and
+    // this machine follows those breaks.
+    bool masterNames_ = false;
+    bool Following() const { return masterNames_ && mastersBreak_.time >= 0; }
+    // The master's breaks named before the one it names now, the latest last.
+    std::deque<MastersBreak> mastersPast_;
+    static constexpr size_t kMastersPastKept = 32;
+    // A master's break and one of this machine's log are the same break when their times on
+    // the same day are at most this far apart (logs of one station's splits carry each break
+    // at its time, to the second; a few seconds more keeps a rounded time the same break).
+    static constexpr float kSameBreakSeconds = 5.0f;
+    static constexpr float kNoLog = -2.0f;
+    // This machine's break of the master's break at Time of the day's log: the nearest within
+    // kSameBreakSeconds, -1 when none, kNoLog without the day's log.
+    float OwnBreakAt(int32_t LogDate, float Time);
+    // The first break at or after Time of the day's log (the next day's after its last) not
+    // played, dumped or said passed here; time -1 when none.
+    std::pair<int32_t, float> OwnBreakFrom(int32_t LogDate, float Time);
+    // The cued break is the one its slaves heard named: its own of the master's it follows
+    // (or it follows none).
+    bool CuedIsNamed();
+    // ... and one its clock may play: not on the master's air already.
+    bool CuedIsMastersBreak();
+    // What was heard of the master's break within kSameBreakSeconds of the day's Time, each
+    // time it was named (this one or before): time -1 when the master named none there.
+    MastersBreak HeardOf(int32_t LogDate, float Time) const;
+    // A new break of the master's: the one before is kept with what was heard of it.
+    void NoteMastersBreak(int32_t LogDate, float Time, bool Joining);
+    // Why a break of this machine's is passed as it follows its master.
+    enum class Passing { Followed, Joined, LogIn };
+    // This machine goes to its break of the master's break at Time (Named: that break, as the
+    // master named it; else the first of its own at or after the time), or without one to its
+    // own next break; the breaks it passes on the way are said (ADN2), each with why. Without
+    // the day's log the cue is kept until it is in.
+    // PastIt: its own break of the master's is passed too, the one after it cued.
+    void FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
+                      bool PastIt = false);
+    // A slave that follows its master's named break goes to it again, after its own clock,
+    // a log going in or the day opening moved its cue; the breaks it moves past are said.
+    void FollowMastersBreak();
+    // A cue that found the break cued before (a cue was): the slaves hear it named again.
+    void NameCueAgain(std::pair<int32_t, int32_t> before);
+    // A cue of the master's (Named: with its day) on the day, held while a break runs.
+    void MastersCue(int32_t LogDate, float Time, bool Named, bool Joining, bool OnAir = false);
+    // The words of an older master: its "AD_PLAY" or "AD_DUMP" heard at the instant is of the
+    // break after the one it named once that has ended there by its length here.
+    MastersBreak OlderMastersBreak(bool play, double at);
+    // The master's break, played there, is not in this log: said once (ADN4).
+    void SayNotInLog(const MastersBreak& master);
+    // So for each master's break of the days From to To played there (this one or before), its
+    // day's log in; each looked for once (lookedFor_, day and time).
+    void SayPlayedNotInLog(int32_t From, int32_t To);
+    std::set<std::pair<int32_t, int32_t>> lookedFor_;
+    std::set<std::pair<int32_t, int32_t>> saidNotInLog_; // the master's breaks said (day, time)
+    // The break (day, whole seconds) whose start a cart group held after a play was asked.
+    std::pair<int32_t, int32_t> cartsHeld_{0, -1};
     double masterOnAirUntil_ = 0; // the instant the master's break on air ends, by its length here
     // The master's break once it has ended on the master at the instant: the break after it.
     // Needs its day's log; as it was without one.
@@ -627,27 +719,40 @@ private:
         float time = -1.0f; // -1: none kept
         std::vector<std::pair<double, bool>> words;
         bool fromMaster = false;
+        bool named = false;  // the master's break, as it named it
+        bool pastIt = false; // on the master's air as this machine joined
     };
     KeptCue keptCue_;
     // Keeps a cue until its day's log is in (a cue of the kept break keeps its words).
-    void KeepCue(int32_t LogDate, float Time, bool fromMaster);
+    void KeepCue(int32_t LogDate, float Time, bool fromMaster, bool named = false);
     // "AD_PLAY" (play) or "AD_DUMP" kept with a kept cue; false when none is kept.
     bool KeepWordWithKeptCue(bool play);
     // A kept cue whose day's log is in is taken: a day other than the loaded one's is opened.
     void RetryKeptCue();
-    // The kept cue is dropped for another: a break the master played before its log was in
-    // here is passed over, said (ADN2).
+    // The kept cue is dropped for another (a break the master played before its log was in
+    // here is said as the log goes in).
     void DropKeptCue();
-    // The kept cue is carried out now its log is in: the master's break as its words moved it
-    // on, played late when it is still on the master's air, the breaks passed before it said;
-    // false when none is, or it cues nothing. Every path that opens a log or a day asks it.
+    // The kept cue is carried out now its log is in: the master's break (an older master's as
+    // its words moved it on), played late when it is still on the master's air, the breaks
+    // passed before it said; false when none is, or it cues nothing. Every path that opens a
+    // log or a day asks it.
     bool TakeKeptCue();
-    // The breaks from the break at From (day, time) to before To (the master's, which it has
-    // gone on to) whose time has passed, not played, dumped or told here, are passed over, each
-    // said (ADN2) because of why; the count said once. One still to come may yet be cued,
-    // unless the master played it (played).
+    // The breaks from the break at From (day, time) to before To (day, time) not played, dumped
+    // or told here are passed over, each said (ADN2) with why (by passing, when its log went
+    // in and what the master did with it); the count said once. Those whose time has not come
+    // are left to be cued, unless AllToCome.
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                           const std::string& why, bool played = false);
+                           Passing passing, bool AllToCome = true);
+    // The cued break passed over so (ADN2), the next one cued.
+    void PassCuedBreak(Passing passing);
+    // When each day's log first went in here, or was read as delivered (an instant), by day.
+    std::map<int32_t, double> logTakenAt_;
+    // Where the breaks this machine may not have heard its master play begin, as it joins or
+    // its log of the day comes in: where the program started on its first day, or the start of
+    // that day (it ran the day before) or that day's first break recorded here when earlier.
+    std::pair<int32_t, float> UnheardFrom(int32_t LogDate);
+    // Why the day's break at Time is passed over as this machine follows its master.
+    std::string WhyPassed(int32_t LogDate, float Time, Passing passing) const;
     // A break of this machine's has ended: the master's break, cued here and started by the
     // master meanwhile, is played late while on the master's air (ADN3), else passed over
     // (ADN2) and the next one cued.
@@ -658,6 +763,9 @@ private:
     bool clockWords_ = false; // a ClockWords scope lives
     // The start's breaks wait for the day's log to be told: when the program last ran.
     std::optional<double> startToTell_;
+    // The day before the start's, its log not in at the start: when the program last ran.
+    std::optional<double> dayBeforeToTell_;
+    bool firstStart_ = false; // nothing was recorded the day before or on the day it started
     // The start's day and where its clock first cued from.
     std::pair<int32_t, float> startCue_{0, 0.0f};
     double startInstant_ = 0;                  // the instant the program started

@@ -43,6 +43,7 @@ void SplitEngine::TellWhatWasLostWhileDown() {
                                       " adverts of breaks cut short when the program stopped did "
                                       "not play whole: each is in the error file");
     startToTell_ = last;
+    firstStart_ = last < 0;
     startCue_ = {today, ClockCueFrom(today)};
     startInstant_ = Platform::Clock::NowInstant();
     // A log not in yet is told as the clock first cues it.
@@ -52,6 +53,11 @@ void SplitEngine::TellWhatWasLostWhileDown() {
 void SplitEngine::TellStartOnceLogIsIn() {
     if (startToTell_ && LogOpen() && !DayLogBreaks(startCue_.first).empty())
         TellBreaksAtStart(*startToTell_, keptCue_.time < 0);
+    // The day before's, its log in after the start's day's.
+    if (dayBeforeToTell_ && !DayLogBreaks(startCue_.first - 1).empty()) {
+        const double last = *std::exchange(dayBeforeToTell_, std::nullopt);
+        SayPassedAtStart(TellBreaksPassedWhileDown(startCue_.first - 1, last), last);
+    }
 }
 
 void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
@@ -59,14 +65,28 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     // The start's day and the day before, as they were at the start, however late the log.
     const int32_t today = startCue_.first > 0 ? startCue_.first : Platform::Clock::Today();
     size_t breaks = 0;
-    for (const int32_t day : {today - 1, today})
-        breaks += TellBreaksPassedWhileDown(day, last);
+    if (DayLogBreaks(today - 1).empty())
+        dayBeforeToTell_ = last;
+    else
+        breaks += TellBreaksPassedWhileDown(today - 1, last);
+    breaks += TellBreaksPassedWhileDown(today, last);
     const size_t late = playsLate ? TellBreaksPlayedLate(today, last < 0) : 0;
-    // A slave whose log came in after the start says the breaks it passed since.
-    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty())
-        PassBreaksBetween({today, StartedFrom(today)},
-                          {Platform::Clock::Today(), ClockCueFrom(Platform::Clock::Today())},
-                          "its log came in after its time");
+    // A slave whose log came in after the start says the breaks of that day it passed since,
+    // not its master's (its taking's, when a cue of the master's kept for the log decides).
+    std::pair<int32_t, float> to{today, ClockCueFrom(today)};
+    if (Following())
+        to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
+    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty() && playsLate)
+        PassBreaksBetween({today, StartedFrom(today)}, to, Passing::LogIn, false);
+    SayPassedAtStart(breaks, last);
+    if (late > 0)
+        GeneralFunctions::TellProblem(std::to_string(late) + " advert breaks whose time passed " +
+                                      StartedAfter(last < 0) +
+                                      " are played late, within the late limit: each is in the "
+                                      "error file");
+}
+
+void SplitEngine::SayPassedAtStart(size_t breaks, double last) {
     if (breaks > 0)
         GeneralFunctions::TellProblem(
             std::to_string(breaks) +
@@ -74,11 +94,6 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
                         "more than the late limit before it: each is in the error file"
                       : " advert breaks were passed over because their time passed while the "
                         "program was stopped: each is in the error file"));
-    if (late > 0)
-        GeneralFunctions::TellProblem(std::to_string(late) + " advert breaks whose time passed " +
-                                      StartedAfter(last < 0) +
-                                      " are played late, within the late limit: each is in the "
-                                      "error file");
 }
 
 size_t SplitEngine::TellBreaksPlayedLate(int32_t day, bool first) {
@@ -185,10 +200,19 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     const bool first = last < 0;
     if (first && drop <= 0) return 0;
     // A first start's: the late limit before the start's own limit.
-    const double after = first ? (startCue_.first > 0 ? TimeOfDayAt(day, startInstant_ - 2 * drop)
-                                                      : TimeOfDayLateBy(day, 2 * drop))
-                               : (last - day) * 86400.0 - drop;
+    double after = first ? (startCue_.first > 0 ? TimeOfDayAt(day, startInstant_ - 2 * drop)
+                                                : TimeOfDayLateBy(day, 2 * drop))
+                         : (last - day) * 86400.0 - drop;
     const BreaksDone::LogBreaks log = DayLogBreaks(day);
+    // With no limit a break cued when the program stopped waited for its play, however old:
+    // from the last break done.
+    if (!first && drop <= 0) {
+        double done = -1.0;
+        for (const BreaksDone::LogBreak& b : log)
+            if (BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
+                done = b.time;
+        after = std::min(after, done);
+    }
     // Passed while it was stopped: up to where the start's clock cued from.
     const float cueFrom = std::min(ClockCueFrom(day), StartedFrom(day));
     size_t told = 0;

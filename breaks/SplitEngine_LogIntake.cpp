@@ -105,6 +105,7 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     Trace("CopyNewLogFile:SourceFileName:" + intake.source);
     Trace("Source file length:" + std::to_string(look.text->size()));
     if (!StoreCopy(intake, look)) return false;
+    if (look.workingSize <= 0) logTakenAt_.emplace(intake.date, Platform::Clock::NowInstant());
     SourceTaken(look.source);
     if (intake.skipReCue) return true;
     if (!current) {
@@ -291,7 +292,7 @@ void SplitEngine::SayLogTrouble(const std::string& line) {
 
 void SplitEngine::CueAfterLoad(const std::optional<CuedBreak>& named) {
     ClockWords intake(*this);
-    if (named && KeepCue(*named)) return;
+    if (named && KeepCue(*named)) return FollowMastersBreak();
     // Else the log's times decide what is cued: a break it moved is found where it now is,
     // one it added before the clock's cue is cued.
     ZEL_Common::SplitRecord& split = Split();

@@ -24,8 +24,8 @@ std::string BreakName(int32_t day, float time) {
 
 } // namespace
 
-std::string SplitEngine::CueWord(int32_t LogDate, float Time) {
-    return "AD_CUE " + std::to_string(LogDate) + " " + LogSupport::SingleText(Time);
+std::string SplitEngine::CueWord(int32_t LogDate, float Time, const char* Mark) {
+    return "AD_CUE " + std::to_string(LogDate) + " " + LogSupport::SingleText(Time) + " " + Mark;
 }
 
 bool SplitEngine::IsCued(int32_t LogDate, float Time) const {
@@ -57,16 +57,32 @@ std::pair<int32_t, float> SplitEngine::NextBreakToPlay() {
 }
 
 std::string SplitEngine::NextBreakCueWord() {
+    // The master's break passes down the chain as it named it: each machine finds its own.
+    if (Following()) return CueWord(mastersBreak_.date, mastersBreak_.time);
     const auto [date, time] = NextBreakToPlay();
     return time < 0 ? "" : CueWord(date, time);
 }
 
 std::vector<std::string> SplitEngine::WordsForNewSlave(double withinSeconds) {
     const ZEL_Common::SplitRecord& split = Split();
-    // A slave that calls back as a break starts plays it, late by no more than its call.
-    if (Breaks::State().BreakRunning && split.CuedBreakTime >= 0 &&
-        Platform::Clock::NowInstant() - breakStartedAt_ <= withinSeconds)
-        return {CueWord(split.CuedBreakDate, split.CuedBreakTime), "AD_PLAY"};
+    const double now = Platform::Clock::NowInstant();
+    // A slave that calls back as a break starts plays it, late by no more than its call; one
+    // that calls later hears it named on air.
+    const auto onAir = [&](int32_t date, float time, double since) {
+        return now - since <= withinSeconds
+                   ? std::vector<std::string>{CueWord(date, time), "AD_PLAY"}
+                   : std::vector<std::string>{CueWord(date, time, "ONAIR")};
+    };
+    if (Following())
+        return mastersBreak_.playedAt
+                   ? onAir(mastersBreak_.date, mastersBreak_.time, *mastersBreak_.playedAt)
+                   : std::vector<std::string>{NextBreakCueWord()};
+    if (Breaks::State().BreakRunning && split.CuedBreakTime >= 0)
+        return onAir(split.CuedBreakDate, split.CuedBreakTime, breakStartedAt_);
+    // Asked to play and held by a cart group: the slave hears it start.
+    slavesHearStart_ =
+        slavesHearStart_ ||
+        playAsked_ == std::pair<int32_t, int32_t>{split.CuedBreakDate, split.CuedBreakPos};
     const std::string cue = NextBreakCueWord();
     if (cue.empty()) return {};
     return {cue};
@@ -107,6 +123,8 @@ void SplitEngine::OpenDay(int32_t LogDate) {
         return;
     }
     openDayWanted_ = 0;
+    const ZEL_Common::SplitRecord& split = Split();
+    const std::pair<int32_t, int32_t> before{split.CuedBreakDate, split.CuedBreakPos};
     // The breaks before the program started are the start's, said once as it says them.
     TellStartOnceLogIsIn();
     int32_t position = NextClockBreakFilePos(StartedFrom(LogDate));
@@ -115,6 +133,20 @@ void SplitEngine::OpenDay(int32_t LogDate) {
     if (position != 0) SetCurrentBreakPos(position, false, true, false);
     cueNamed_ = false;
     TakeKeptCue();
+    // A slave plays its master's break: the one its master names as it opens the day.
+    if (Following()) return FollowMastersBreak();
+    NameCueAgain(before);
+}
+
+void SplitEngine::FollowMastersBreak() {
+    if (Following()) FollowMaster(mastersBreak_.date, mastersBreak_.time, true, Passing::Followed);
+}
+
+void SplitEngine::NameCueAgain(std::pair<int32_t, int32_t> before) {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (!sender_ || before != std::pair<int32_t, int32_t>{split.CuedBreakDate, split.CuedBreakPos})
+        return;
+    if (const std::string cue = NextBreakCueWord(); !cue.empty()) sender_->SendMessageToSlaves(cue);
 }
 
 bool SplitEngine::RefuseSlavesCue(std::optional<int32_t> LogDate, float Time,
@@ -157,7 +189,9 @@ void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     // Without a day, and no log loaded, the cue names a time of the clock's day.
     const int32_t date =
         LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
+    const std::pair<int32_t, int32_t> before{split.CuedBreakDate, split.CuedBreakPos};
     SetCurrentAdBreakTime(date, Time, false, true);
+    NameCueAgain(before);
     if (LogOpen() && split.LoadedLogDate == date) {
         DropKeptCue();
         return;
@@ -165,12 +199,13 @@ void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     KeepCue(date, Time, false);
 }
 
-void SplitEngine::KeepCue(int32_t LogDate, float Time, bool fromMaster) {
+void SplitEngine::KeepCue(int32_t LogDate, float Time, bool fromMaster, bool named) {
     if (keptCue_.date != LogDate || keptCue_.time != Time) {
         DropKeptCue();
         keptCue_ = {LogDate, Time, {}, false};
     }
     keptCue_.fromMaster = fromMaster;
+    keptCue_.named = named;
     Trace("AD_CUE:Kept until the log of " + VB::ShortDate(LogDate) +
           " is in:" + GeneralFunctions::FormatDuration(Time, 2));
 }
@@ -194,19 +229,9 @@ bool SplitEngine::KeepWordWithKeptCue(bool play) {
 }
 
 void SplitEngine::DropKeptCue() {
-    const KeptCue kept = std::exchange(keptCue_, KeptCue{});
-    const bool played =
-        std::any_of(kept.words.begin(), kept.words.end(),
-                    [](const std::pair<double, bool>& word) { return word.second; });
-    if (kept.time < 0 || !kept.fromMaster || !played ||
-        BreaksDone::IsRecorded(kSplit, kept.date, kept.time, {}, {}))
-        return;
-    // The master played it before its log was in here.
-    const std::string line = "[Code:ADN2] Passed over " + BreakName(kept.date, kept.time) +
-                             " because its log was not in when the master played it";
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    BreaksDone::MarkDone(kSplit, kept.date, kept.time, {}, "passed over");
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    // The master's breaks played before the log was in are said as it goes in, each as this
+    // machine's log has it.
+    keptCue_ = KeptCue{};
 }
 
 bool SplitEngine::KeepPlayWithKeptCue() {
@@ -220,45 +245,158 @@ int32_t SplitEngine::MastersDay(std::optional<int32_t> LogDate) const {
     return split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today();
 }
 
-void SplitEngine::CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining) {
-    const ZEL_Common::SplitRecord& split = Split();
-    const int32_t date = MastersDay(LogDate);
+float SplitEngine::OwnBreakAt(int32_t LogDate, float Time) {
+    return ReadDayLog(LogDate, kNoLog, [&](int16_t number) {
+        float nearest = -1.0f;
+        for (const BreaksDone::LogBreak& b : ReadLogBreaks(number)) {
+            const auto time = static_cast<float>(b.time);
+            if (std::abs(time - Time) <= kSameBreakSeconds &&
+                (nearest < 0 || std::abs(time - Time) < std::abs(nearest - Time)))
+                nearest = time;
+        }
+        return nearest;
+    });
+}
+
+std::pair<int32_t, float> SplitEngine::OwnBreakFrom(int32_t LogDate, float Time) {
+    std::pair<int32_t, float> at{LogDate, FirstBreakTimeFrom(LogDate, Time, false)};
+    if (at.second < 0) at = {LogDate + 1, FirstBreakTimeFrom(LogDate + 1, 0.0f, false)};
+    while (at.second >= 0 && DoneBreakAt(at.first, at.second, true) >= 0) {
+        const std::pair<int32_t, float> after = BreakAfter(at.first, at.second, false);
+        if (after.first > LogDate + 1) return {LogDate, -1.0f};
+        at = after;
+    }
+    return at;
+}
+
+bool SplitEngine::CuedIsNamed() {
+    return !Following() ||
+           IsCued(mastersBreak_.date, OwnBreakAt(mastersBreak_.date, mastersBreak_.time));
+}
+
+bool SplitEngine::CuedIsMastersBreak() {
+    // One the master started is played at its word, or late with its line, never by the clock.
+    return CuedIsNamed() && !(Following() && mastersBreak_.playedAt);
+}
+
+SplitEngine::MastersBreak SplitEngine::HeardOf(int32_t LogDate, float Time) const {
+    MastersBreak heard{LogDate, -1.0f, std::nullopt};
+    const auto take = [&](const MastersBreak& named) {
+        if (named.time < 0 || named.date != LogDate ||
+            std::abs(named.time - Time) > kSameBreakSeconds)
+            return;
+        heard.time = named.time;
+        heard.dumped = heard.dumped || named.dumped;
+        heard.logNotIn = heard.logNotIn || named.logNotIn;
+        // Its "AD_PLAY" heard first, else its naming on air as this machine joined.
+        if (named.playedAt && (!heard.playedAt || (heard.beforeJoin && !named.beforeJoin))) {
+            heard.playedAt = named.playedAt;
+            heard.beforeJoin = named.beforeJoin;
+        }
+    };
+    for (const MastersBreak& named : mastersPast_)
+        take(named);
+    take(mastersBreak_);
+    return heard;
+}
+
+void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
     // The same break named again keeps what was heard of it. Another, named as the master's
     // break on air ends, is the one it cued after it: that break has ended there.
-    if (mastersBreak_.date != date || std::lround(mastersBreak_.time) != std::lround(Time)) {
+    if (mastersBreak_.date != LogDate || std::lround(mastersBreak_.time) != std::lround(Time)) {
         if (Platform::Clock::NowInstant() > masterOnAirUntil_ - 1.0) masterOnAirUntil_ = 0;
-        mastersBreak_ = {date, Time, std::nullopt};
+        if (mastersBreak_.time >= 0) mastersPast_.push_back(mastersBreak_);
+        if (mastersPast_.size() > kMastersPastKept) mastersPast_.pop_front();
+        mastersBreak_ = {Time >= 0 ? LogDate : 0, Time, std::nullopt, false};
     }
     if (Joining) masterOnAirUntil_ = 0;
-    if (Breaks::State().BreakRunning) {
-        heldCue_ = {date, Time, "", false, true};
+}
+
+void SplitEngine::CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
+                                Naming naming) {
+    MastersCue(MastersDay(LogDate), Time, LogDate && naming != Naming::From, Joining,
+               LogDate && naming == Naming::OnAir);
+}
+
+void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joining, bool OnAir) {
+    // A cue that names the master's break: such a master names every break it cues. Another is
+    // a time to cue from: the playout system's, or an older master's break.
+    if (Named) masterNames_ = true;
+    // While its break is on air the master names no break: a cue then is the playout system's,
+    // which the master holds until it ends, and names where it goes after.
+    if (!Named && Following() && mastersBreak_.playedAt && !mastersBreak_.dumped) {
+        Trace("AD_CUE:Not followed: the master's break is on air");
         return;
     }
+    if (Named || !masterNames_) NoteMastersBreak(LogDate, Time, Joining);
+    // On the master's air as this machine joins: its own break of it is passed with those
+    // before, and "AD_PLAY" heard meanwhile is that break's.
+    if (OnAir && Named && !mastersBreak_.playedAt) {
+        mastersBreak_.playedAt = Platform::Clock::NowInstant();
+        mastersBreak_.beforeJoin = true;
+    }
+    if (Breaks::State().BreakRunning) {
+        heldCue_ = {LogDate, Time, "", false, true, Named, OnAir};
+        return;
+    }
+    FollowMaster(LogDate, Time, Named, Joining ? Passing::Joined : Passing::Followed, OnAir);
+    // An older master's break is this machine's copy of it.
+    const ZEL_Common::SplitRecord& split = Split();
+    if (!masterNames_ && split.CuedBreakDate == LogDate) mastersBreak_.time = split.CuedBreakTime;
+}
+
+void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
+                               bool PastIt) {
+    const ZEL_Common::SplitRecord& split = Split();
+    // The playout system's time may fall a little after the break it means.
+    const auto ownBreak = [&] {
+        return Named ? OwnBreakAt(LogDate, Time)
+                     : FirstBreakTimeFrom(LogDate, masterNames_ ? Time - kSameBreakSeconds : Time,
+                                          false);
+    };
+    // The breaks before the one it goes to that it moves past unplayed are said: its cued
+    // break, one a re-sent log added, those it may not have heard its master play.
+    const auto passTo = [&](std::pair<int32_t, float> to) {
+        std::pair<int32_t, float> from = UnheardFrom(LogDate);
+        if (split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
+            from = std::min(from, {split.CuedBreakDate, split.CuedBreakTime});
+        PassBreaksBetween(from, to, passing, Named || passing == Passing::Followed);
+        // The master's breaks played there that those days' logs have not.
+        if (Named) SayPlayedNotInLog(from.first, to.first);
+    };
     // A break played, dumped or passed over here is never cued again by the master's word
     // (this machine's clock went first, or it comes back during the master's break): the
     // master's words move on from it.
-    if (DoneBreakAt(date, Time, true) >= 0) {
-        Trace("AD_CUE:Not cued: the master's " + BreakName(date, Time) +
+    const auto doneHere = [&](float own) {
+        if (own < 0 || DoneBreakAt(LogDate, own, true) < 0) return false;
+        Trace("AD_CUE:Not cued: the master's " + BreakName(LogDate, Time) +
               " was played, dumped or passed over here already");
+        passTo({LogDate, own});
         DropKeptCue();
-        return;
+        return true;
+    };
+    float own = ownBreak();
+    if (doneHere(own)) return;
+    if (!LogOpen() || split.LoadedLogDate != LogDate) {
+        if (!ZEL_Common::OpenLogForDate(kSplit, LogDate)) {
+            // Kept until its log is in: the breaks of the days before it are passed now.
+            if (LogOpen() && split.LoadedLogDate < LogDate) passTo({LogDate, 0.0f});
+            KeepCue(LogDate, Time, true, Named);
+            keptCue_.pastIt = PastIt;
+            return;
+        }
+        TellStartOnceLogIsIn();
+        own = ownBreak();
+        if (doneHere(own)) return;
     }
-    const bool dayIn = LogOpen() && split.LoadedLogDate == date;
-    SetCurrentAdBreakTime(date, Time, false, true);
-    const bool cued = LogOpen() && split.LoadedLogDate == date;
-    // Joining, or its log in as the master names it (a late log): the breaks before the
-    // master's passed here unplayed since the program started (whatever the master did
-    // meanwhile, this machine did not hear it) are said; those of a day whose log is not in
-    // yet as it goes in.
-    if (Joining || (cued && !dayIn)) {
-        const int32_t from = startCue_.first > 0 ? std::min(startCue_.first, date) : date;
-        PassBreaksBetween({from, StartedFrom(from)}, {date, Time},
-                          Joining ? "it was due before this machine joined its master"
-                                  : "its log came in after its time");
-    }
-    if (!cued) return KeepCue(date, Time, true);
+    // Its own break of the master's (past it: the one after), else its own next one (none while
+    // the next day's log is not in: those before the master's are passed all the same).
+    const std::pair<int32_t, float> to = own >= 0 && !PastIt ? std::pair{LogDate, own}
+                                         : own >= 0          ? OwnBreakFrom(LogDate, own + 0.1f)
+                                                             : OwnBreakFrom(LogDate, Time);
+    passTo(to.second >= 0 ? to : std::pair{LogDate, std::max(own + 0.1f, Time)});
+    if (to.second >= 0) SetCurrentAdBreakTime(to.first, to.second, false, true);
     DropKeptCue();
-    if (split.CuedBreakDate == date) mastersBreak_.time = split.CuedBreakTime;
 }
 
 float SplitEngine::BreakSeconds(int32_t LogDate, float Time) {
@@ -289,64 +427,139 @@ SplitEngine::MastersBreak SplitEngine::MastersBreakAfter(const MastersBreak& nam
     return {date, time, std::nullopt};
 }
 
-bool SplitEngine::PlayFromMaster(bool Joining) {
-    if (KeepWordWithKeptCue(true)) return true;
-    if (mastersBreak_.time < 0) return false;
-    const double now = Platform::Clock::NowInstant();
-    // The master's break is on air still: heard twice, or while the master plays, where it is
+SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
+    // The master's break on air still: heard twice, or while the master plays, where it is
     // not taken.
-    if (!Joining && now < masterOnAirUntil_) {
-        Trace("AD_PLAY:Not played: the master's break is on air");
+    if (play && at < masterOnAirUntil_) return {};
+    const MastersBreak master = MastersBreakAt(mastersBreak_, at);
+    mastersBreak_ = MastersBreakAfter(mastersBreak_, play, at);
+    return play ? mastersBreak_ : master;
+}
+
+bool SplitEngine::PlayFromMaster(Joined joined) {
+    const bool Joining = joined == Joined::Here;
+    const double now = Platform::Clock::NowInstant();
+    // The master's break is on air: a word heard again is not its next break's.
+    if (Following() && mastersBreak_.playedAt && joined == Joined::No) {
+        Trace("AD_PLAY:Not played: heard again during the master's " +
+              BreakName(mastersBreak_.date, mastersBreak_.time));
         return true;
     }
-    const MastersBreak master = MastersBreakAfter(mastersBreak_, true, now);
-    mastersBreak_ = master;
-    if (master.time < 0) return false;
-    // Heard as this machine joins, it started a while before: when is not known.
-    masterOnAirUntil_ = Joining ? 0 : now + BreakSeconds(master.date, master.time) + kWordGrace;
+    if (Following()) mastersBreak_.playedAt = now;
+    if (KeepWordWithKeptCue(true)) {
+        mastersBreak_.logNotIn = Following();
+        return true;
+    }
+    if (mastersBreak_.time < 0) return false;
+    MastersBreak master = mastersBreak_;
+    if (!masterNames_) {
+        if (Joining) masterOnAirUntil_ = 0;
+        master = OlderMastersBreak(true, now);
+        if (master.time < 0) {
+            Trace("AD_PLAY:Not played: the master's break is on air");
+            return true;
+        }
+        // Heard as this machine joins, it started a while before: when is not known.
+        masterOnAirUntil_ = Joining ? 0 : now + BreakSeconds(master.date, master.time) + kWordGrace;
+    }
+    const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
+    if (own == -1.0f) {
+        SayNotInLog(master);
+        return true;
+    }
     // Done here already: never played again at the master's word.
-    if (DoneBreakAt(master.date, master.time, true) >= 0) {
+    if (own >= 0 && DoneBreakAt(master.date, own, true) >= 0) {
         Trace("AD_PLAY:Not played: the master's " + BreakName(master.date, master.time) +
               " was played, dumped or passed over here already");
         return true;
     }
     // Another break on air here: the master's is followed as that one ends.
-    if (Breaks::State().BreakRunning && !IsCued(master.date, master.time)) return true;
-    if (!IsCued(master.date, master.time)) {
-        CueFromMaster(master.date, master.time, false);
+    if (Breaks::State().BreakRunning && !IsCued(master.date, own)) return true;
+    if (!IsCued(master.date, own)) {
+        FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
         mastersBreak_ = master;
         // Its day's log not in: kept with the cue.
-        if (!IsCued(master.date, master.time)) {
+        if (!IsCued(master.date, OwnBreakAt(master.date, master.time))) {
             KeepWordWithKeptCue(true);
             return true;
         }
     }
-    if (Joining) SayPlayedLateAsJoined("this machine joined its master while it played there");
+    if (joined != Joined::No)
+        SayPlayedLateAsJoined(Joining ? "this machine joined its master while it played there"
+                                      : "its master joined the machine above it while it played "
+                                        "there");
     return false;
 }
 
 bool SplitEngine::DumpFromMaster() {
+    if (Following()) mastersBreak_.dumped = true;
     if (KeepWordWithKeptCue(false)) return false;
     if (mastersBreak_.time < 0) return true;
-    const double now = Platform::Clock::NowInstant();
-    const MastersBreak master = MastersBreakAt(mastersBreak_, now);
-    mastersBreak_ = MastersBreakAfter(mastersBreak_, false, now);
+    const MastersBreak master =
+        masterNames_ ? mastersBreak_ : OlderMastersBreak(false, Platform::Clock::NowInstant());
     // The break on air here is dumped when it is the master's; none other is cued over it.
     if (master.time < 0) return true;
+    const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
+    if (own < 0) {
+        Trace("AD_DUMP:Not taken: the master's " + BreakName(master.date, master.time) +
+              " is not in this machine's log");
+        return false;
+    }
     if (Breaks::State().BreakRunning) {
-        if (IsCued(master.date, master.time)) return true;
+        if (IsCued(master.date, own)) return true;
         Trace("AD_DUMP:Not taken: the master's " + BreakName(master.date, master.time) +
               " is not the break on air here");
         return false;
     }
-    if (DoneBreakAt(master.date, master.time, true) >= 0) {
+    if (DoneBreakAt(master.date, own, true) >= 0) {
         Trace("AD_DUMP:Not taken: the master's " + BreakName(master.date, master.time) +
               " was played or dumped here already");
         return false;
     }
-    if (IsCued(master.date, master.time)) return true;
-    SetCurrentAdBreakTime(master.date, master.time, false, false);
-    return IsCued(master.date, master.time);
+    if (!IsCued(master.date, own))
+        FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
+    return IsCued(master.date, own);
+}
+
+void SplitEngine::MasterLinkLost() {
+    const bool following = Following(), unnamed = following && !CuedIsNamed();
+    masterNames_ = false;
+    NoteMastersBreak(0, -1.0f, false);
+    masterOnAirUntil_ = 0;
+    const ZEL_Common::SplitRecord& split = Split();
+    // Its own break, due while the master named another, is not played late by its clock now.
+    if (unnamed && split.CuedBreakTime >= 0 && !Breaks::State().BreakRunning &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= 0)
+        PassCuedBreak(Passing::Followed);
+    // Its slaves heard the master's break last: they follow this machine's own cue now.
+    if (following && sender_ && split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
+        sender_->SendMessageToSlaves(NextBreakCueWord());
+}
+
+void SplitEngine::SayPlayedNotInLog(int32_t From, int32_t To) {
+    // Each looked for once in its day's log.
+    const auto say = [&](const MastersBreak& named) {
+        const std::pair<int32_t, int32_t> key{named.date, std::lround(named.time)};
+        if (named.date < From || named.date > To || !named.playedAt || named.beforeJoin ||
+            lookedFor_.count(key))
+            return;
+        const float own = OwnBreakAt(named.date, named.time);
+        if (own != kNoLog) lookedFor_.insert(key);
+        if (own == -1.0f) SayNotInLog(named);
+    };
+    for (const MastersBreak& named : mastersPast_)
+        say(named);
+    say(mastersBreak_);
+}
+
+void SplitEngine::SayNotInLog(const MastersBreak& master) {
+    if (!saidNotInLog_.insert({master.date, static_cast<int32_t>(std::lround(master.time))}).second)
+        return;
+    const std::string line = "[Code:ADN4] The master's " + BreakName(master.date, master.time) +
+                             " is not in this machine's log: nothing plays here at the master's "
+                             "word to play it";
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
 }
 
 bool SplitEngine::TakeKeptCue() {
@@ -358,23 +571,40 @@ bool SplitEngine::TakeKeptCue() {
     Trace("AD_CUE:Taken as the log is in:" + VB::ShortDate(kept.date) + " " +
           GeneralFunctions::FormatDuration(kept.time, 2) + ":" + std::to_string(kept.words.size()) +
           " words since");
-    // The break the words since moved the master on to, as it is now: never one it played.
-    MastersBreak master{kept.date, FirstBreakTimeFrom(kept.date, kept.time, false), std::nullopt};
-    if (master.time < 0) return false;
-    for (const auto& [at, play] : kept.words)
-        master = MastersBreakAfter(master, play, at);
-    master = MastersBreakAt(master, Platform::Clock::NowInstant());
-    if (kept.fromMaster) mastersBreak_ = master;
-    // One played, dumped or said passed here is not played: the next one.
-    while (master.time >= 0 && DoneBreakAt(master.date, master.time, true) >= 0) {
-        const auto [date, time] = BreakAfter(master.date, master.time, false);
-        master = {date, time, std::nullopt};
+    MastersBreak master{kept.date, -1.0f, std::nullopt};
+    if (kept.named) {
+        // The break the master named, with what was heard of it: its own break here, or none;
+        // on the master's air while the master has named no other since.
+        FollowMaster(kept.date, kept.time, true, Passing::LogIn, kept.pastIt);
+        const MastersBreak heard = HeardOf(kept.date, kept.time);
+        const float own = OwnBreakAt(kept.date, kept.time);
+        if (!heard.playedAt || heard.dumped || heard.beforeJoin || !IsCued(kept.date, own))
+            return true;
+        // The master no longer heard: on its air by the break's length here.
+        if (!Following() &&
+            Platform::Clock::NowInstant() >= *heard.playedAt + BreakSeconds(kept.date, own)) {
+            PassCuedBreak(Passing::LogIn);
+            return true;
+        }
+        master = {kept.date, own, heard.playedAt};
+    } else {
+        // An older master's break as the words since moved it on, as it is now: never one it
+        // played.
+        master.time = FirstBreakTimeFrom(kept.date, kept.time, false);
+        if (master.time < 0) return false;
+        for (const auto& [at, play] : kept.words)
+            master = MastersBreakAfter(master, play, at);
+        master = MastersBreakAt(master, Platform::Clock::NowInstant());
+        if (kept.fromMaster && !masterNames_) mastersBreak_ = master;
+        // One played, dumped or said passed here is not played: the next one.
+        const std::pair<int32_t, float> to = OwnBreakFrom(master.date, master.time);
+        if (to != std::pair{master.date, master.time}) master = {to.first, to.second, std::nullopt};
+        if (master.time < 0) return false;
+        SetCurrentAdBreakTime(master.date, master.time, false, true);
+        if (!IsCued(master.date, master.time)) return false;
+        PassBreaksBetween(UnheardFrom(kept.date), {master.date, master.time}, Passing::LogIn,
+                          false);
     }
-    if (master.time < 0) return false;
-    SetCurrentAdBreakTime(master.date, master.time, false, true);
-    if (!IsCued(master.date, master.time)) return false;
-    PassBreaksBetween({kept.date, StartedFrom(kept.date)}, {master.date, master.time},
-                      "its log came in after its time");
     if (!master.playedAt) return true;
     // On the master's air still: played late, as the other machines play it, unless the
     // late-dump limit has passed it.
@@ -388,23 +618,80 @@ bool SplitEngine::TakeKeptCue() {
 
 void SplitEngine::CatchUpWithMaster() {
     const MastersBreak master = mastersBreak_;
-    if (master.time < 0 || !master.playedAt || Breaks::State().BreakRunning ||
-        DoneBreakAt(master.date, master.time, true) >= 0)
+    if (master.time < 0 || !master.playedAt || master.dumped || Breaks::State().BreakRunning)
         return;
-    if (!IsCued(master.date, master.time)) CueFromMaster(master.date, master.time, false);
-    if (!IsCued(master.date, master.time)) return;
-    // Still on the master's air: played late; else passed over, as the master played it.
-    if (Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, master.time)) {
+    const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
+    if (own < 0 || DoneBreakAt(master.date, own, true) >= 0) return;
+    if (!IsCued(master.date, own))
+        FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
+    if (!IsCued(master.date, own)) return;
+    // Still on the master's air (a master that names its breaks has named none after it; an
+    // older one's by its length here): played late; else passed over, as the master played it.
+    if (masterNames_ ||
+        Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own)) {
         SayPlayedLateAsJoined("the master started it while this machine played another break");
         return PlayBreak(false);
     }
-    PassBreaksBetween({master.date, master.time}, {master.date, master.time + 0.5f},
-                      "the master played it while this machine played another break", true);
+    PassCuedBreak(Passing::Followed);
+}
+
+void SplitEngine::PassCuedBreak(Passing passing) {
+    const ZEL_Common::SplitRecord& split = Split();
+    PassBreaksBetween({split.CuedBreakDate, split.CuedBreakTime},
+                      {split.CuedBreakDate, split.CuedBreakTime + 0.5f}, passing);
     CueNextBreak(false, false);
 }
 
+std::pair<int32_t, float> SplitEngine::UnheardFrom(int32_t LogDate) {
+    const int32_t start = startCue_.first > 0 ? std::min(startCue_.first, LogDate) : LogDate;
+    // A run before this one that stopped before its log was in, or did not hear its master,
+    // left its breaks unsaid: from the day's start when it ran the day before, else from the
+    // day's first break recorded here. A first start's breaks before it are its own to say,
+    // those within the late limit (which it would cue) as passed.
+    float from = StartedFrom(start);
+    if (firstStart_) {
+        const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
+        const auto within = static_cast<float>(TimeOfDayAt(start, startInstant_ - drop));
+        return {start, std::max(0.0f, std::min(from, within))};
+    }
+    if (BreaksDone::LastRecorded(kSplit, start - 1) >= 0) return {start, 0.0f};
+    const BreaksDone::LogBreaks log = DayLogBreaks(start);
+    for (const BreaksDone::LogBreak& b : log) {
+        if (static_cast<float>(b.time) >= from) break;
+        if (BreaksDone::IsRecorded(kSplit, start, static_cast<float>(b.time), b.adverts, log)) {
+            from = static_cast<float>(b.time);
+            break;
+        }
+    }
+    return {start, from};
+}
+
+std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing) const {
+    const MastersBreak heard = HeardOf(LogDate, Time);
+    const bool played = heard.playedAt && !heard.beforeJoin;
+    // The day's log went in here after the break's time (or the master played it).
+    const auto taken = logTakenAt_.find(LogDate);
+    const double in = taken != logTakenAt_.end() ? taken->second : -1e300;
+    if (heard.dumped) return "its master dumped it";
+    if (played && (heard.logNotIn || in > *heard.playedAt))
+        return "its log was not in at its master's word to play it";
+    if (heard.beforeJoin) return "its master played it before this machine could hear it";
+    const bool due = SecondsLate(LogDate, Time) > 0;
+    if (passing == Passing::Joined)
+        return due ? "it was due before this machine joined its master"
+                   : "its master had gone on past it when this machine joined";
+    if (in > Platform::Clock::InstantOf(LogDate, Time).seconds)
+        return "its log came in after its time";
+    if (played)
+        return cartsHeld_ == std::pair{LogDate, static_cast<int32_t>(std::lround(Time))}
+                   ? "a cart group held it at the master's word to play it"
+                   : "the master's word to play it came while this machine played another break";
+    if (heard.time >= 0) return "its master passed it";
+    return "its master cued no break at its time";
+}
+
 void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                                    const std::string& why, bool played) {
+                                    Passing passing, bool AllToCome) {
     size_t passed = 0;
     for (int32_t day = From.first; day <= To.first && From.first > 0; ++day) {
         const float from = day == From.first ? From.second : 0.0f;
@@ -412,11 +699,11 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
         const BreaksDone::LogBreaks log = DayLogBreaks(day);
         for (const BreaksDone::LogBreak& b : log) {
             const auto time = static_cast<float>(b.time);
-            if (time < from || time >= to || (!played && SecondsLate(day, time) <= 0) ||
+            if (time < from || time >= to || (!AllToCome && SecondsLate(day, time) <= 0) ||
                 BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
                 continue;
             ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN2] Passed over " + BreakName(day, time) +
-                                                    " because " + why);
+                                                    " because " + WhyPassed(day, time, passing));
             BreaksDone::MarkDone(kSplit, day, time, b.adverts, "passed over");
             ++passed;
             // Never played after that: the master's break is cued next, once its log is in.

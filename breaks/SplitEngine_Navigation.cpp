@@ -184,8 +184,13 @@ bool SplitEngine::ClockMayCue(int16_t FileNumber, int32_t LogDate, int32_t FileP
 
 bool SplitEngine::ClockMayCueIn(const BreaksDone::LogBreaks& Log, int32_t LogDate, float Time) {
     const auto at = BreaksDone::FindBreak(Log, static_cast<int32_t>(std::lround(Time)));
-    return !BreaksDone::IsDone(kSplit, LogDate, Time,
-                               at != Log.end() ? at->adverts : BreaksDone::AdvertKeys{}, Log);
+    if (BreaksDone::IsDone(kSplit, LogDate, Time,
+                           at != Log.end() ? at->adverts : BreaksDone::AdvertKeys{}, Log))
+        return false;
+    // One said passed while the program was stopped plays after all only on its second: the
+    // start that said so had a clock ahead.
+    return SecondsLate(LogDate, Time) <= kLateGrace ||
+           !BreaksDone::OnlyPassedWhileDown(kSplit, LogDate, Time);
 }
 
 int32_t SplitEngine::NextClockBreakFilePos(int16_t FileNumber, int32_t LogDate, float Time) {
@@ -211,7 +216,7 @@ void SplitEngine::MarkCuedBreakDone(const std::string& How) {
     const BreaksDone::AdvertKeys keys = BreakAdvertKeys(kSplit, LogNumber(), split.CuedBreakPos);
     // Once a time: a break named again and played again is already known done.
     if (BreaksDone::IsDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, {})) return;
-    if (How == "played" &&
+    if (How == "played" && SecondsLate(split.CuedBreakDate, split.CuedBreakTime) <= kLateGrace &&
         BreaksDone::OnlyPassedWhileDown(kSplit, split.CuedBreakDate, split.CuedBreakTime)) {
         // Its passing was told by a start on a clock that ran ahead: said again as it plays.
         const std::string line = "[Code:ADT5] Played " +
@@ -285,12 +290,14 @@ void SplitEngine::SetCurrentBreakPos(int32_t FilePos, bool NotifyNetwork, bool U
     // A clock's cue says so after this.
     cueNamed_ = true;
     pendingNextDay_ = 0;
-    // The break with its day; whatever cued it, the slaves hear the break this machine plays.
-    const std::string cue = CueWord(split.CuedBreakDate, split.CuedBreakTime);
-    if (NotifyNetwork)
-        Send(cue);
-    else if (sender_)
-        sender_->SendMessageToSlaves(cue);
+    playAsked_ = {0, 0};
+    slavesHearStart_ = false;
+    // The break with its day, whatever cued it. Following a master, the slaves hear the
+    // master's words: the master names its break.
+    if (NotifyNetwork && !clockWords_)
+        Send(CueWord(split.CuedBreakDate, split.CuedBreakTime));
+    else if (sender_ && !Following())
+        sender_->SendMessageToSlaves(NextBreakCueWord());
     LoadCurrentBreak(true,
                      MainSettings::Settings().General.CueAdBreaksImmediately != 0 || ForceCueAudio);
     displayedBreakPos_ = FilePos;
@@ -486,6 +493,8 @@ void SplitEngine::CueFirstBreakToPlay(bool UpdateDisplay) {
     if (position == 0 && LogOpen()) position = OpenNextDayLog(true);
     SetCurrentBreakPos(position, true, UpdateDisplay, false);
     cueNamed_ = false;
+    // A slave plays its master's break, whatever its clock would cue.
+    FollowMastersBreak();
 }
 
 int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
@@ -620,6 +629,8 @@ int16_t SplitEngine::OpenDayLog(int32_t LogDate) {
         Platform::FileImages::Request(path, Platform::FileImages::Again::IfChanged);
         const Platform::FileImages::Image image = Platform::FileImages::Find(path);
         if (image.state != Platform::FileImages::State::Ready || image.bytes->empty()) return 0;
+        // Read as delivered, not taken yet: it comes in now.
+        logTakenAt_.emplace(LogDate, Platform::Clock::NowInstant());
     }
     const int16_t number = Platform::FileNumbers::FreeFile();
     if (number == 0 ||

@@ -70,9 +70,18 @@ void SplitEngine::SetSourceLine(int32_t mode) {
 
 void SplitEngine::PlayBreak(bool NotifyNetwork) {
     Trace(std::string("PlayBreak:NotifyNetwork:") + YesNo(NotifyNetwork));
-    if (NotifyNetwork) Send("AD_PLAY");
+    // The clock's play a cart group holds: its slaves hear the break start, not the asking.
+    if (NotifyNetwork && clockWords_ && CartGroupHolds())
+        slavesHearStart_ = true;
+    else if (NotifyNetwork)
+        Send("AD_PLAY");
     waitTraced_.clear();
     StartCuedBreak();
+}
+
+bool SplitEngine::CartGroupHolds() {
+    return cartQueue_ && cartQueue_->QueueCount() > 0 &&
+           MainSettings::Settings().General.AllowBreaksDuringCarts == 0;
 }
 
 void SplitEngine::TraceWait(const std::string& text) {
@@ -89,9 +98,12 @@ void SplitEngine::StopPlayout() {
 void SplitEngine::StartCuedBreak() {
     if (!LogOpen()) CueNextBreak(false, false);
     if (!LogOpen()) return;
-    if (cartQueue_ && cartQueue_->QueueCount() > 0 &&
-        MainSettings::Settings().General.AllowBreaksDuringCarts == 0) {
+    if (CartGroupHolds()) {
         TraceWait("PlayBreak:CartGroup running so ignoring");
+        // Asked to play, it starts as the cart group ends: the scheduler tries it again.
+        const ZEL_Common::SplitRecord& split = Split();
+        playAsked_ = {split.CuedBreakDate, split.CuedBreakPos};
+        cartsHeld_ = {split.CuedBreakDate, static_cast<int32_t>(std::lround(split.CuedBreakTime))};
         return;
     }
     AdBreak& b = Break();
@@ -475,7 +487,8 @@ void SplitEngine::UpdateBreakListing(int16_t FromAdvert) {
 
 void SplitEngine::DumpBreak(bool NotifyNetwork) {
     Trace(std::string("DumpBreak:NotifyNetwork:") + YesNo(NotifyNetwork));
-    if (NotifyNetwork) Send("AD_DUMP");
+    // A break its slaves never heard named is not theirs to dump.
+    if (NotifyNetwork && CuedIsNamed()) Send("AD_DUMP");
     MarkCuedBreakDone("dumped");
     EndBreakAndCueNext(true, NotifyNetwork, true);
     CatchUpWithMaster();
@@ -512,7 +525,7 @@ void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float en
         time < 0 ? std::pair{held.date, held.time} : std::pair{date, time};
     Trace("AD_CUE:Applied at break end:" + VB::ShortDate(cuedDate) + " " +
           GeneralFunctions::FormatDuration(cuedTime, 2));
-    if (held.fromMaster) return CueFromMaster(held.date, held.time, false);
+    if (held.fromMaster) return MastersCue(held.date, held.time, held.named, false, held.onAir);
     SetCurrentAdBreakTime(date, time, false, true);
 }
 

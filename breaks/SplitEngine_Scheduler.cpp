@@ -10,7 +10,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -128,24 +130,32 @@ double SplitEngine::SecondsToBreakAfterCued() {
 
 bool SplitEngine::AutomaticPlay() {
     const ZEL_Common::SplitRecord& split = Split();
-    if (MainSettings::Settings().General.AutoPlayAdBreaks == 0 || split.CuedBreakTime < 0 ||
-        !LogOpen())
-        return false;
+    if (split.CuedBreakTime < 0 || !LogOpen()) return false;
+    // The network hears of the break once; later ticks only try to start it again (a play a
+    // cart group held starts as the group ends, whatever the setting).
+    const std::pair<int32_t, int32_t> cued{split.CuedBreakDate, split.CuedBreakPos};
+    if (playAsked_ == cued) {
+        StartAskedPlay();
+        return true;
+    }
+    if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return false;
     const double since = SecondsLate(split.CuedBreakDate, split.CuedBreakTime);
-    if (since < -2.0) return false;
+    // A slave's clock plays its master's break alone: its others wait for the master's word.
+    if (since < -2.0 || !CuedIsMastersBreak()) return false;
     const int16_t playable = FirstPlayableAdvert();
     const int32_t first = playable > 0 ? Break().Advert(playable).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);
     if (since < 0) return false;
-    // The network hears of the break once; later ticks only try to start it again.
-    const std::pair<int32_t, int32_t> cued{split.CuedBreakDate, split.CuedBreakPos};
-    if (playAsked_ == cued) {
-        StartCuedBreak();
-        return true;
-    }
     playAsked_ = cued;
     PlayBreak(true);
     return true;
+}
+
+void SplitEngine::StartAskedPlay() {
+    StartCuedBreak();
+    // Slaves not told as it was asked hear it start.
+    if (!Breaks::State().BreakRunning || !std::exchange(slavesHearStart_, false)) return;
+    if (sender_) sender_->SendMessageToSlaves("AD_PLAY");
 }
 
 void SplitEngine::ResetLogReloadTimes() {

@@ -93,6 +93,7 @@ void SocketNetwork::AbortMaster() {
 void SocketNetwork::ReconnectMaster() {
     masterRetry_.stop();
     AbortMaster();
+    MasterUnlinked();
     ConnectToMaster();
 }
 
@@ -136,6 +137,7 @@ void SocketNetwork::sendWinSockMessage(QTcpSocket* Socket, const std::string& Me
     if (Socket == &sckMaster) {
         Trace("NETWORK:master does not read, " + waiting + ", dropped");
         AbortMaster();
+        MasterUnlinked();
         MasterReceiveBuffer.Clear();
         masterRetry_.start();
         return;
@@ -159,8 +161,9 @@ void SocketNetwork::Receive(LineFramer& buffer, const std::string& text, const s
 
 void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
     if (Peer == 0) {
+        ++masterReceives_;
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
-        Relay(text, false, true, 0);
+        Relay(join_ == Join::Cue ? JoinWordsForSlaves(text) : text, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
         return;
     }
@@ -192,15 +195,28 @@ void SocketNetwork::MasterLinked() {
     join_ = Join::Cue;
 }
 
+void SocketNetwork::MasterUnlinked() {
+    ContextScope scope(doors_.Context());
+    join_ = Join::None;
+    if (SplitEngine* split = doors_.Split()) split->MasterLinkLost();
+}
+
+std::string SocketNetwork::JoinWordsForSlaves(std::string text) {
+    // The master's break started before this machine joined: its slaves hear it late as well.
+    if (const size_t play = text.find("\r\nAD_PLAY\r\n"); play != std::string::npos)
+        text.insert(play + 9, " JOINED");
+    return text;
+}
+
 SocketNetwork::Join SocketNetwork::Joining(const std::string& word) {
-    // The join's "AD_PLAY" comes with its cue, sent together.
-    const double now = Platform::Clock::NowInstant();
-    const bool withCue = now - joinCueAt_ <= kJoinWordsSeconds;
+    // The join's "AD_PLAY" comes with its cue, sent together: a later one (the playout
+    // system's, while the master's break runs) is no join's.
+    const bool withCue = masterReceives_ == joinCueReceive_;
     const Join stage = (join_ == Join::Cue && word == "AD_CUE")                ? Join::Cue
                        : (join_ == Join::Play && word == "AD_PLAY" && withCue) ? Join::Play
                                                                                : Join::None;
     join_ = stage == Join::Cue ? Join::Play : Join::None;
-    if (stage == Join::Cue) joinCueAt_ = now;
+    if (stage == Join::Cue) joinCueReceive_ = masterReceives_;
     return stage;
 }
 
@@ -217,6 +233,7 @@ void SocketNetwork::OnMasterClose() {
     if (closingMaster_) return;
     ContextScope scope(doors_.Context());
     MasterReceiveBuffer.Clear();
+    MasterUnlinked();
     // Tried again after a pause, so a master that is down is not called in a loop.
     if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty()) masterRetry_.start();
 }
@@ -227,6 +244,7 @@ void SocketNetwork::OnMasterError(QAbstractSocket::SocketError error) {
     const int32_t number = NetSockets::Number(error);
     const std::string description = sckMaster.errorString().toStdString();
     AbortMaster();
+    MasterUnlinked();
     if (NetSockets::IsReachFailure(number)) {
         Trace("NETWORK:master " + description + ", trying again in " +
               std::to_string(masterRetry_.interval() / 1000) + " s");
@@ -264,13 +282,17 @@ void SocketNetwork::CueNewSlave(int16_t Peer) {
     // master restarted, a link dropped) plays that break.
     SplitEngine* split = doors_.Split();
     if (!split) return;
+    // Sent together: the slave takes an "AD_PLAY" with its cue as the join's.
+    std::string words;
     for (const std::string& word : split->WordsForNewSlave(2.0 * kMasterRetryMs / 1000.0)) {
         Trace("MSGOUT:NewSlave:" + word);
-        if (wire_)
-            wire_(Peer, word + "\r\n");
-        else
-            sendWinSockMessage(sckSlaves[Peer], word + "\r\n");
+        words += word + "\r\n";
     }
+    if (words.empty()) return;
+    if (wire_)
+        wire_(Peer, words);
+    else
+        sendWinSockMessage(sckSlaves[Peer], words);
 }
 
 std::string SocketNetwork::OwnCue() {
@@ -343,8 +365,12 @@ void SocketNetwork::RunCommandLine(const std::string& line, int16_t From) {
     if (word == "AD_PLAY") {
         // The master's play is of its own break.
         if (!SettingOn(settings.RespondPlayCommands) ||
-            (From == kFromMaster ? split->PlayFromMaster(join == Join::Play)
-                                 : split->KeepPlayWithKeptCue()))
+            (From == kFromMaster
+                 ? split->PlayFromMaster(join == Join::Play ? SplitEngine::Joined::Here
+                                         : VB::Trim(arguments) == "JOINED"
+                                             ? SplitEngine::Joined::Above
+                                             : SplitEngine::Joined::No)
+                 : split->KeepPlayWithKeptCue()))
             return;
         if (split->Break().AdvertCount < 1)
             doors_.Playout().SendMessageToVantor("AD_BREAK_COMPLETED");
@@ -398,10 +424,15 @@ void SocketNetwork::RunAdCue(const std::string& arguments, int16_t From, bool Jo
     int32_t start = 1, end = 0;
     const std::string first =
         GeneralFunctions::GetNextToken(arguments, start, " ", end, true, true);
-    std::string second;
+    std::string second, third;
     if (end > 0) {
         start = end + 1;
         second = GeneralFunctions::GetNextToken(arguments, start, " ", end, true, true);
+    }
+    // A master names its own break ("CUED"), or its break on air as a slave joins ("ONAIR").
+    if (end > 0) {
+        start = end + 1;
+        third = GeneralFunctions::GetNextToken(arguments, start, " ", end, true, true);
     }
     // Without a day the cue names a time on the day of the log loaded as it is heard.
     const std::optional<int32_t> date =
@@ -410,7 +441,11 @@ void SocketNetwork::RunAdCue(const std::string& arguments, int16_t From, bool Jo
                                       : static_cast<float>(VB::Val(second));
     // The running break is not disturbed: the cue is carried out when it ends.
     if (Breaks::State().BreakRunning) Trace("AD_CUE:Ignored(Break running)");
-    if (From == kFromMaster) return split.CueFromMaster(date, time, Joining);
+    if (From == kFromMaster)
+        return split.CueFromMaster(date, time, Joining,
+                                   third == "CUED"    ? SplitEngine::Naming::Named
+                                   : third == "ONAIR" ? SplitEngine::Naming::OnAir
+                                                      : SplitEngine::Naming::From);
     if (Breaks::State().BreakRunning)
         return split.HoldCueUntilBreakEnds(date, time, From > 0 ? SlaveName(From) : "");
     // A slave never has this machine play a done break again: the slaves, the refused cue

@@ -51,6 +51,8 @@ public:
     void WireSlave(int16_t Peer, bool Joined);
     // The link to the master is made (again): its first words are those of a joining slave.
     void MasterLinked();
+    // The link to the master is lost: its words no longer come.
+    void MasterUnlinked();
 
     // The status text's slave lines: host name and address, or the address.
     std::vector<std::string> ConnectedSlaves() const;
@@ -90,6 +92,8 @@ private:
     enum class Join { None, Cue, Play };
     // Where the master's line with word stands in the words of joining; moves on.
     Join Joining(const std::string& word);
+    // The join's words as this machine's slaves hear them: its "AD_PLAY" as "AD_PLAY JOINED".
+    static std::string JoinWordsForSlaves(std::string text);
     // "AD_CUE day time" of the break this machine plays next; empty when none.
     std::string OwnCue();
     // The slave of element Index as the error file names it.
@@ -111,8 +115,8 @@ private:
     QTimer masterRetry_;
     bool closingMaster_ = false;
     Join join_ = Join::None;
-    double joinCueAt_ = 0; // the instant the join's cue was heard
-    static constexpr double kJoinWordsSeconds = 2.0;
+    // Each receive from the master counted; the one the join's cue came in.
+    uint64_t masterReceives_ = 0, joinCueReceive_ = 0;
     Wire wire_;
     std::array<bool, kSlaves + 1> wiredSlaves_{};
 };

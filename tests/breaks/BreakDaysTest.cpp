@@ -113,7 +113,7 @@ TEST_F(BreakDays, ALogDeliveredAgainAfterTheLastBreakCuesTheNextDaysFirst) {
     LetSourcesSettle();
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
     // The day has no break left to play: the next day's first is cued.
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46364 36000"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46364 36000 CUED"});
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
     ASSERT_EQ(engine->Break().AdvertCount, 1);
     EXPECT_EQ(engine->Break().Advert(1).CartNumber, 21);

@@ -83,7 +83,7 @@ TEST_F(BreakNavigation, CueByTimeLoadsTheSplitsLinesAndMarksACartNotInTheAudiowa
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Split().CuedBreakDate, kDec7);
     EXPECT_FLOAT_EQ(Split().CuedBreakTime, 21600);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 21600"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 21600 CUED"});
     // Cart 999 stays in the break, to be passed over at its turn, and counts in no length.
     EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     EXPECT_EQ(engine->Break().Advert(3).Why, Unplayable::NoSuchCart);
@@ -140,9 +140,10 @@ TEST_F(BreakNavigation, NextWalksTheDayAndCrossesIntoTheNextDaysLog) {
     engine->CueNextBreak(true, false);
     EXPECT_EQ(Carts(), std::vector<int32_t>{303});
     // Each with its day; the slaves hear the first, cued without telling the network, too.
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 21600", "AD_CUE 46363 25200",
-                                                     "AD_CUE 46363 32400", "AD_CUE 46364 23400",
-                                                     "AD_CUE 46364 27000"}));
+    EXPECT_EQ(sender.sent,
+              (std::vector<std::string>{"AD_CUE 46363 21600 CUED", "AD_CUE 46363 25200 CUED",
+                                        "AD_CUE 46363 32400 CUED", "AD_CUE 46364 23400 CUED",
+                                        "AD_CUE 46364 27000 CUED"}));
 }
 
 TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak) {
@@ -156,9 +157,9 @@ TEST_F(BreakNavigation, PreviousSkipsBlocksOfOtherChainsAndStopsAtTheFirstBreak)
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Carts(), (std::vector<int32_t>{101, 102, 999}));
     // AD_PREVIOUS goes out; the slaves hear each break cued.
-    EXPECT_EQ(sender.sent,
-              (std::vector<std::string>{"AD_CUE 46363 32400", "AD_PREVIOUS", "AD_CUE 46363 25200",
-                                        "AD_PREVIOUS", "AD_CUE 46363 21600"}));
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 32400 CUED", "AD_PREVIOUS",
+                                                     "AD_CUE 46363 25200 CUED", "AD_PREVIOUS",
+                                                     "AD_CUE 46363 21600 CUED"}));
 
     // At the first break the cued break stays as it was, adverts and all.
     engine->CuePreviousBreak(true);
@@ -189,7 +190,7 @@ TEST_F(BreakNavigation, MissingNextDayLeavesNothingCuedAndTriesThatDayAgain) {
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Split().LogFileNumber, number);
     EXPECT_TRUE(engine->NextDayLogPending());
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 32400"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 32400 CUED"});
 
     // Still missing: the day's first break is not cued again.
     engine->CueNextBreak(true, false);
@@ -202,7 +203,7 @@ TEST_F(BreakNavigation, MissingNextDayLeavesNothingCuedAndTriesThatDayAgain) {
     EXPECT_EQ(Split().LoadedLogDate, kDec7 + 1);
     EXPECT_EQ(Carts(), (std::vector<int32_t>{301, 302}));
     EXPECT_FALSE(engine->NextDayLogPending());
-    EXPECT_EQ(sender.sent.back(), "AD_CUE 46364 23400");
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46364 23400 CUED");
     EXPECT_EQ(sender.sent.size(), 2u);
 }
 
@@ -213,7 +214,7 @@ TEST_F(BreakNavigation, CueingAMissingDayKeepsTheCuedBreak) {
     EXPECT_EQ(Split().CuedBreakPos, cued);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
     EXPECT_EQ(Carts(), std::vector<int32_t>{103});
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 25200"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 25200 CUED"});
 }
 
 TEST_F(BreakNavigation, AnotherChainsBreakLoadsEmpty) {
@@ -226,7 +227,7 @@ TEST_F(BreakNavigation, AnotherChainsBreakLoadsEmpty) {
     EXPECT_EQ(engine->Break().AdvertCount, 0);
     EXPECT_FALSE(engine->DumpEnabled());
     EXPECT_TRUE(players.cues.empty());
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 28800"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 28800 CUED"});
     // With no chain code set every line is the split's.
     Split().LogTXChainCode = "";
     engine->ReCueCurrentBreak(false);
@@ -247,7 +248,7 @@ TEST_F(BreakNavigation, CueingAudioUsesTheFirstEmptyPlayer) {
 
     // Re-cueing ejects the cued advert and cues it again.
     engine->ReCueCurrentBreak(true);
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 21600", "AD_RECUE"}));
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_CUE 46363 21600 CUED", "AD_RECUE"}));
     EXPECT_EQ(players.ejects, std::vector<int16_t>{1});
     EXPECT_EQ(players.cues.size(), 2u);
     EXPECT_EQ(engine->Break().PlayingPlayer, 1);

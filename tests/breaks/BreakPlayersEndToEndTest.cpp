@@ -90,7 +90,7 @@ protected:
 TEST_F(BreakPlayersEndToEnd, ThreeAdvertsPlayBackToBackWithTheirWordsLinesAndOutputs) {
     rig.PlayBreak();
     // The slaves heard the break cued.
-    EXPECT_EQ(rig.sender.sent, (std::vector<std::string>{"AD_CUE 46363 36000", "AD_PLAY"}));
+    EXPECT_EQ(rig.sender.sent, (std::vector<std::string>{"AD_CUE 46363 36000 CUED", "AD_PLAY"}));
     EXPECT_EQ(rig.LineState(Rig::kSourceLine), 0);
     rig.Run(8000); // into the second advert
     EXPECT_EQ(rig.Engine().Break().CurrentAdvert, 2);
@@ -145,8 +145,8 @@ TEST_F(BreakPlayersEndToEnd, ThreeAdvertsPlayBackToBackWithTheirWordsLinesAndOut
     EXPECT_LT(nearEnd, 10.0f);
     EXPECT_GE(nearEnd, 10.0f - Rig::kTickMs / 1000.0f - 0.001f);
     EXPECT_EQ(rig.sender.vantor[1], "AD_BREAK_COMPLETED");
-    EXPECT_EQ(rig.sender.sent,
-              (std::vector<std::string>{"AD_CUE 46363 36000", "AD_PLAY", "AD_CUE 46363 39600"}));
+    EXPECT_EQ(rig.sender.sent, (std::vector<std::string>{"AD_CUE 46363 36000 CUED", "AD_PLAY",
+                                                         "AD_CUE 46363 39600 CUED"}));
     EXPECT_EQ(rig.sender.zoz.size(), 3u);
 
     // Start times of day on the program clock (09:00:00 at the play), cut to the whole second
@@ -221,8 +221,8 @@ TEST_F(BreakPlayersEndToEnd, ADumpInTheMiddleOfAnAdvertStopsTheBreaksPlayers) {
     EXPECT_FALSE(AnyPlaying());
     for (int16_t p = 1; p <= 2; ++p) // only the next break's first advert is loaded
         EXPECT_TRUE(rig.Player(p).CartNumber == 0 || rig.Player(p).CartNumber == 901);
-    EXPECT_EQ(rig.sender.sent, (std::vector<std::string>{"AD_CUE 46363 36000", "AD_PLAY", "AD_DUMP",
-                                                         "AD_CUE 46363 39600"}));
+    EXPECT_EQ(rig.sender.sent, (std::vector<std::string>{"AD_CUE 46363 36000 CUED", "AD_PLAY",
+                                                         "AD_DUMP", "AD_CUE 46363 39600 CUED"}));
     EXPECT_EQ(rig.LineState(Rig::kSourceLine), -1);
     EXPECT_FALSE(rig.Engine().EndPulseWaiting());
 

@@ -85,7 +85,7 @@ protected:
         engine->SetCurrentAdBreakTime(kDec7, 36000, false, false);
         engine->SetCartQueue(&queue);
         // The slaves hear the break cued.
-        ASSERT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 36000"});
+        ASSERT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 36000 CUED"});
         sender.sent.clear();
         sender.toSlavesOnly.clear();
     }
@@ -131,7 +131,7 @@ TEST_F(BreakPlayout, ABreakPlaysBackToBackWithItsWordsLinesAndOutputs) {
     EXPECT_EQ(sender.vantor,
               (std::vector<std::string>{"AD_BREAK_NEAREND 9", "AD_BREAK_COMPLETED"}));
     // The slaves hear the break cued after it.
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_CUE 46363 39600"}));
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_CUE 46363 39600 CUED"}));
     EXPECT_EQ(State(1), -1);                              // back on after the break
     EXPECT_EQ(Breaks::Split(1)->CuedBreakTime, 39600.0f); // the next break is cued
     EXPECT_EQ(engine->Break().Advert(1).CartNumber, 601);
@@ -183,7 +183,8 @@ TEST_F(BreakPlayout, DumpMidAdvertStopsBothPlayersAndGivesNoCompletion) {
     EXPECT_EQ(players.PlayingCount(), 0);
     for (int p = 1; p <= 4; ++p) // only the next break's first advert is loaded
         EXPECT_TRUE(players.cart[p] == 0 || players.cart[p] == 601);
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"AD_PLAY", "AD_DUMP", "AD_CUE 46363 39600"}));
+    EXPECT_EQ(sender.sent,
+              (std::vector<std::string>{"AD_PLAY", "AD_DUMP", "AD_CUE 46363 39600 CUED"}));
     EXPECT_TRUE(sender.vantor.empty());
     EXPECT_FALSE(engine->EndPulseWaiting());
     EXPECT_EQ(State(1), -1);
@@ -200,7 +201,7 @@ TEST_F(BreakPlayout, KillFromTheNetworkDumpsWithoutTellingTheNetwork) {
     players.Run(3, 1.0f);
     engine->KillAllOutput(false);
     // No "AD_DUMP" to skip breaks along the chain; the slaves hear the break cued after it.
-    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 39600"});
+    EXPECT_EQ(sender.toSlavesOnly, std::vector<std::string>{"AD_CUE 46363 39600 CUED"});
     EXPECT_EQ(sender.sent, sender.toSlavesOnly);
     EXPECT_FALSE(Breaks::State().BreakRunning);
     EXPECT_EQ(players.PlayingCount(), 0);

@@ -202,7 +202,7 @@ TEST_F(BreaksRecord, AReSentLogKeepsACueGivenByNameAndTheClockCuesByItsTimes) {
                                {"10:45:00", 4},
                                {"11:00:00", 5}}));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 37800"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 37800 CUED"});
     // Moved by the next delivery: cued where it went, and played there.
     TakeRedelivery(kDec7, Log({{"10:00:00", 1},
                                {"10:10:00", 7},

@@ -145,7 +145,7 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     const size_t ejects = players.ejects.size();
     // Taken in and cued, it is not cued again by the reload: heard once, advert left cued.
     TicksFrom(kDec7, 10806, 10830);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 11100"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 11100 CUED"});
     EXPECT_EQ(players.ejects.size(), ejects);
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
     // Reloads each hour from then on: the next hour's runs, and cues by the clock again.
@@ -155,8 +155,9 @@ TEST_F(ClockCue, ALogThatComesInAfterTheReloadTimeIsThatDaysReload) {
     ASSERT_EQ(Played(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(engine->LastReloadHour(), 4);
     // Heard as the 04:00 break ended, and again as the reload cued it.
-    EXPECT_EQ(sender.sent.back(), "AD_CUE 46363 21600") << ::testing::PrintToString(sender.sent);
-    EXPECT_EQ(Sent("AD_CUE 46363 21600"), 2u);
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46363 21600 CUED")
+        << ::testing::PrintToString(sender.sent);
+    EXPECT_EQ(Sent("AD_CUE 46363 21600 CUED"), 2u);
 }
 
 TEST_F(ClockCue, ADayWithoutALogLeavesTheNextDaysBreaksToPlayOnTheirSecond) {
@@ -349,18 +350,18 @@ TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
                                                         "in after its time"),
               1u)
         << ErrorFileText();
-    // Its master hears nothing of it; its own slaves hear the break it cued, with its day.
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36060"});
-    EXPECT_EQ(sender.toSlavesOnly, sender.sent);
+    // Its master hears nothing of it; its own slaves heard the master's words relayed.
+    EXPECT_TRUE(sender.sent.empty());
 
     // Its log comes after the master's second break, from a master that names no break after
-    // each (an older one): each "AD_PLAY" heard once the break before has ended moves the
-    // kept cue on. The slave joins the master's next break, never one it played.
+    // each (an older one, its cues without a day): each "AD_PLAY" heard once the break before
+    // has ended moves the kept cue on. The slave joins the master's next break, never one it
+    // played.
     StartAt(kDec7 + 1, 9 * 3600 + 55 * 60);
-    engine->CueFromMaster(kDec7 + 1, 9 * 3600 + 56 * 60, true);
+    engine->CueFromMaster(std::nullopt, 9 * 3600 + 56 * 60, true);
     for (double at : {9 * 3600 + 56 * 60.0, 10 * 3600 + 60.0}) {
         Platform::Clock::SetNow(kDec7 + 1, at);
-        EXPECT_TRUE(engine->PlayFromMaster(false)) << at;
+        EXPECT_TRUE(engine->PlayFromMaster(SplitEngine::Joined::No)) << at;
     }
     Deliver(kDec7 + 1, Log(day));
     Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 60 + 15);
@@ -368,12 +369,12 @@ TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
     EXPECT_EQ(Cued(), (Cue{kDec7 + 1, 10 * 3600 + 120}));
     EXPECT_TRUE(players.plays.empty());
     Platform::Clock::SetNow(kDec7 + 1, 10 * 3600 + 120);
-    EXPECT_FALSE(engine->PlayFromMaster(false));
+    EXPECT_FALSE(engine->PlayFromMaster(SplitEngine::Joined::No));
     engine->PlayBreak(false);
     EXPECT_EQ(Played(), std::vector<int32_t>{3});
 
-    // After midnight, its new day's log late: the master's cue of that day and a cue without a
-    // day (its daily reload) are kept for it, never read on yesterday's log; its "AD_PLAY" is
+    // After midnight, its new day's log late: the master's cues of that day are kept for it,
+    // the next in place of the one before, never read on yesterday's log; its "AD_PLAY" is
     // kept with them. The path that opens the late log takes them: the master's break still on
     // its air is played late, said; the one before, said passed over; yesterday's, none again.
     players.Run(31);
@@ -383,17 +384,17 @@ TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
     ASSERT_EQ(Cued(), (Cue{kDec7 + 2, 86340}));
     engine->CueFromMaster(kDec7 + 2, 86340, false);
     Platform::Clock::SetNow(kDec7 + 2, 86340);
-    EXPECT_FALSE(engine->PlayFromMaster(false));
+    EXPECT_FALSE(engine->PlayFromMaster(SplitEngine::Joined::No));
     engine->PlayBreak(false);
     players.Run(31);
     ASSERT_EQ(Played(), (std::vector<int32_t>{3, 1}));
     TicksFrom(kDec7 + 3, 0, 5);
     engine->CueFromMaster(kDec7 + 3, 60, false);
     Platform::Clock::SetNow(kDec7 + 3, 60);
-    EXPECT_TRUE(engine->PlayFromMaster(false));
-    engine->CueFromMaster(std::nullopt, 120, false);
+    EXPECT_TRUE(engine->PlayFromMaster(SplitEngine::Joined::No));
+    engine->CueFromMaster(kDec7 + 3, 120, false);
     Platform::Clock::SetNow(kDec7 + 3, 120);
-    EXPECT_TRUE(engine->PlayFromMaster(false));
+    EXPECT_TRUE(engine->PlayFromMaster(SplitEngine::Joined::No));
     Deliver(kDec7 + 3, Log({{"00:01:00", 2}, {"00:02:00", 2}, {"06:00:00", 3}}));
     Platform::Clock::SetNow(kDec7 + 3, 125);
     engine->tmrLogUpdateInterval_Timer();
@@ -403,7 +404,7 @@ TEST_F(ClockCue, ASlaveFollowsItsMasterFromBeforeItsLogIsIn) {
               std::string::npos)
         << ErrorFileText();
     EXPECT_NE(ErrorFileText().find("[Code:ADN2] Passed over 00:01:00 advert break of 10/12/2026 "
-                                   "because its log was not in when the master played it"),
+                                   "because its log was not in at its master's word to play it"),
               std::string::npos)
         << ErrorFileText();
 }
@@ -473,7 +474,7 @@ TEST_F(ClockCue, AMastersDumpOrPlayIsOfItsOwnBreakNeverOneDoneHere) {
     // The master's next cue and a late "AD_PLAY" of the dumped break: never played here.
     engine->CueFromMaster(kDec7, 36000, false);
     EXPECT_EQ(Cued(), (Cue{kDec7, 36300}));
-    EXPECT_TRUE(engine->PlayFromMaster(false));
+    EXPECT_TRUE(engine->PlayFromMaster(SplitEngine::Joined::No));
     EXPECT_TRUE(players.plays.empty());
     EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1]"), 1u) << ErrorFileText();
     EXPECT_EQ(ErrorFileText().find("[Code:ADT2]"), std::string::npos) << ErrorFileText();

@@ -65,7 +65,7 @@ TEST_F(SplitEndToEnd, SettingsFileAudiowallAndDeliveredLog) {
     engine.SetCurrentAdBreakTime(46363, 0, true, false);
 
     EXPECT_TRUE(std::filesystem::exists(dest + "/AD071226.LOG"));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 21600"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 21600 CUED"});
     const AdBreak& adBreak = engine.Break();
     ASSERT_EQ(adBreak.AdvertCount, 3);
     EXPECT_EQ(adBreak.Advert(1).CartNumber, 101);

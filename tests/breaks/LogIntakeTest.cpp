@@ -65,7 +65,7 @@ TEST_F(LogIntake, ANewerSourceLogIsCopiedAndTheSameBreakCuedAgain) {
     EXPECT_TRUE(sender.sent.empty());
     LetSourcesSettle();
     EXPECT_TRUE(engine->CheckForNewLogFile(false));
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000 CUED"});
     EXPECT_EQ(engine->Break().AdvertCount, 2);
     EXPECT_EQ(engine->Break().Advert(1).Title.substr(0, 3), "New");
     EXPECT_EQ(Breaks::Split(1)->LoadedLogDate, kDec7);

@@ -128,9 +128,9 @@ TEST_F(LogScheduler, AutomaticPlayCuesTwoSecondsAheadAndALateBreakIsDumpedOnce) 
     EXPECT_EQ(Split().CuedBreakPos, 1);
     EXPECT_EQ(Sent("AD_DUMP"), 1u);
     // What the clock did went to the slaves alone, with each break cued: no order to a master.
-    EXPECT_EQ(sender.toSlavesOnly,
-              (std::vector<std::string>{"AD_CUE 46363 36000", "AD_PLAY", "AD_CUE 46363 37800",
-                                        "AD_DUMP", "AD_CUE 46364 21600"}));
+    EXPECT_EQ(sender.toSlavesOnly, (std::vector<std::string>{"AD_CUE 46363 36000 CUED", "AD_PLAY",
+                                                             "AD_CUE 46363 37800 CUED", "AD_DUMP",
+                                                             "AD_CUE 46364 21600 CUED"}));
     EXPECT_EQ(sender.sent, sender.toSlavesOnly);
 }
 
@@ -140,7 +140,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     EXPECT_EQ(Split().LogFileNumber, 0);
     TickAt(kDec7, 300);
     EXPECT_EQ(Split().LoadedLogDate, kDec7);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46363 36000 CUED"});
     EXPECT_EQ(engine->LastReloadDate(), kDec7);
     TickAt(kDec7, 301);
     TickAt(kDec7, 7200);
@@ -154,7 +154,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     EXPECT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(engine->LastReloadHour(), 2);
     TickAt(kDec7, 3 * 3600 + 400);
-    EXPECT_EQ(Sent("AD_CUE 46363 36000"), 3u);
+    EXPECT_EQ(Sent("AD_CUE 46363 36000 CUED"), 3u);
 
     // A reload after the day's last break cues the next day's first; that log stays until the
     // next day's first reload.
@@ -163,12 +163,12 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
                             "\r\n"));
     TickAt(kDec7, 11 * 3600 + 400);
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
-    EXPECT_EQ(Sent("AD_CUE 46364 0"), 1u);
+    EXPECT_EQ(Sent("AD_CUE 46364 0 CUED"), 1u);
     TickAt(kDec7, 12 * 3600 + 400);
     TickAt(kDec7 + 1, 300);
     EXPECT_EQ(sender.sent.size(), 4u);
     TickAt(kDec7 + 1, 301);
-    EXPECT_EQ(Sent("AD_CUE 46364 21600"), 1u);
+    EXPECT_EQ(Sent("AD_CUE 46364 21600 CUED"), 1u);
     EXPECT_EQ(engine->LastReloadDate(), kDec7 + 1);
 
     // So does a new delivery that drops the cued break and every later one.
@@ -178,7 +178,7 @@ TEST_F(LogScheduler, DailyAndHourlyReloadsHappenOnceEach) {
     LetSourcesSettle();
     engine->tmrLogUpdateInterval_Timer();
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 2);
-    EXPECT_EQ(sender.sent.back(), "AD_CUE 46365 5");
+    EXPECT_EQ(sender.sent.back(), "AD_CUE 46365 5 CUED");
 }
 
 TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheSecond) {
@@ -196,7 +196,7 @@ TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheS
     window.Form_Load();
     EXPECT_EQ(Split().CuedBreakDate, kDec7 + 1);
     EXPECT_FLOAT_EQ(Split().CuedBreakTime, 0.0f);
-    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46364 0"});
+    EXPECT_EQ(sender.sent, std::vector<std::string>{"AD_CUE 46364 0 CUED"});
     EXPECT_TRUE(engine->NextDayLogOpened());
     // The tick is aimed just after each whole second of the clock the scheduler reads.
     EXPECT_EQ(window.tmrLogReload.timerType(), Qt::PreciseTimer);
@@ -229,7 +229,7 @@ TEST_F(LogScheduler, AStartAfterTheDaysLastBreakPlaysTheNextDaysFirstBreakOnTheS
     window.tmrLogReload_Timer();
     EXPECT_EQ(engine->LastReloadDate(), kDec7 + 1);
     // Heard as the midnight break ended, and again as the reload cued it.
-    EXPECT_EQ(Sent("AD_CUE 46364 21600"), 2u);
+    EXPECT_EQ(Sent("AD_CUE 46364 21600 CUED"), 2u);
     window.Form_Unload();
 }
 

@@ -1,14 +1,19 @@
-// A station of three machines on one virtual clock: a master and two slaves, each with its own
-// program context, split, log folders and players, joined through the words of the machines'
-// network (the real word handling on both sides) over a wire that delays, drops and makes links
-// again. Seeded random schedules: the slaves' logs late (before and after midnight, after one or
-// several of the master's breaks), restarts of either side, links lost and made again, a slave's
-// clock a few seconds ahead or behind, the playout system's "AD_OPENDAY", "AD_CUE" and "AD_PLAY"
-// at random moments. Each schedule is checked: every slave airs each break the master airs at
-// the master's time or says why it did not, no advert airs twice on a machine, and no break airs
-// after a line said it was dumped or passed over.
+// A station of three machines on one virtual clock: a master and two slaves (both its own, or
+// the second the first's: a chain), each with its own program context, split, log folders and
+// players, joined through the words of the machines' network (the real word handling on both
+// sides) over a wire that delays, drops and makes links again. Seeded random schedules: each
+// machine its own log (a break dropped, moved, added, shorter or longer on one machine; twin
+// times on the next day), a log re-sent on one side during the day, the slaves' logs late
+// (before and after midnight), restarts of either side, links lost and made again, a slave's
+// clock a few seconds ahead or behind, cart groups fired near a break, the playout system's
+// "AD_OPENDAY", "AD_CUE", "AD_PLAY" and "AD_DUMP" at random moments, some said twice. Each
+// schedule is checked: every break of a slave's log airs at its master's break of the same
+// time (or, not hearing one, on its own second by its clock), or has its line, true to what
+// happened; none airs early, twice or on another day, late without its line, or after a line
+// said it was dumped or passed over; the master airs its log's breaks or says why.
 #include "breaks/BreaksFixture.h"
 
+#include "breaks/LogFetcher.h"
 #include "breaks/frmSplit.h"
 #include "main_window/NetworkDoors.h"
 #include "network_control/NetworkControlServer.h"
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,36 +41,55 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kDay = 46363; // 07/12/2026, the day the station starts on
-constexpr int kSlaves = 2;
-constexpr double kStep = 0.25; // seconds of the station's clock a step
+constexpr int kMachines = 3;    // the master, 0, and two slaves
+constexpr double kStep = 0.25;  // seconds of the station's clock a step
 constexpr double kCallBack = MainWindow::SocketNetwork::kMasterRetryMs / 1000.0;
+constexpr double kSame = 5.0;   // a slave's break and its master's are one within this
+constexpr int kLookSeconds = 5; // each machine's look at its logs
 
+// CI's schedules, seeds from 1 in shards run side by side: enough to see a fault in a thousand.
+constexpr int kShards = 4;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSchedules = 60; // instrumented code runs several times slower
+constexpr int kSchedules = 40; // each shard's: instrumented code runs several times slower
 #else
-constexpr int kSchedules = 250;
+constexpr int kSchedules = 750;
 #endif
 
-// Adverts of 3 to 6 seconds, each its cart's.
+// Adverts of 2 to 10 seconds, each its cart's.
 float Length(int32_t cart) {
-    return 3.0f + static_cast<float>(cart % 4);
+    return 2.0f + static_cast<float>(cart % 9);
 }
 
 // "hh:mm:ss" of seconds past a midnight.
 std::string ClockText(double seconds) {
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds) * 1000)
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::fmod(seconds, 86400)) * 1000)
         .toString("hh:mm:ss")
         .toStdString();
 }
 
-// A break of the station's logs; its carts are its own.
+// A break of a machine's log; its carts are its own.
 struct StationBreak {
     double at = 0; // seconds from kDay's midnight
     std::vector<int32_t> carts;
+    double was = -1; // its time before a re-sent log moved it
+    // A line naming the moment is of this break.
+    bool SaidAt(double named) const {
+        return std::abs(named - at) < 0.5 || std::abs(named - was) < 0.5;
+    }
     int32_t Day() const { return kDay + static_cast<int32_t>(std::floor(at / 86400.0)); }
     double Time() const { return at - (Day() - kDay) * 86400.0; }
     // How the error file's lines name it.
-    std::string Named() const { return ClockText(Time()) + " advert break"; }
+    std::string Named() const {
+        return ClockText(Time()) + " advert break of " +
+               QDate(2026, 12, 7).addDays(Day() - kDay).toString("dd/MM/yyyy").toStdString();
+    }
+};
+
+// A line of an error file: its code, when it was said (station seconds), the break it names
+// (its time with its day) and why.
+struct Said {
+    std::string code, why, text;
+    double at = 0, breakAt = -1;
 };
 
 // What a machine aired: the cart, when on the station's clock and on its own (date serial).
@@ -87,17 +112,31 @@ public:
     std::function<void(const std::string&)> note;
 };
 
+// A cart group fired on the machine keeps its queue busy until its end.
+class SimQueue : public SplitCartQueue {
+public:
+    int16_t QueueCount() override { return *now < until ? 1 : 0; }
+    bool FirstGroupMuted() override { return false; }
+    void ClearQueue() override { until = 0; }
+    void RunQueueTick() override {}
+    const double* now = nullptr;
+    double until = 0;
+};
+
 struct Machine {
-    int index = 0; // 0: the master; n: slave n (its element on the master)
+    int index = 0; // 0: the master; n: slave n (its element on its master)
+    int up = -1;   // its master
     ProgramContext context;
     TestSupport::ScratchDir dir{fs::exists("/dev/shm") ? "/dev/shm"
                                                        : fs::temp_directory_path().string()};
     SimPlayers players;
+    SimQueue queue;
     std::unique_ptr<MainWindow::NetworkDoors> doors;
     std::unique_ptr<SplitEngine> engine;
     std::unique_ptr<frmSplit> window;
-    double offset = 0; // its clock ahead of the station's, seconds
-    bool up = false;
+    std::vector<StationBreak> log; // its breaks, both days
+    double offset = 0;             // its clock ahead of the station's, seconds
+    bool up_ = false, autoPlay = false;
     // Its last start with nothing recorded of a break (a first start, to its records).
     double freshStart = -1;
     // A start stopped before its day's log went in could not tell what passed before it (while
@@ -105,13 +144,17 @@ struct Machine {
     // since, does not know it either: those breaks (from, to) are not said.
     std::vector<std::pair<double, double>> untold;
     double runFrom = -1, lastStop = -1e9;
+    std::vector<double> starts;
     int32_t runDay = 0;
     double lastTick = 0, lastLook = 0; // its own clock's seconds of its last tick and look
-    bool breakRunning = false;
-    double breakEnded = -1e9;        // when its last break ended (station seconds)
-    std::map<int32_t, double> logAt; // when each day's log is delivered (station seconds)
+    std::vector<std::pair<double, double>> down, running, carts; // spans (station seconds)
+    std::map<int32_t, double> logAt, takenAt; // when each day's log comes, and goes in
     std::set<int32_t> delivered;
-    int16_t drop = 0; // its late limit, minutes
+    std::vector<std::pair<double, StationBreak>> cued; // each break it cued, from when
+    // Its master's words, when: each break named (its moment), "AD_PLAY" (-1).
+    std::vector<std::pair<double, double>> words;
+    std::set<std::pair<double, double>> onAir; // those words naming a break on its air (join)
+    int16_t drop = 0;                          // its late limit, minutes
 
     // Something is recorded of a break: the next start is not a first start.
     bool Recorded() const {
@@ -136,9 +179,30 @@ struct Machine {
                     text += TestSupport::ReadBytes(file.path().string());
         return text;
     }
+    // The break of its log of the day within kSame of at; null when none.
+    const StationBreak* Match(double at) const {
+        const StationBreak* near = nullptr;
+        for (const StationBreak& b : log)
+            if (std::floor(b.at / 86400) == std::floor(at / 86400) &&
+                std::abs(b.at - at) <= kSame &&
+                (!near || std::abs(b.at - at) < std::abs(near->at - at)))
+                near = &b;
+        return near;
+    }
+    // When it first aired the break, -1 when never.
+    double AiredAt(const StationBreak& b) const {
+        for (const Aired& a : players.aired)
+            if (std::count(b.carts.begin(), b.carts.end(), a.cart)) return a.at;
+        return -1;
+    }
+    static bool Within(const std::vector<std::pair<double, double>>& spans, double from,
+                       double to) {
+        return std::any_of(spans.begin(), spans.end(),
+                           [&](const auto& s) { return s.first <= to && s.second >= from; });
+    }
 };
 
-// A word on its way: to a machine, from its peer (0: the master; n: slave element n).
+// A word on its way: to a machine, from its peer (0: its master; n: slave element n).
 struct Word {
     int to = 0;
     int16_t peer = 0;
@@ -149,8 +213,9 @@ struct Word {
 class Station {
 public:
     explicit Station(uint32_t seed) : rng_(seed) {
-        for (int m = 0; m <= kSlaves; ++m) {
+        for (int m = 0; m < kMachines; ++m) {
             machines_[m].index = m;
+            machines_[m].queue.now = &now_;
             machines_[m].players.note = [this, m](const std::string& text) {
                 Note("machine " + std::to_string(m) + " " + text);
             };
@@ -173,13 +238,13 @@ private:
     int Pick(int from, int to) { return std::uniform_int_distribution<>(from, to)(rng_); }
     bool Chance(double p) { return Random(0, 1) < p; }
     void Note(const std::string& text) {
-        journal_ += ClockText(std::fmod(now_, 86400.0)) + "." +
+        journal_ += ClockText(now_) + "." +
                     std::to_string(static_cast<int>(std::fmod(now_, 1.0) * 100)) + " " + text +
                     "\n";
     }
 
     void MakeLogs();
-    std::string LogText(int32_t day) const;
+    std::string LogText(const Machine& m, int32_t day) const;
     void Prepare(Machine& m);
     void Deliver(Machine& m, int32_t day, bool taken);
     void Start(Machine& m);
@@ -194,61 +259,112 @@ private:
     void DeliverWords();
     void Step();
     void PlayoutSays(const std::string& text);
-    bool MastersBreakEndsWithin(double seconds);
+    void Schedule();
+    // A cart group fired on the machine, relayed to its slaves.
+    void CartGroup(int on, double length);
+    inline static const std::string kGroup = "CART_GROUP ";
     std::string Check();
-    // Nothing at the slave could know the break the master aired at the moment.
-    bool Unknowable(Machine& slave, const StationBreak& b, double at,
-                    const std::map<const StationBreak*, double>& masterAired);
+    std::string CheckSlave(Machine& slave);
+    std::string CheckTop();
+    // The airings of the break of the slave's log by its master and its master's master (heard
+    // along the chain's links as they aired: the moments it airs at).
+    std::vector<double> Airings(const Machine& slave, const StationBreak& b, bool heard) const;
+    // Nothing at the slave could know of the break.
+    bool Unknowable(Machine& slave, const StationBreak& b);
+    // A line's why is what happened to the break at the slave.
+    bool WhyIsTrue(Machine& slave, const StationBreak& b, const Said& said);
+    std::vector<Said> Lines(const Machine& m) const;
+    // The machine aired the break, or a line named it.
+    bool Done(const Machine& m, const StationBreak& b) const {
+        const std::vector<Said> said = Lines(m);
+        return m.AiredAt(b) >= 0 || std::any_of(said.begin(), said.end(),
+                                                [&](const Said& s) { return b.SaidAt(s.breakAt); });
+    }
 
     std::mt19937 rng_;
-    std::array<Machine, kSlaves + 1> machines_;
-    std::vector<StationBreak> breaks_;
+    std::array<Machine, kMachines> machines_;
     double now_ = 0; // the station's clock: seconds from kDay's midnight
     double from_ = 0, until_ = 0;
     std::multimap<std::pair<double, uint64_t>, Word> wire_;
     uint64_t sent_ = 0;
-    std::array<uint64_t, kSlaves + 1> linkMade_{};
-    std::array<bool, kSlaves + 1> linked_{};
-    std::array<std::map<double, bool>, kSlaves + 1> links_; // each slave's link, made or lost
+    // Each slave's link to its master, by the slave.
+    std::array<uint64_t, kMachines> linkMade_{};
+    std::array<bool, kMachines> linked_{};
+    std::array<std::map<double, bool>, kMachines> links_; // made or lost, from when
     // The slave heard its master at the moment.
     bool Heard(int slave, double at) const {
         const auto& link = links_[static_cast<size_t>(slave)];
         const auto made = link.upper_bound(at);
         return made != link.begin() && std::prev(made)->second;
     }
-    std::array<double, kSlaves + 1> callAt_{}, cutUntil_{};
-    std::array<double, kSlaves + 1> lastArrival_{};
-    std::array<double, kSlaves + 1> latency_{};
+    // Every link from the slave up to the machine above it was up at the moment, or made
+    // soon after (when a joining slave still hears of a break on air: twice the call back).
+    bool ChainHeard(int slave, int above, double at, double soon = 0) const {
+        for (int link = slave; link != above; link = machines_[link].up) {
+            const auto& made = links_[static_cast<size_t>(link)];
+            const auto next = made.upper_bound(at);
+            if (!Heard(link, at) &&
+                (next == made.end() || !next->second || next->first > at + soon))
+                return false;
+        }
+        return true;
+    }
+    std::array<double, kMachines> callAt_{}, cutUntil_{};
+    std::array<double, kMachines> lastArrival_{};
+    std::array<double, kMachines> latency_{};
     // The schedule's events, by station moment.
     std::multimap<double, std::function<void()>> events_;
+    // The master's breaks a playout system's cue moved it past (by their time).
+    std::set<double> cuedPast_;
+    // When the playout system last cued, or a log went in (the daily reload, a re-sent log):
+    // the master cues by the log's times, and the breaks before get no line.
+    double movedAt_ = -1e9;
     std::string journal_;
 };
 
 void Station::MakeLogs() {
     // A mid-morning run, or one over midnight; breaks before the start too.
-    from_ = Chance(0.5) ? 10 * 3600.0 + Pick(0, 59) * 60 : 86400.0 - Pick(4, 9) * 60;
-    int cart = 100;
-    auto add = [&](double at) {
-        StationBreak b{at, {}};
-        for (int n = Pick(1, 3); n > 0; --n)
-            b.carts.push_back(cart++);
-        breaks_.push_back(b);
-    };
+    from_ = Chance(0.5) ? 10 * 3600.0 + Pick(0, 59) * 60 : 86400.0 - Pick(3, 7) * 60;
+    std::vector<double> times;
     for (double before : {600.0, 300.0, 120.0})
-        add(from_ - before);
-    double at = from_ + Random(20, 60);
-    for (; at < from_ + 780; at += Random(30, 70))
-        add(std::floor(at));
+        times.push_back(from_ - before);
+    double at = from_ + Random(20, 50);
+    for (; at < from_ + 480; at += Random(35, 90))
+        times.push_back(std::floor(at));
     until_ = at + 90;
-    // A break well after the run, so the master always has one to come; the next day's log is
-    // not empty.
-    add(std::floor(until_ + 1800));
-    if (breaks_.back().Day() == kDay) add(86400.0 + 6 * 3600);
+    // Breaks well after the run, so the master always has one to come; the next day's log is
+    // not empty. Some breaks of the run have a twin on the other day.
+    times.push_back(std::floor(until_ + 1800));
+    if (times.back() < 86400) times.push_back(86400.0 + 6 * 3600);
+    for (size_t i = 3, n = times.size(); i < n; ++i)
+        if (Chance(0.2)) times.push_back(times[i] + (times[i] < 86400 ? 86400 : -86400));
+    int cart = 100;
+    for (Machine& m : machines_) {
+        auto add = [&](double time) {
+            StationBreak b{time, {}};
+            for (int n = Pick(1, 4); n > 0; --n)
+                b.carts.push_back(cart++);
+            m.log.push_back(b);
+        };
+        // Each its own: the master's without a break now and then, a slave's with one missing,
+        // moved (out of step, or a few seconds), added, its adverts its own.
+        for (double time : times) {
+            // The master's breaks after the run stay: it always has one to come.
+            const int kind = m.index > 0 ? Pick(0, 11) : Chance(0.06) && time < until_ ? 1 : 0;
+            if (kind == 1) continue;
+            add(kind == 2   ? time + (Chance(0.5) ? 1 : -1) * Pick(10, 14)
+                : kind == 3 ? time + (Chance(0.5) ? 1 : -1) * Pick(1, 4)
+                            : time);
+            if (kind == 4) add(time + 17);
+        }
+        std::sort(m.log.begin(), m.log.end(),
+                  [](const StationBreak& a, const StationBreak& b) { return a.at < b.at; });
+    }
 }
 
-std::string Station::LogText(int32_t day) const {
+std::string Station::LogText(const Machine& m, int32_t day) const {
     std::vector<std::string> lines;
-    for (const StationBreak& b : breaks_) {
+    for (const StationBreak& b : m.log) {
         if (b.Day() != day) continue;
         for (int32_t cart : b.carts)
             lines.push_back(BreaksTest::Full(ClockText(b.Time()), "NE", cart, "Cart", 5,
@@ -270,9 +386,14 @@ void Station::Prepare(Machine& m) {
 void Station::Deliver(Machine& m, int32_t day, bool taken) {
     ContextScope scope(m.context);
     const std::string name = ZEL_Common::BuildLogFileName(1, day, false);
-    TestSupport::WriteBytes(m.Source() + "/" + name, LogText(day));
-    // Taken by an earlier run: its working copy is there.
-    if (taken) TestSupport::WriteBytes(m.Dest() + "/" + name, LogText(day));
+    TestSupport::WriteBytes(m.Source() + "/" + name, LogText(m, day));
+    // Taken by an earlier run: its working copy is there, with the record of what it took.
+    if (taken) {
+        const std::string text = LogFetcher::CopyText(LogText(m, day));
+        TestSupport::WriteBytes(m.Dest() + "/" + name, text);
+        TestSupport::WriteBytes(LogFetcher::KeptPath(m.Dest() + "/" + name),
+                                LogFetcher::DigestOf(text) + "\r\n");
+    }
     m.delivered.insert(day);
     Note("machine " + std::to_string(m.index) + " log of day " + std::to_string(day - kDay) +
          (taken ? " there" : " delivered"));
@@ -289,11 +410,12 @@ void Station::Start(Machine& m) {
     Breaks::State() = Breaks::BreaksState{};
     Breaks::State().cartReader = reader;
     TestSupport::UseTestSplit(*Breaks::Split(1), m.Source(), m.Dest());
-    Breaks::Split(1)->LogUpdateInterval = 2;
+    Breaks::Split(1)->LogUpdateInterval = kLookSeconds;
     m.doors = std::make_unique<MainWindow::NetworkDoors>(m.context);
     m.doors->Network().UseWire(
         [this, from = m.index](int16_t peer, const std::string& text) { Send(from, peer, text); });
     m.engine = std::make_unique<SplitEngine>(m.doors.get(), &m.players);
+    m.engine->SetCartQueue(&m.queue);
     m.doors->SetSplit(m.engine.get());
     m.players.listener = [&m](int32_t code, int16_t player, int32_t data) {
         m.engine->PlayerStatusNotice(code, player, data);
@@ -304,11 +426,13 @@ void Station::Start(Machine& m) {
     const bool fresh = !m.Recorded();
     m.window = std::make_unique<frmSplit>(*m.engine, doors);
     m.window->Form_Load();
-    m.up = true;
+    m.up_ = true;
     m.lastTick = m.lastLook = std::floor(now_ + m.offset);
     if (fresh) m.freshStart = now_;
     m.runFrom = now_;
+    m.starts.push_back(now_);
     m.runDay = Platform::Clock::Today();
+    if (!m.down.empty()) m.down.back().second = now_;
     Note("machine " + std::to_string(m.index) + " starts");
 }
 
@@ -322,17 +446,17 @@ void Station::Stop(Machine& m) {
         m.players.EjectPlayer(p);
     if (!m.Took(m.runDay)) m.untold.emplace_back(m.lastStop, m.runFrom);
     m.lastStop = now_;
+    m.down.emplace_back(now_, 1e9);
+    if (!m.running.empty() && m.running.back().second > now_) m.running.back().second = now_;
+    for (Machine& slave : machines_)
+        if (slave.up == m.index && linked_[slave.index])
+            LinkDown(slave.index), callAt_[slave.index] = now_ + kCallBack;
+    if (linked_[m.index]) LinkDown(m.index);
     m.window.reset();
     m.engine.reset();
     m.doors.reset();
     ZEL_Common::CloseLogFile(1);
-    m.up = false;
-    if (m.index == 0) {
-        for (int s = 1; s <= kSlaves; ++s)
-            if (linked_[s]) LinkDown(s), callAt_[s] = now_ + kCallBack;
-    } else if (linked_[m.index]) {
-        LinkDown(m.index);
-    }
+    m.up_ = false;
     Note("machine " + std::to_string(m.index) + " stops");
 }
 
@@ -342,8 +466,9 @@ void Station::LinkUp(int slave) {
     ++linkMade_[slave];
     Note("slave " + std::to_string(slave) + " joins");
     machines_[slave].doors->Network().MasterLinked();
-    ClockOf(machines_[0]);
-    machines_[0].doors->Network().WireSlave(static_cast<int16_t>(slave), true);
+    Machine& master = machines_[machines_[slave].up];
+    ClockOf(master);
+    master.doors->Network().WireSlave(static_cast<int16_t>(slave), true);
 }
 
 void Station::LinkDown(int slave) {
@@ -351,34 +476,56 @@ void Station::LinkDown(int slave) {
     links_[slave][now_] = false;
     ++linkMade_[slave];
     Note("slave " + std::to_string(slave) + " link lost");
-    if (machines_[0].doors)
-        machines_[0].doors->Network().WireSlave(static_cast<int16_t>(slave), false);
+    Machine& m = machines_[slave];
+    if (m.doors) {
+        ClockOf(m);
+        m.doors->Network().MasterUnlinked();
+    }
+    if (Machine& master = machines_[m.up]; master.doors)
+        master.doors->Network().WireSlave(static_cast<int16_t>(slave), false);
 }
 
 void Station::Send(int from, int16_t peer, const std::string& text) {
-    const int slave = from == 0 ? peer : from;
-    if (slave < 1 || slave > kSlaves || !linked_[slave]) return;
-    const int to = from == 0 ? peer : 0;
+    // Up to the machine's master, or down to the slave of that element.
+    const int slave = peer == 0 ? from : peer;
+    if (slave < 1 || slave >= kMachines || !linked_[slave]) return;
+    if (peer != 0 && machines_[slave].up != from) return;
+    const int to = peer == 0 ? machines_[from].up : peer;
     // In order on each link, a little later: each link as fast as ever (a local network).
     double at = std::max(now_ + latency_[slave], lastArrival_[slave]);
     lastArrival_[slave] = at;
     wire_.emplace(std::make_pair(at, sent_++),
-                  Word{to, static_cast<int16_t>(from == 0 ? 0 : from), text, linkMade_[slave]});
+                  Word{to, static_cast<int16_t>(peer == 0 ? from : 0), text, linkMade_[slave]});
 }
 
 void Station::DeliverWords() {
     while (!wire_.empty() && wire_.begin()->first.first <= now_) {
         const Word word = wire_.begin()->second;
         wire_.erase(wire_.begin());
-        const int slave = word.to == 0 ? word.peer : word.to;
+        const int slave = word.peer == 0 ? word.to : word.peer;
         Machine& m = machines_[word.to];
-        if (word.link != linkMade_[slave] || !linked_[slave] || !m.up) continue;
-        std::string shown = word.text;
-        while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n'))
-            shown.pop_back();
-        Note((word.to == 0 ? "master hears slave " + std::to_string(word.peer)
-                           : "slave " + std::to_string(word.to) + " hears") +
-             ": " + shown);
+        if (word.link != linkMade_[slave] || !linked_[slave] || !m.up_) continue;
+        if (word.text.rfind(kGroup, 0) == 0) {
+            CartGroup(word.to, std::stod(word.text.substr(kGroup.size())));
+            continue;
+        }
+        std::istringstream lines(word.text);
+        for (std::string shown; std::getline(lines, shown);) {
+            if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+            Note("machine " + std::to_string(word.to) + " hears " +
+                 (word.peer == 0 ? "its master" : "slave " + std::to_string(word.peer)) + ": " +
+                 shown);
+            // A cue naming the master's break, and its "AD_PLAY".
+            int32_t day = 0;
+            double time = 0;
+            if (word.peer == 0 && std::sscanf(shown.c_str(), "AD_CUE %d %lf", &day, &time) == 2 &&
+                (shown.find(" CUED") != std::string::npos ||
+                 shown.find(" ONAIR") != std::string::npos)) {
+                m.words.emplace_back(now_, (day - kDay) * 86400.0 + time);
+                if (shown.find(" ONAIR") != std::string::npos) m.onAir.insert(m.words.back());
+            }
+            if (word.peer == 0 && shown.rfind("AD_PLAY", 0) == 0) m.words.emplace_back(now_, -1);
+        }
         ClockOf(m);
         m.players.stationNow = now_;
         m.doors->Network().Received(word.peer, word.text);
@@ -387,16 +534,13 @@ void Station::DeliverWords() {
 
 void Station::PlayoutSays(const std::string& text) {
     Machine& master = machines_[0];
-    if (!master.up) return;
-    // Not as the master's break ends: whether the master takes "AD_PLAY" then is a matter of its
-    // tick, which its slaves, judging by the break's length, cannot know to the tick.
-    if (text == "AD_PLAY" && (now_ - master.breakEnded < 1 || MastersBreakEndsWithin(1))) {
-        events_.emplace(now_ + 1.5, [this, text] { PlayoutSays(text); });
-        return;
-    }
+    if (!master.up_) return;
     Note("playout system: " + text);
     ClockOf(master);
     master.players.stationNow = now_;
+    // A cue of the playout system moves the master past breaks (once its break on air ends),
+    // and no line says so.
+    if (text.rfind("AD_CUE", 0) == 0 || text.rfind("AD_OPENDAY", 0) == 0) movedAt_ = now_;
     emit master.doors->Playout().Server().MessageFromController(text);
 }
 
@@ -409,27 +553,29 @@ void Station::Step() {
         events_.erase(events_.begin());
         event();
     }
-    for (int s = 1; s <= kSlaves; ++s) {
-        if (linked_[s] || !machines_[s].up || callAt_[s] > now_) continue;
+    for (Machine& s : machines_) {
+        if (s.up < 0 || linked_[s.index] || !s.up_ || callAt_[s.index] > now_) continue;
         // A slave calls its master every few seconds until it answers.
-        if (machines_[0].up && cutUntil_[s] <= now_)
-            LinkUp(s);
+        if (machines_[s.up].up_ && cutUntil_[s.index] <= now_)
+            LinkUp(s.index);
         else
-            callAt_[s] = now_ + kCallBack;
+            callAt_[s.index] = now_ + kCallBack;
     }
     for (Machine& m : machines_) {
         for (const auto& [day, at] : m.logAt)
             if (at <= now_ && !m.delivered.count(day)) Deliver(m, day, false);
-        if (!m.up) continue;
+        if (!m.up_) continue;
+        for (int32_t day : m.delivered)
+            if (!m.takenAt.count(day) && m.Took(day)) m.takenAt[day] = now_;
         m.players.stationNow = now_;
         const double local = now_ + m.offset;
-        // The scheduler just after each second of its own clock; a look at the logs every two.
+        // The scheduler just after each second of its own clock; a look at the logs every few.
         if (std::floor(local) > m.lastTick) {
             m.lastTick = std::floor(local);
             Platform::Clock::SetNow(kDay, m.lastTick + 0.002);
             ContextScope scope(m.context);
             m.window->tmrLogReload_Timer();
-            if (m.lastTick - m.lastLook >= 2) {
+            if (m.lastTick - m.lastLook >= kLookSeconds) {
                 m.lastLook = m.lastTick;
                 m.engine->tmrLogUpdateInterval_Timer();
             }
@@ -438,15 +584,140 @@ void Station::Step() {
         ContextScope scope(m.context);
         m.players.Advance(static_cast<float>(kStep));
         const bool running = Breaks::State().BreakRunning;
-        if (m.breakRunning && !running) m.breakEnded = now_;
-        m.breakRunning = running;
+        if (running && (m.running.empty() || m.running.back().second < now_))
+            m.running.emplace_back(now_, 1e9);
+        if (!running && !m.running.empty() && m.running.back().second > now_)
+            m.running.back().second = now_;
+        const ZEL_Common::SplitRecord& split = *Breaks::Split(1);
+        const double cuedAt = (split.CuedBreakDate - kDay) * 86400.0 + split.CuedBreakTime;
+        if (split.CuedBreakTime < 0 || (!m.cued.empty() && m.cued.back().second.at == cuedAt))
+            continue;
+        for (const StationBreak& b : m.log)
+            if (m.index == 0 && !m.cued.empty() && now_ < movedAt_ + 60 &&
+                b.at > m.cued.back().second.at - 0.5 && b.at < cuedAt - 0.5)
+                cuedPast_.insert(b.at);
+        m.cued.push_back({now_, StationBreak{cuedAt, {}}});
     }
 }
 
-bool Station::MastersBreakEndsWithin(double seconds) {
-    Machine& master = machines_[0];
-    ContextScope scope(master.context);
-    return Breaks::State().BreakRunning && master.engine->Break().Remaining < seconds;
+void Station::CartGroup(int on, double length) {
+    Machine& m = machines_[on];
+    if (!m.up_) return;
+    Note("machine " + std::to_string(on) + " plays a cart group");
+    m.queue.until = now_ + length;
+    m.carts.emplace_back(now_, now_ + length);
+    for (const Machine& slave : machines_)
+        if (slave.up == on)
+            Send(on, static_cast<int16_t>(slave.index), kGroup + std::to_string(length));
+}
+
+void Station::Schedule() {
+    // Restarts, lost links, a log re-sent, cart groups and the playout system's words at random
+    // moments; a restart is often just before a break.
+    const double last = until_ - 120;
+    auto nearBreak = [&] {
+        const std::vector<StationBreak>& log = machines_[0].log;
+        return log[static_cast<size_t>(Pick(3, static_cast<int>(log.size()) - 3))].at;
+    };
+    for (int n = Pick(0, 2); n > 0; --n) {
+        const int who = Pick(0, kMachines - 1);
+        double at = Chance(0.5) ? nearBreak() - Random(0.5, 4) : Random(from_ + 40, last);
+        at = std::clamp(at, from_ + 35, last);
+        const double down = who == 0 ? Random(0.5, 3) : Random(1, 60);
+        events_.emplace(at, [this, who] { Stop(machines_[who]); });
+        events_.emplace(at + down, [this, who] {
+            if (machines_[who].up_) return;
+            Start(machines_[who]);
+            callAt_[who] = now_;
+        });
+    }
+    for (int n = Pick(0, 2); n > 0; --n) {
+        const int s = Pick(1, kMachines - 1);
+        const double at = Random(from_ + 35, last), gone = Random(2, 40);
+        events_.emplace(at, [this, s, gone] {
+            if (!linked_[s]) return;
+            LinkDown(s);
+            cutUntil_[s] = now_ + gone;
+            callAt_[s] = now_ + kCallBack;
+        });
+    }
+    // A log re-sent during the day (not the night a machine moves on from it): a break to come
+    // (not cued or aired early) moved, dropped or added on one machine.
+    if (Chance(0.3) && until_ < 86400) {
+        const int who = Pick(0, kMachines - 1);
+        const double at = Random(from_ + 35, last);
+        events_.emplace(at, [this, who] {
+            Machine& m = machines_[who];
+            const int32_t day = kDay + static_cast<int32_t>(std::floor((now_ + 60) / 86400));
+            std::vector<StationBreak>& log = m.log;
+            const auto later = std::find_if(log.begin(), log.end(), [&](const StationBreak& b) {
+                return b.at > now_ + 90 && b.Day() == day && m.AiredAt(b) < 0 &&
+                       (m.cued.empty() || m.cued.back().second.at != b.at);
+            });
+            if (later == log.end() || !m.delivered.count(day)) return;
+            // Moved or added where no other break is.
+            const int kind = Pick(0, 2);
+            const double at = kind == 0 ? later->at + 30 : std::floor(now_) + 75;
+            if (kind != 1 && (m.Match(at - kSame) || m.Match(at) || m.Match(at + kSame) ||
+                              std::floor(at / 86400) != day - kDay))
+                return;
+            if (kind == 0) later->was = later->at, later->at = at;
+            if (kind == 1) log.erase(later);
+            if (kind == 2) {
+                const int32_t cart = 9000 + m.index * 100 + Pick(0, 99);
+                m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
+                log.push_back({at, {cart}});
+            }
+            std::sort(log.begin(), log.end(),
+                      [](const StationBreak& a, const StationBreak& b) { return a.at < b.at; });
+            Deliver(m, day, false);
+            // The master's breaks the log puts before its cue are never cued: no line says so.
+            if (who > 0) return;
+            movedAt_ = now_;
+            for (const StationBreak& b : log)
+                if (!m.cued.empty() && b.at < m.cued.back().second.at) cuedPast_.insert(b.at);
+        });
+    }
+    // A cart group a few seconds long fired a moment before a break, relayed along the chain.
+    for (int n = Pick(0, 1); n > 0; --n) {
+        const double at = nearBreak() - Random(0.5, 3), length = Random(2, 8);
+        events_.emplace(at, [this, length] { CartGroup(0, length); });
+    }
+    for (int n = Pick(0, 5); n > 0; --n) {
+        const int kind = Pick(0, 3);
+        // Its "AD_PLAY" near a break's time, early or late, now and then twice; the other words
+        // at any moment.
+        const double at = std::clamp(
+            kind == 0 ? nearBreak() + Random(-40, 40) : Random(from_ + 35, last), from_ + 35, last);
+        events_.emplace(at, [this, kind] {
+            const double local = now_ + machines_[0].offset;
+            const int32_t today = kDay + static_cast<int32_t>(std::floor(local / 86400.0));
+            if (kind == 0) {
+                if (Chance(0.4))
+                    events_.emplace(now_ + Random(1, 20), [this] { PlayoutSays("AD_PLAY"); });
+                return PlayoutSays("AD_PLAY");
+            }
+            if (kind == 1) return PlayoutSays("AD_OPENDAY " + std::to_string(today));
+            if (kind == 2) return PlayoutSays("AD_DUMP");
+            // A cue of a break to come that the master has not aired or dumped (a cue of one it
+            // did plays it again), with its day or without, now and then twice.
+            std::vector<const StationBreak*> coming;
+            for (const StationBreak& b : machines_[0].log)
+                if (b.at > local + 10 && b.Day() == today && !Done(machines_[0], b))
+                    coming.push_back(&b);
+            if (coming.empty()) return;
+            const StationBreak& b = *coming[static_cast<size_t>(
+                Pick(0, static_cast<int>(std::min<size_t>(coming.size(), 3)) - 1))];
+            const std::string cue = "AD_CUE " +
+                                    (Chance(0.5) ? std::to_string(b.Day()) + " " : std::string()) +
+                                    std::to_string(static_cast<int>(b.Time()));
+            if (Chance(0.3))
+                events_.emplace(now_ + Random(1, 10), [this, cue, b] {
+                    if (!Done(machines_[0], b)) PlayoutSays(cue);
+                });
+            PlayoutSays(cue);
+        });
+    }
 }
 
 std::string Station::Run() {
@@ -454,12 +725,16 @@ std::string Station::Run() {
     const bool autoPlay = Chance(0.7);
     const int16_t drop = std::array<int16_t, 3>{0, 1, 5}[static_cast<size_t>(Pick(0, 2))];
     const bool reload = Chance(0.5);
+    // Both slaves the master's, or a chain: the second the first's.
+    const bool chain = Chance(0.3);
     for (Machine& m : machines_) {
         ContextScope scope(m.context);
         MainSettings::GeneralSettings& general = MainSettings::Settings().General;
         const bool slave = m.index > 0;
+        m.up = !slave ? -1 : chain ? m.index - 1 : 0;
         // A slave plays at its master's word, or by its clock as its master does.
         general.AutoPlayAdBreaks = autoPlay && (!slave || Chance(0.5)) ? 1 : 0;
+        m.autoPlay = general.AutoPlayAdBreaks != 0;
         general.DropLateAdBreaks =
             slave && Chance(0.3) ? std::array<int16_t, 3>{0, 1, 5}[static_cast<size_t>(Pick(0, 2))]
                                  : drop;
@@ -473,13 +748,17 @@ std::string Station::Run() {
             timing = BreakCarts::CartTiming{Length(cart), Length(cart) - 0.5f};
             return int16_t{0};
         });
-        for (const StationBreak& b : breaks_)
+        for (const StationBreak& b : m.log)
             for (int32_t cart : b.carts)
                 m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
-        Note("machine " + std::to_string(m.index) + ": auto play " +
-             std::to_string(general.AutoPlayAdBreaks) + ", late limit " +
+        Note("machine " + std::to_string(m.index) + ": master " + std::to_string(m.up) +
+             ", auto play " + std::to_string(general.AutoPlayAdBreaks) + ", late limit " +
              std::to_string(general.DropLateAdBreaks) + ", clock " + std::to_string(m.offset) +
              ", reload " + std::to_string(general.LogLoadingMode));
+        for (const StationBreak& b : m.log)
+            Note("machine " + std::to_string(m.index) + " log: " + b.Named() + ", " +
+                 std::to_string(b.carts.size()) + " adverts from cart " +
+                 std::to_string(b.carts.front()));
     }
     now_ = from_;
     Platform::Clock::SetNow(kDay, now_);
@@ -487,7 +766,7 @@ std::string Station::Run() {
     // several of the master's breaks, before or after midnight.
     for (int32_t day : {kDay, kDay + 1}) {
         Deliver(machines_[0], day, true);
-        for (int s = 1; s <= kSlaves; ++s) {
+        for (int s = 1; s < kMachines; ++s) {
             Machine& slave = machines_[s];
             if (Chance(0.4))
                 slave.logAt[day] = from_ - 1;
@@ -497,81 +776,28 @@ std::string Station::Run() {
                 slave.logAt[day] = std::max(from_, 86400.0 + Random(-60, 240));
         }
     }
-    for (int s = 1; s <= kSlaves; ++s)
+    for (int s = 1; s < kMachines; ++s)
         for (auto& [day, at] : machines_[s].logAt)
             if (at < from_) Deliver(machines_[s], day, Chance(0.5));
     Start(machines_[0]);
-    for (int s = 1; s <= kSlaves; ++s) {
+    for (int s = 1; s < kMachines; ++s) {
         events_.emplace(from_ + Random(0, 30), [this, s] {
             Start(machines_[s]);
             callAt_[s] = now_;
         });
     }
-    // Restarts, lost links and the playout system's words at random moments; a restart is
-    // often just before a break.
-    const double last = until_ - 120;
-    for (int n = Pick(0, 2); n > 0; --n) {
-        const int who = Pick(0, kSlaves);
-        const StationBreak& near =
-            breaks_[static_cast<size_t>(Pick(3, static_cast<int>(breaks_.size()) - 2))];
-        double at = Chance(0.5) ? near.at - Random(0.5, 4) : Random(from_ + 40, last);
-        at = std::clamp(at, from_ + 35, last);
-        const double down = who == 0 ? Random(0.5, 3) : Random(1, 60);
-        events_.emplace(at, [this, who] { Stop(machines_[who]); });
-        events_.emplace(at + down, [this, who] {
-            if (machines_[who].up) return;
-            Start(machines_[who]);
-            if (who > 0) callAt_[who] = now_;
-        });
-    }
-    for (int n = Pick(0, 2); n > 0; --n) {
-        const int s = Pick(1, kSlaves);
-        const double at = Random(from_ + 35, last), gone = Random(2, 40);
-        events_.emplace(at, [this, s, gone] {
-            if (!linked_[s]) return;
-            LinkDown(s);
-            cutUntil_[s] = now_ + gone;
-            callAt_[s] = now_ + kCallBack;
-        });
-    }
-    for (int n = Pick(0, 4); n > 0; --n) {
-        const int kind = Pick(0, 2);
-        // Its "AD_PLAY" near a break's time, early or late; the other words at any moment.
-        const StationBreak& near =
-            breaks_[static_cast<size_t>(Pick(3, static_cast<int>(breaks_.size()) - 2))];
-        const double at = std::clamp(
-            kind == 0 ? near.at + Random(-40, 40) : Random(from_ + 35, last), from_ + 35, last);
-        events_.emplace(at, [this, kind] {
-            const double local = now_ + machines_[0].offset;
-            const int32_t today = kDay + static_cast<int32_t>(std::floor(local / 86400.0));
-            if (kind == 0) return PlayoutSays("AD_PLAY");
-            if (kind == 1) return PlayoutSays("AD_OPENDAY " + std::to_string(today));
-            // A cue of a break to come that the master has not aired (a cue of one it aired
-            // plays it again), with its day or without.
-            std::set<int32_t> aired;
-            for (const Aired& a : machines_[0].players.aired)
-                aired.insert(a.cart);
-            std::vector<const StationBreak*> coming;
-            for (const StationBreak& b : breaks_)
-                if (b.at > local + 10 && b.Day() == today && !aired.count(b.carts.front()))
-                    coming.push_back(&b);
-            if (coming.empty()) return;
-            const StationBreak& b = *coming[static_cast<size_t>(
-                Pick(0, static_cast<int>(std::min<size_t>(coming.size(), 3)) - 1))];
-            PlayoutSays("AD_CUE " + (Chance(0.5) ? std::to_string(b.Day()) + " " : std::string()) +
-                        std::to_string(static_cast<int>(b.Time())));
-        });
-    }
+    Schedule();
+    if (reload) events_.emplace(86400 + 120, [this] { movedAt_ = now_; });
     while (now_ < until_)
         Step();
     // Every machine up and linked, every log in, a while on: what each says is said.
-    for (int s = 1; s <= kSlaves; ++s)
+    for (int s = 1; s < kMachines; ++s)
         for (int32_t day : {kDay, kDay + 1})
             if (!machines_[s].delivered.count(day)) Deliver(machines_[s], day, false);
     events_.clear();
     for (Machine& m : machines_)
-        if (!m.up) Start(m);
-    for (int s = 1; s <= kSlaves; ++s)
+        if (!m.up_) Start(m);
+    for (int s = 1; s < kMachines; ++s)
         cutUntil_[s] = 0, callAt_[s] = std::min(callAt_[s], now_ + kCallBack);
     const double settle = now_ + 60;
     while (now_ < settle)
@@ -579,100 +805,299 @@ std::string Station::Run() {
     return Check();
 }
 
-bool Station::Unknowable(Machine& slave, const StationBreak& b, double at,
-                         const std::map<const StationBreak*, double>& masterAired) {
+std::vector<Said> Station::Lines(const Machine& m) const {
+    std::vector<Said> said;
+    std::istringstream lines(m.Errors());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t code = line.find("[Code:");
+        if (code == std::string::npos) continue;
+        Said s;
+        s.text = line;
+        s.code = line.substr(code + 6, line.find(']', code) - code - 6);
+        const QDateTime stamp = QDateTime::fromString(QString::fromStdString(line.substr(0, 19)),
+                                                      "dd/MM/yyyy hh:mm:ss");
+        const int64_t stampDay = QDate(2026, 12, 7).daysTo(stamp.date());
+        s.at = stampDay * 86400.0 + stamp.time().msecsSinceStartOfDay() / 1000.0 - m.offset;
+        // "hh:mm:ss advert break", with " of dd/mm/yyyy", or the nearest of that time.
+        const size_t named = line.find(" advert break", code);
+        if (named == std::string::npos || named < 8) continue;
+        const QTime time =
+            QTime::fromString(QString::fromStdString(line.substr(named - 8, 8)), "hh:mm:ss");
+        const std::string of = line.substr(named + 13, 14);
+        const double seconds = time.msecsSinceStartOfDay() / 1000.0;
+        s.breakAt = of.rfind(" of ", 0) == 0
+                        ? QDate(2026, 12, 7)
+                                      .daysTo(QDate::fromString(
+                                          QString::fromStdString(of.substr(4, 10)), "dd/MM/yyyy")) *
+                                  86400.0 +
+                              seconds
+                        : std::round((s.at - seconds) / 86400) * 86400 + seconds;
+        // Without its day: the break of that time the machine had cued last.
+        for (const auto& [at, cued] : m.cued)
+            if (at < s.at && std::abs(std::fmod(cued.at + 86400, 86400) - seconds) < 0.5 &&
+                of.rfind(" of ", 0) != 0)
+                s.breakAt = cued.at;
+        const size_t because = line.find(" because ");
+        if (because != std::string::npos) s.why = line.substr(because + 9);
+        if (s.code == "ADN3") s.why = line.substr(line.find(": ", code + 8) + 2);
+        while (!s.why.empty() && (s.why.back() == '\r' || s.why.back() == '\n'))
+            s.why.pop_back();
+        said.push_back(s);
+    }
+    return said;
+}
+
+std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b,
+                                     bool heard) const {
+    std::vector<double> airings;
+    // The station's break is the top master's: each machine between has its own of it.
+    const StationBreak* top = machines_[0].Match(b.at);
+    for (int up = slave.up; up >= 0; up = machines_[up].up)
+        if (const StationBreak* theirs = top && machines_[up].Match(top->at)
+                                             ? machines_[up].Match(top->at)
+                                             : machines_[up].Match(b.at))
+            if (const double at = machines_[up].AiredAt(*theirs);
+                at >= 0 && (!heard || ChainHeard(slave.index, up, at, 2 * kCallBack)))
+                airings.push_back(at);
+    std::sort(airings.begin(), airings.end());
+    return airings;
+}
+
+bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
     // (a first start's rule); a start stopped before its log went in told nothing.
-    if (b.at < slave.freshStart - 2 * 60 * slave.drop ||
-        std::any_of(slave.untold.begin(), slave.untold.end(),
-                    [&](const auto& span) { return b.at > span.first && b.at < span.second; }))
-        return true;
-    // A day whose log never went in here (it came after the day).
-    if (!slave.Took(b.Day())) return true;
-    // A break the master went back to (after a later one aired), or played early, while this
-    // machine did not hear it.
-    const bool wentBack =
-        std::any_of(masterAired.begin(), masterAired.end(),
-                    [&](const auto& other) { return other.first->at > b.at && other.second < at; });
-    return (wentBack || at < b.at - 5) && !Heard(slave.index, at);
+    return b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
+           std::any_of(slave.untold.begin(), slave.untold.end(),
+                       [&](const auto& span) { return b.at > span.first && b.at < span.second; }) ||
+           !slave.Took(b.Day());
+}
+
+bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& said) {
+    // The break as the line names it (a re-sent log may have moved it since).
+    StationBreak b = moved;
+    b.at = said.breakAt;
+    const std::vector<double> airings = Airings(slave, b, false);
+    const double when = airings.empty() ? b.at : airings.front();
+    const std::string& why = said.why;
+    // The machines above it: what they cued and aired of the break.
+    bool airedBefore = false, dumpedAbove = false, airingHeard = false;
+    // A break of its master's at its time was named to it before the line, in that run.
+    double run = 0;
+    for (const double start : slave.starts)
+        if (start <= said.at + 1) run = start;
+    const bool named = std::any_of(slave.words.begin(), slave.words.end(), [&](const auto& n) {
+        return n.first < said.at + 1 && n.first >= run && std::abs(n.second - b.at) <= kSame &&
+               std::floor(n.second / 86400) == std::floor(b.at / 86400);
+    });
+    for (int up = slave.up; up >= 0; up = machines_[up].up) {
+        const Machine& m = machines_[up];
+        const StationBreak* theirs = m.Match(b.at);
+        if (!theirs) continue;
+        // Its airing came down the chain as a word, in that run.
+        const double aired = m.AiredAt(*theirs);
+        airingHeard = airingHeard ||
+                      (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired));
+        airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
+        for (const Said& line : Lines(m))
+            dumpedAbove = dumpedAbove ||
+                          (std::abs(line.breakAt - theirs->at) < 0.5 &&
+                           (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
+    }
+    const auto taken = slave.takenAt.find(b.Day());
+    const double in = taken == slave.takenAt.end() ? 1e9 : taken->second + slave.offset;
+    if (why == "its log came in after its time") return in > b.at - 1;
+    // It joined its master as it said so; one due did not hear its master at its time.
+    const auto& links = links_[slave.index];
+    if (why == "its master had gone on past it when this machine joined")
+        return std::any_of(links.begin(), links.end(), [&](const auto& l) {
+            return l.second && l.first > said.at - 15 && l.first < said.at + 1;
+        });
+    if (why == "it was due before this machine joined its master")
+        return !Heard(slave.index, std::min(when, b.at) - 5) ||
+               std::any_of(
+                   links_[slave.index].begin(), links_[slave.index].end(), [&](const auto& l) {
+                       return !l.second && l.first > std::min(when, b.at) - 60 && l.first < said.at;
+                   });
+    // Its master's "AD_PLAY" came while the break was the one named, as its log was not in, it
+    // ran another break, or a cart group.
+    const auto playWord = [&](const std::function<bool(double)>& as) {
+        double latest = -1e9;
+        for (const auto& [at, word] : slave.words)
+            if (at >= run && at < said.at + 1) {
+                if (word >= 0) latest = word;
+                if (word < 0 && std::abs(latest - b.at) <= kSame &&
+                    std::floor(latest / 86400) == std::floor(b.at / 86400) && as(at))
+                    return true;
+            }
+        return false;
+    };
+    // ... and still ran when the master named another or its link went (then the break is
+    // not played as it ends).
+    const auto within = [&](const std::vector<std::pair<double, double>>& spans, double slack) {
+        return playWord([&](double at) {
+            return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+                const double end = span.second + slack;
+                const auto moved = [&](const auto& w) {
+                    return w.second >= 0 && std::abs(w.second - b.at) > kSame && w.first > at &&
+                           w.first < end;
+                };
+                const auto lost = links_[slave.index].upper_bound(at);
+                return span.first <= at + 1 && span.second >= at - 1 &&
+                       (std::any_of(slave.words.begin(), slave.words.end(), moved) ||
+                        (lost != links_[slave.index].end() && lost->first < end));
+            });
+        });
+    };
+    if (why == "its log was not in at its master's word to play it")
+        return playWord([&](double at) { return in > at + slave.offset - 1; });
+    if (why == "the master's word to play it came while this machine played another break")
+        return within(slave.running, 0.5);
+    if (why == "a cart group held it at the master's word to play it")
+        return within(slave.carts, 1.5);
+    if (why == "its master passed it") return named && !airingHeard;
+    if (why == "its master played it before this machine could hear it")
+        return airedBefore && !airingHeard;
+    if (why == "its master dumped it") return dumpedAbove;
+    if (why == "its master cued no break at its time") return !named;
+    if (why.find("passed while the program was stopped") != std::string::npos)
+        return Machine::Within(slave.down, b.at - 5, said.at);
+    return said.code != "ADN2";
+}
+
+std::string Station::CheckSlave(Machine& slave) {
+    std::string faults;
+    const std::string who = "slave " + std::to_string(slave.index) + ": ";
+    const std::vector<Said> lines = Lines(slave);
+    const double slack = std::abs(slave.offset) + 2.5;
+    const Machine& top = machines_[0];
+    // The master's cue a while before the end: what its slaves had heard of by then.
+    double topCued = 1e9;
+    for (const auto& [at, cued] : top.cued)
+        if (at < now_ - 10) topCued = cued.at;
+    for (const StationBreak& b : slave.log) {
+        if (b.at > until_) continue;
+        const double aired = slave.AiredAt(b);
+        const std::vector<double> heard = Airings(slave, b, true),
+                                  airings = Airings(slave, b, false);
+        const double ref = airings.empty() ? -1 : airings.front();
+        const bool inStep = std::any_of(heard.begin(), heard.end(),
+                                        [&](double at) { return std::abs(aired - at) <= slack; });
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const Said& s) {
+            return b.SaidAt(s.breakAt) && s.code != "ADN4";
+        });
+        // By its clock: on its second, late by its start's rule (said), or, not hearing the
+        // top master (its join's words not come yet), late only as its own break or a cart group
+        // ran at its time, or its log went in after it.
+        const double due = b.at - slave.offset;
+        const auto taken = slave.takenAt.find(b.Day());
+        const bool ownSecond =
+            slave.autoPlay &&
+            (std::abs(aired - due) < 1.5 || (line != lines.end() && line->code == "ADT4") ||
+             (!ChainHeard(slave.index, 0, aired - latency_[slave.index] - kStep) &&
+              (Machine::Within(slave.running, due, aired - 0.5) ||
+               Machine::Within(slave.carts, due, aired - 0.5) ||
+               (taken != slave.takenAt.end() && taken->second > due - 1 &&
+                aired < taken->second + kLookSeconds))));
+        const std::string named = "the " + b.Named() + " ";
+        if (aired >= 0 && !ownSecond && !inStep) {
+            if (ref < 0)
+                faults += who + named + "aired at " + ClockText(aired) + ", no master aired it\n";
+            else if (aired < ref - slack)
+                faults += who + named + "aired at " + ClockText(aired) + ", early\n";
+            // Late: said, or as its cart group that held it ended, as its master does.
+            else if ((line == lines.end() || line->code != "ADN3") &&
+                     !Machine::Within(slave.carts, aired - 1, aired))
+                faults += who + named + "aired late at " + ClockText(aired) + " with no line\n";
+        }
+        if (line != lines.end() && !WhyIsTrue(slave, b, *line))
+            faults += who + "this line is not true: " + line->text + "\n";
+        if (aired >= 0 || line != lines.end() || Unknowable(slave, b) || b.at >= topCued - kSame)
+            continue;
+        faults += who + named + (ref >= 0 ? "aired above at " + ClockText(ref) : "aired nowhere") +
+                  "; it never aired here, and no line says why\n";
+    }
+    // A break of its master's said missing here is not in its log, and its "AD_PLAY" came; each
+    // such "AD_PLAY" heard in a run that took the day's log is said (a past day's log is read
+    // as delivered, and one on its master's air as it joined, so may be said).
+    std::set<double> played, sayable;
+    double latest = -1e9;
+    bool joined = false;
+    for (const auto& [at, word] : slave.words) {
+        if (word >= 0) latest = word, joined = slave.onAir.count({at, word}) > 0;
+        const int32_t day = kDay + static_cast<int32_t>(std::floor(latest / 86400));
+        const auto stop = std::find_if(slave.down.begin(), slave.down.end(),
+                                       [&](const auto& span) { return span.first > at; });
+        const auto inRun = [&](const std::map<int32_t, double>& moments) {
+            const auto in = moments.find(day);
+            return in != moments.end() && (stop == slave.down.end() || in->second < stop->first);
+        };
+        if (word >= 0 || slave.Match(latest)) continue;
+        if (inRun(slave.takenAt) && !joined) played.insert(latest);
+        if (inRun(slave.takenAt) || inRun(slave.logAt)) sayable.insert(latest);
+    }
+    std::set<double> said;
+    for (const Said& s : lines)
+        if (s.code == "ADN4" && said.insert(s.breakAt).second && !sayable.count(s.breakAt))
+            faults += who + "this line is not true: " + s.text + "\n";
+    for (const double at : played)
+        if (!said.count(at))
+            faults += who + "the master's " + StationBreak{at, {}}.Named() +
+                      " is not in its log, and no line says so\n";
+    return faults;
+}
+
+std::string Station::CheckTop() {
+    std::string faults;
+    Machine& master = machines_[0];
+    const std::vector<Said> lines = Lines(master);
+    const double cuedAtEnd = master.cued.empty() ? 1e9 : master.cued.back().second.at;
+    for (const StationBreak& b : master.log) {
+        if (b.at < from_ || b.at >= cuedAtEnd || master.AiredAt(b) >= 0 || cuedPast_.count(b.at) ||
+            Unknowable(master, b))
+            continue;
+        if (std::none_of(lines.begin(), lines.end(),
+                         [&](const Said& s) { return b.SaidAt(s.breakAt); }))
+            faults += "master: the " + b.Named() + " never aired, and no line says why\n";
+    }
+    return faults;
 }
 
 std::string Station::Check() {
     std::string faults;
     for (const Machine& m : machines_)
         journal_ += "machine " + std::to_string(m.index) + " error file:\n" + m.Errors();
-    std::map<int32_t, const StationBreak*> breakOf;
-    for (const StationBreak& b : breaks_)
-        for (int32_t cart : b.carts)
-            breakOf[cart] = &b;
-    for (const Machine& m : machines_) {
+    for (Machine& m : machines_) {
         const std::string who = "machine " + std::to_string(m.index) + ": ";
         std::map<int32_t, int> times;
         for (const Aired& a : m.players.aired)
             if (++times[a.cart] == 2)
-                faults += who + "cart " + std::to_string(a.cart) + " of the " +
-                          breakOf[a.cart]->Named() + " aired twice\n";
+                faults += who + "cart " + std::to_string(a.cart) + " aired twice\n";
         // A break said dumped or passed over never airs after it was said.
-        std::istringstream lines(m.Errors());
-        for (std::string line; std::getline(lines, line);) {
-            for (const char* said : {"[Code:ADT1] Automatically dumped ", "[Code:ADT2] Dumped ",
-                                     "[Code:ADT3] Passed over ", "[Code:ADT6] Passed over ",
-                                     "[Code:ADN2] Passed over "}) {
-                const size_t at = line.find(said);
-                if (at == std::string::npos) continue;
-                const std::string time = line.substr(at + std::strlen(said), 8);
-                const QDateTime stamp = QDateTime::fromString(
-                    QString::fromStdString(line.substr(0, 19)), "dd/MM/yyyy hh:mm:ss");
-                const double saidAt =
-                    Platform::Clock::SerialOfDate(stamp.date().year(), stamp.date().month(),
-                                                  stamp.date().day()) +
-                    stamp.time().msecsSinceStartOfDay() / 86400000.0;
-                for (const Aired& a : m.players.aired)
-                    if (breakOf[a.cart]->Named().substr(0, 8) == time &&
-                        a.local > saidAt + 1.0 / 86400)
-                        faults += who + "the " + time + " advert break aired after: " + line + "\n";
-            }
-        }
-    }
-    // Each break the master aired: every slave aired it at the master's time, or said why not.
-    std::map<const StationBreak*, double> masterAired;
-    for (const Aired& a : machines_[0].players.aired)
-        if (!masterAired.count(breakOf[a.cart])) masterAired[breakOf[a.cart]] = a.at;
-    for (int s = 1; s <= kSlaves; ++s) {
-        Machine& slave = machines_[s];
-        const std::string errors = slave.Errors();
-        std::map<const StationBreak*, double> aired;
-        for (const Aired& a : slave.players.aired)
-            if (!aired.count(breakOf[a.cart])) aired[breakOf[a.cart]] = a.at;
-        for (const auto& [b, at] : masterAired) {
-            if (Unknowable(slave, *b, at, masterAired)) continue;
-            // At the master's time, or on the break's own second by its clock; not hearing its
-            // master, when its own clock played it.
-            const auto played = aired.find(b);
-            const double slack = std::abs(slave.offset) + 2.5;
-            if (played != aired.end() &&
-                (std::abs(played->second - at) <= slack ||
-                 std::abs(played->second + slave.offset - b->at) < 1.5 || !Heard(s, at)))
+        for (const Said& s : Lines(m)) {
+            if (s.text.find("Dumped") == std::string::npos &&
+                s.text.find("dumped") == std::string::npos &&
+                s.text.find("Passed over") == std::string::npos)
                 continue;
-            if (errors.find(b->Named()) != std::string::npos) continue;
-            faults += "slave " + std::to_string(s) + ": the master aired the " + b->Named() +
-                      " of day " + std::to_string(b->Day() - kDay) + " at " +
-                      ClockText(std::fmod(at, 86400)) + "; " +
-                      (played == aired.end()
-                           ? "it never aired here"
-                           : "it aired here at " + ClockText(std::fmod(played->second, 86400))) +
-                      ", and no line says why\n";
+            for (const StationBreak& b : m.log)
+                if (b.SaidAt(s.breakAt) && m.AiredAt(b) > s.at + 1)
+                    faults += who + "the " + b.Named() + " aired after: " + s.text + "\n";
         }
+        faults += m.index == 0 ? CheckTop() : CheckSlave(m);
     }
     return faults;
 }
 
 } // namespace
 
-TEST(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules) {
+class MachinesInStep : public testing::TestWithParam<int> {};
+
+TEST_P(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules) {
+    // VNTZEL_SIM_SEED=N runs schedule N alone (with VNTZEL_SIM_SCHEDULES=M, M from N).
     const char* one = std::getenv("VNTZEL_SIM_SEED");
     const char* many = std::getenv("VNTZEL_SIM_SCHEDULES");
-    const uint32_t first = one ? static_cast<uint32_t>(std::strtoul(one, nullptr, 10)) : 1;
+    if (one && GetParam() > 0) GTEST_SKIP() << "the first shard runs the schedules asked for";
+    const uint32_t first = one ? static_cast<uint32_t>(std::strtoul(one, nullptr, 10))
+                               : static_cast<uint32_t>(1 + GetParam() * kSchedules);
     const int count = many ? std::atoi(many) : one ? 1 : kSchedules;
     TestSupport::ScriptedBoxes boxes;
     for (int n = 0; n < count; ++n) {
@@ -689,3 +1114,5 @@ TEST(MachinesInStep, EverySlavePlaysItsMastersBreakOrSaysWhyOverRandomSchedules)
                               << journal;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, MachinesInStep, testing::Range(0, kShards));

@@ -298,8 +298,8 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     ASSERT_TRUE(PumpUntil([&] { return doors->Network().SlaveCount() == 3; }, 5000));
     // A slave is cued on the master's cued break as it connects.
     const std::string day = std::to_string(Rig::kDay);
-    EXPECT_TRUE(a.WaitFor("AD_CUE " + day + " 39600"));
-    EXPECT_TRUE(b.WaitFor("AD_CUE " + day + " 39600"));
+    EXPECT_TRUE(a.WaitFor("AD_CUE " + day + " 39600 CUED"));
+    EXPECT_TRUE(b.WaitFor("AD_CUE " + day + " 39600 CUED"));
     a.ClearReceived();
     b.ClearReceived();
     auto relayed = [&](const std::string& text) {
@@ -310,20 +310,23 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     using Cue = std::pair<int32_t, float>;
 
     // A slave's chunks go on raw to the other slaves, never back; the line runs once, when its
-    // end arrives, on every machine. The master tells its slaves the break it cued, with its day.
+    // end arrives, on every machine. The master names its slaves the break it cued, with its day.
     a.Send("AD_CUE 36");
     a.Send("000\r\n");
-    const std::string cued = "AD_CUE 36000\r\nAD_CUE " + day + " 36000\r\n";
+    const std::string cued = "AD_CUE 36000\r\nAD_CUE " + day + " 36000 CUED\r\n";
     ASSERT_TRUE(relayed(cued));
     ASSERT_TRUE(PumpUntil([&] { return cuedTime() == 36000; }, 5000));
     EXPECT_EQ(split.Break().AdvertCount, 2);
-    ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == Cue{Rig::kDay, 36000}; }, 5000));
+    // The following machine said that break passed as it joined (its master had gone on past
+    // it): it stays on the master's next.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(follower.Cued(), (Cue{Rig::kDay, 39600}));
     // The gates: no play while play commands are off. The dump of the cued break on another
     // machine's word is written to the error file.
     rig.Settings().Network.RespondPlayCommands = 0;
     second.Settings.Network.RespondPlayCommands = 0;
     a.Send("AD_DUMP\rAD_PLAY\r");
-    ASSERT_TRUE(relayed(cued + "AD_DUMP\rAD_PLAY\rAD_CUE " + day + " 39600\r\n"));
+    ASSERT_TRUE(relayed(cued + "AD_DUMP\rAD_PLAY\rAD_CUE " + day + " 39600 CUED\r\n"));
     EXPECT_FALSE(Breaks::State().BreakRunning);
     ASSERT_TRUE(PumpUntil([&] { return follower.Cued() == Cue{Rig::kDay, 39600}; }, 5000));
     rig.Settings().Network.RespondPlayCommands = 1;
@@ -333,7 +336,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     rig.WriteLog({{0, {102}}, {36000, {101}}, {39600, {101}}}, Rig::kDay + 1);
     follower.Deliver(workingLogs, Rig::kDay + 1);
     const Cue midnight{Rig::kDay + 1, 0};
-    const std::string toldMidnight = "AD_CUE " + std::to_string(Rig::kDay + 1) + " 0";
+    const std::string toldMidnight = "AD_CUE " + std::to_string(Rig::kDay + 1) + " 0 CUED";
     a.Send("AD_PLAY\r");
     ASSERT_TRUE(RunUntil([&] { return Breaks::State().BreakRunning; }, 2000));
     EXPECT_EQ(cuedTime(), 39600); // the day's last break runs
@@ -341,7 +344,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     // A slave that connects as it starts (a call back takes seconds) is told to play it.
     LoopbackPeer c;
     ASSERT_TRUE(c.Connect(slavePort));
-    EXPECT_EQ(c.WaitLines(2), (Lines{"AD_CUE " + day + " 39600", "AD_PLAY"})) << c.Raw();
+    EXPECT_EQ(c.WaitLines(2), (Lines{"AD_CUE " + day + " 39600 CUED", "AD_PLAY"})) << c.Raw();
     c.Close();
     // The running break's own cue, its time alone as machines send it: it keeps the day it
     // was heard on, so it names no later break and never skips the next day.
@@ -356,8 +359,8 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     // stay on the next day's first break, which the master tells its slaves.
     ASSERT_TRUE(relayed("AD_PLAY\rAD_CUE 39600\rKILL\r" + toldMidnight + "\r\n"));
     // A slave hears the master's own cues alone, never its own words back.
-    EXPECT_EQ(a.Raw(),
-              "AD_CUE " + day + " 36000\r\nAD_CUE " + day + " 39600\r\n" + toldMidnight + "\r\n");
+    EXPECT_EQ(a.Raw(), "AD_CUE " + day + " 36000 CUED\r\nAD_CUE " + day + " 39600 CUED\r\n" +
+                           toldMidnight + "\r\n");
     EXPECT_EQ(split.Split().CuedBreakDate, Rig::kDay + 1);
     EXPECT_EQ(cuedTime(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !follower.Running(); }, 5000));

@@ -1,7 +1,8 @@
 // A master and its slaves as processes of their own, on fresh stations whose logs go in a
 // check interval after each start: started together with a break gone, a slave that joins the
-// running two, and a slave whose log comes late, during the day or after midnight. Every
-// machine plays the master's adverts, and none plays a break twice.
+// running two, a slave whose log comes late, during the day or after midnight, and one whose
+// log has a break fewer and one of its own. Every machine plays the master's adverts, and none
+// plays a break twice.
 #include "main_window/ProgramProcessRecordFixture.h"
 
 using namespace ProcessTests;
@@ -23,28 +24,62 @@ std::vector<std::string> References(const std::string& rec) {
     return references;
 }
 
+// The machine's program is a slave of the master on this host, playing at its word.
+void FollowTheMaster(const Machine& machine) {
+    const std::string ini = machine.station + "/windows/VNTZEL.INI";
+    Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
+    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+}
+
+// The master's log as a slave's traffic wrote it: the first advert of each break, none of
+// dropped, and a break of its own at time, before the break before.
+std::string SlavesLog(const std::string& text, const LogBreak& dropped, const LogBreak& before,
+                      int time) {
+    std::string kept;
+    std::set<std::string> seen;
+    for (const std::string& line : TextLines(text)) {
+        const std::string reference = AdvertLog_FN::GetLineReference(line);
+        if (AdvertLog_FN::GetLineChainCode(line) != "NE" ||
+            (reference != dropped.reference && seen.insert(reference).second))
+            kept += line + "\r\n";
+    }
+    return WithBreakAdded(kept, before, time, "OWN1");
+}
+
+class ProgramProcessChain : public ProgramProcess {
+protected:
+    // Demo stations of breaks of three or four 2-second adverts, 40 seconds apart from 40
+    // seconds on, the master's first, its slaves following it; the moment the master's was
+    // made.
+    std::optional<QDateTime> MakeStations(const std::vector<Machine*>& machines, int breaks) {
+        const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
+                                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
+                                                  {"VNTZEL_DEMO_BREAKS", QString::number(breaks)},
+                                                  {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+        std::optional<QDateTime> made;
+        for (Machine* machine : machines) {
+            if (!MakeDemoStation(*machine, quick)) return std::nullopt;
+            if (!made) made = clock.Now();
+            if (machine != machines.front()) FollowTheMaster(*machine);
+        }
+        return made;
+    }
+};
+
 } // namespace
 
-TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndNoBreakTwice) {
-    // Breaks of three or four 2-second adverts, 40 seconds apart from 40 seconds on; three
-    // stations on the master's logs, none taken yet; the slaves play at their master's word.
-    const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
-                                              {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
-                                              {"VNTZEL_DEMO_BREAKS", "20"},
-                                              {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+TEST_F(ProgramProcessChain, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndNoBreakTwice) {
+    // Three stations on the master's logs, none taken yet.
     Machine& master = first;
     Machine slave, joiner;
-    ASSERT_TRUE(MakeDemoStation(master, quick));
-    const QDateTime made = clock.Now();
+    const std::optional<QDateTime> stations = MakeStations({&master, &slave, &joiner}, 20);
+    ASSERT_TRUE(stations);
+    const QDateTime made = *stations;
     for (Machine* machine : {&slave, &joiner}) {
-        ASSERT_TRUE(MakeDemoStation(*machine, quick));
         QDir source(QString::fromStdString(master.station + "/app/source"));
         for (const QString& name : source.entryList({"*.LOG"}, QDir::Files))
             TestSupport::WriteBytes(machine->station + "/app/source/" + name.toStdString(),
                                     TestSupport::ReadBytes(source.filePath(name).toStdString()));
-        const std::string ini = machine->station + "/windows/VNTZEL.INI";
-        Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
-        Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
     }
     const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
     // The moment the breaks are timed from: 40 seconds before the first.
@@ -103,27 +138,21 @@ TEST_F(ProgramProcess, SlavesStartedWithTheirMasterOrJoiningItPlayItsAdvertsAndN
                 << dump();
 }
 
-TEST_F(ProgramProcess, ASlaveWhoseLogComesAfterTheMastersSecondBreakPlaysItsAdvertsFromTheNext) {
-    // Breaks of three or four 2-second adverts, 40 seconds apart from 40 seconds on. The slave
-    // (playing at its master's word) has no log until the master's second break has played.
-    const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
-                                              {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
-                                              {"VNTZEL_DEMO_BREAKS", "10"},
-                                              {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+TEST_F(ProgramProcessChain,
+       ASlaveWhoseLogComesAfterTheMastersSecondBreakPlaysItsAdvertsFromTheNext) {
+    // The slave has no log until the master's second break has played.
     Machine& master = first;
     Machine slave;
-    ASSERT_TRUE(MakeDemoStation(master, quick));
-    const QDateTime made = clock.Now();
-    ASSERT_TRUE(MakeDemoStation(slave, quick));
+    const std::optional<QDateTime> stations = MakeStations({&master, &slave}, 10);
+    ASSERT_TRUE(stations);
+    const QDateTime made = *stations;
     for (const char* folder : {"/app/source", "/app/dest"}) {
         QDir logs(QString::fromStdString(slave.station + folder));
         for (const QString& name : logs.entryList({"*.LOG"}, QDir::Files))
             ASSERT_TRUE(logs.remove(name));
     }
-    const std::string ini = slave.station + "/windows/VNTZEL.INI";
-    Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
-    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
-    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "2", ini);
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "2",
+                                        slave.station + "/windows/VNTZEL.INI");
     LogsTakenEarlier(master);
     const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
     const LogBreak b1 = BreakAfter(log, made.time().msecsSinceStartOfDay() / 1000);
@@ -209,9 +238,7 @@ TEST_F(ProgramProcess, ASlaveWhoseNewDaysLogComesAfterMidnightPlaysNoBreakOfYest
         Platform::WritePrivateProfileString("General", "LogLoadDailyInterval", "25", ini);
         LogsTakenEarlier(*machine);
     }
-    const std::string ini = slave.station + "/windows/VNTZEL.INI";
-    Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
-    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+    FollowTheMaster(slave);
     const std::vector<LogBreak> dayLog = SplitBreaks(
                                     TestSupport::ReadBytes(master.station + logName(day))),
                                 next = SplitBreaks(nextText);
@@ -267,4 +294,68 @@ TEST_F(ProgramProcess, ASlaveWhoseNewDaysLogComesAfterMidnightPlaysNoBreakOfYest
                                                        " advert break of " + DayText(nextDay)),
                   1u)
             << errors;
+}
+
+TEST_F(ProgramProcessChain, ASlaveWithABreakFewerAndOneOfItsOwnAirsTheOthersInStepAndSaysBoth) {
+    // The slave's traffic sold one advert a break and nothing in the master's second break; it
+    // has a break of its own 20 s after the third. The playout system says "AD_PLAY" again
+    // during the master's third break, after the slave's has ended.
+    Machine& master = first;
+    Machine slave;
+    const std::optional<QDateTime> made = MakeStations({&master, &slave}, 8);
+    ASSERT_TRUE(made);
+    const std::string name =
+        "/app/source/" + made->date().toString("yyMMdd").toStdString() + ".LOG";
+    const std::string text = TestSupport::ReadBytes(master.station + name);
+    const std::vector<LogBreak> log = SplitBreaks(text);
+    const LogBreak b1 = BreakAfter(log, made->time().msecsSinceStartOfDay() / 1000);
+    const LogBreak b2 = BreakAfter(log, b1.times.front()), b3 = BreakAfter(log, b2.times.front());
+    const LogBreak b4 = BreakAfter(log, b3.times.front());
+    ASSERT_FALSE(b4.carts.empty());
+    TestSupport::WriteBytes(slave.station + name, SlavesLog(text, b2, b4, b3.times.front() + 20));
+    for (const Machine* machine : {&master, &slave})
+        LogsTakenEarlier(*machine);
+    ASSERT_EQ(SplitBreaks(TestSupport::ReadBytes(slave.station + name)).size(), log.size());
+    auto dump = [&] {
+        return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
+               "\nslave errors:\n" + Files(slave, "/app/dest", "*.ERR");
+    };
+
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    LoopbackPeer vantor;
+    ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_LT(ProgramNow().seconds, b1.times.front()) << "started after the first break";
+    ASSERT_TRUE(
+        PumpUntil([&] { return ProgramNow().seconds >= b3.times.front() + 4; }, 4 * kStartMs));
+    vantor.SendLine("AD_PLAY");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !LinesOf(Reconciliation(slave), b4.reference).lines.empty(); }, 2 * kStartMs))
+        << dump();
+    ASSERT_TRUE(PumpUntil([&] { return ProgramNow().seconds >= b4.times.front() + 10; }, kStartMs));
+
+    // The breaks both have, each at the master's time; the one the slave has not and its own
+    // said once each.
+    EXPECT_EQ(References(Reconciliation(slave)),
+              (std::vector<std::string>{b1.reference, b3.reference, b4.reference}))
+        << dump();
+    for (const LogBreak& b : {b1, b3, b4})
+        EXPECT_LE(std::abs(LinesOf(Reconciliation(slave), b.reference).times.at(0) -
+                           LinesOf(Reconciliation(master), b.reference).times.at(0)),
+                  2)
+            << dump();
+    const std::string errors = Files(slave, "/app/dest", "*.ERR");
+    const std::string day = " advert break of " + DayText(made->date());
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN4] The master's " +
+                                                   ClockText(b2.times.front()) + day +
+                                                   " is not in this machine's log"),
+              1u)
+        << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN2] Passed over " +
+                                                   ClockText(b3.times.front() + 20) + day +
+                                                   " because its master cued no break at its time"),
+              1u)
+        << errors;
 }

@@ -435,13 +435,14 @@ protected:
         const std::vector<std::string> lines = peer.Lines();
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
     }
-    // The time of the first "AD_CUE day time" in received text, -1 when none.
+    // The time of the first "AD_CUE day time CUED" in received text, -1 when none.
     static int CuedTime(const std::string& text) {
         const size_t at = text.find("AD_CUE ");
-        const size_t end = text.find('\r', at);
-        if (at == std::string::npos || end == std::string::npos) return -1;
-        const std::string line = text.substr(at, end - at);
-        return std::atoi(line.c_str() + line.rfind(' ') + 1);
+        int day = 0, time = -1;
+        if (at == std::string::npos ||
+            std::sscanf(text.c_str() + at, "AD_CUE %d %d", &day, &time) != 2)
+            return -1;
+        return time;
     }
     static uint16_t Port(int32_t fixed) {
         return static_cast<uint16_t>(Platform::FixedPort(fixed));

@@ -208,9 +208,9 @@ TEST_F(RecordProcess, APlayoutSystemsCueOutlivesAReSentLogAndOpeningTheDayPlaysN
     LogsTakenEarlier(first);
     const LogBreak &dropped = log[0], &named = log[1], &after = log[2];
     const std::string namedCue = "AD_CUE " + std::to_string(named.times.front());
-    // As the master tells its slaves: with its day.
-    const std::string toldCue =
-        "AD_CUE " + std::to_string(Serial(day)) + " " + std::to_string(named.times.front());
+    // As the master tells its slaves: with its day, named as cued.
+    const std::string toldCue = "AD_CUE " + std::to_string(Serial(day)) + " " +
+                                std::to_string(named.times.front()) + " CUED";
 
     StartAt(from);
     const uint16_t port = Ready(first);

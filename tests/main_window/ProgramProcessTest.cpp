@@ -330,8 +330,9 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     const LogBreak b5 = logBreak(b1.times.front(), 4);
     ASSERT_FALSE(b5.carts.empty()) << dump();
 
-    // While both play that break, another machine of the chain cues the break after next:
-    // each holds the cue and carries it out when its own break ends.
+    // While both play that break, another machine of the chain cues the break after next: the
+    // master holds the cue and carries it out when its break ends, and the slave follows the
+    // break the master then names.
     LoopbackPeer console;
     ASSERT_TRUE(console.Connect(machinesPort));
     const size_t p1 = traced(master, masterPlays, joined);
@@ -339,7 +340,9 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     ASSERT_NE(p1, std::string::npos) << dump();
     ASSERT_NE(s1, std::string::npos) << dump();
     console.SendLine("AD_CUE " + std::to_string(b3.times.front()));
-    ASSERT_NE(traced(slave, "AD_CUE:Ignored(Break running)", s1), std::string::npos) << dump();
+    ASSERT_NE(traced(slave, "AD_CUE:Not followed: the master's break is on air", s1),
+              std::string::npos)
+        << dump();
     playedTogether(b1);
 
     // The slave stops while it plays the master's next break and comes back before that break
@@ -348,7 +351,7 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     const size_t p3 = traced(master, masterPlays, p1 + 1);
     ASSERT_NE(p3, std::string::npos) << dump();
     ASSERT_NE(traced(slave, slavePlays, s1 + 1), std::string::npos) << dump();
-    EXPECT_NE(Trace(slave).find("AD_CUE:Applied at break end"), std::string::npos) << dump();
+    EXPECT_NE(Trace(master).find("AD_CUE:Applied at break end"), std::string::npos) << dump();
     PumpUntil([] { return false; }, 1000);
     ::kill(static_cast<pid_t>(slave.program.processId()), SIGTERM);
     ASSERT_TRUE(slave.program.waitForFinished(kStartMs));
@@ -367,14 +370,13 @@ TEST_F(ProgramProcess, MasterAndSlaveProcessesStayOnTheSameBreak) {
     EXPECT_GT(traced(master, "CueNextBreak:NotifyNetwork:No:ForceCueAudio:No", p3), back)
         << "the slave came back after the break ended\n"
         << dump();
-    // A machine still idle on the running break cues it again: held by both, then dropped,
-    // and neither plays it twice.
+    // A machine still idle on the running break cues it again: held, then dropped, and
+    // neither plays it twice.
     const size_t p4 = traced(master, masterPlays, back);
     ASSERT_NE(p4, std::string::npos) << dump();
     console.SendLine("AD_CUE " + std::to_string(b4.times.front()));
     playedTogether(b4);
-    for (const Machine* machine : {&master, &slave})
-        ASSERT_NE(traced(*machine, "AD_CUE:Dropped at break end", 0), std::string::npos) << dump();
+    ASSERT_NE(traced(master, "AD_CUE:Dropped at break end", 0), std::string::npos) << dump();
     // Both play the break after it, which a replay would come before.
     playedTogether(b5);
     for (const Machine* machine : {&master, &slave})
