@@ -1016,7 +1016,9 @@ std::string Station::CheckSlave(Machine& slave) {
             else if (aired < ref - slack)
                 faults += who + named + "aired at " + ClockText(aired) + ", early\n";
             // Late: said, or as its cart group that held it ended, as its master does.
-            else if ((line == lines.end() || line->code != "ADN3") &&
+            else if (std::none_of(
+                         lines.begin(), lines.end(),
+                         [&](const Said& s) { return b.SaidAt(s.breakAt) && s.code == "ADN3"; }) &&
                      !Machine::Within(slave.carts, aired - 1, aired))
                 faults += who + named + "aired late at " + ClockText(aired) + " with no line\n";
         }
