@@ -503,6 +503,9 @@ private:
     void TraceWait(const std::string& text);
     // A cart group on air holds a break's start (unless breaks may play over cart groups).
     bool CartGroupHolds();
+    // Following a master, the cued break's log came in after the start and after the break's
+    // time (since: seconds late).
+    bool LogCameAfter(double since);
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
     // The future-log check's status; a source log told as not settling is shown over it.

@@ -128,6 +128,14 @@ double SplitEngine::SecondsToBreakAfterCued() {
                : std::numeric_limits<double>::infinity();
 }
 
+bool SplitEngine::LogCameAfter(double since) {
+    if (!Following()) return false;
+    const auto taken = logTakenAt_.find(Split().CuedBreakDate);
+    const double due = Platform::Clock::NowInstant() - since;
+    return taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0 &&
+           taken->second > due + 1.0;
+}
+
 bool SplitEngine::AutomaticPlay() {
     const ZEL_Common::SplitRecord& split = Split();
     if (split.CuedBreakTime < 0 || !LogOpen()) return false;
@@ -140,8 +148,9 @@ bool SplitEngine::AutomaticPlay() {
     }
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return false;
     const double since = SecondsLate(split.CuedBreakDate, split.CuedBreakTime);
-    // A slave's clock plays its master's break alone: its others wait for the master's word.
-    if (since < -2.0 || !CuedIsMastersBreak()) return false;
+    // A slave's clock plays its master's break alone: its others wait for the master's word, as
+    // does one whose time passed before its log came in after the start.
+    if (since < -2.0 || !CuedIsMastersBreak() || (since > 1.0 && LogCameAfter(since))) return false;
     const int16_t playable = FirstPlayableAdvert();
     const int32_t first = playable > 0 ? Break().Advert(playable).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);

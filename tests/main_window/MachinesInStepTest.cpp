@@ -154,7 +154,9 @@ struct Machine {
     // Its master's words, when: each break named (its moment), "AD_PLAY" (-1).
     std::vector<std::pair<double, double>> words;
     std::set<std::pair<double, double>> onAir; // those words naming a break on its air (join)
-    int16_t drop = 0;                          // its late limit, minutes
+    std::set<double> behindCue; // breaks a re-sent log put before its cue: never cued, unsaid
+    std::set<double> everHad;   // each break time of every log delivered
+    int16_t drop = 0;           // its late limit, minutes
 
     // Something is recorded of a break: the next start is not a first start.
     bool Recorded() const {
@@ -395,6 +397,8 @@ void Station::Deliver(Machine& m, int32_t day, bool taken) {
                                 LogFetcher::DigestOf(text) + "\r\n");
     }
     m.delivered.insert(day);
+    for (const StationBreak& b : m.log)
+        m.everHad.insert(b.at);
     Note("machine " + std::to_string(m.index) + " log of day " + std::to_string(day - kDay) +
          (taken ? " there" : " delivered"));
 }
@@ -670,6 +674,8 @@ void Station::Schedule() {
             }
             std::sort(log.begin(), log.end(),
                       [](const StationBreak& a, const StationBreak& b) { return a.at < b.at; });
+            if (kind != 1 && !m.cued.empty() && at < m.cued.back().second.at)
+                m.behindCue.insert(at);
             Deliver(m, day, false);
             // The master's breaks the log puts before its cue are never cued: no line says so.
             if (who > 0) return;
@@ -893,10 +899,15 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
         const Machine& m = machines_[up];
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
-        // Its airing came down the chain as a word, in that run.
+        // Its airing came down the chain as a word, in that run: each link up as it was sent
+        // and as it came.
         const double aired = m.AiredAt(*theirs);
+        double came = aired;
+        for (int link = slave.index; link != up; link = machines_[link].up)
+            came += latency_[link] + kStep;
         airingHeard = airingHeard ||
-                      (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired));
+                      (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
+                       ChainHeard(slave.index, up, came));
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
         for (const Said& line : Lines(m))
             dumpedAbove = dumpedAbove ||
@@ -1005,13 +1016,16 @@ std::string Station::CheckSlave(Machine& slave) {
             else if (aired < ref - slack)
                 faults += who + named + "aired at " + ClockText(aired) + ", early\n";
             // Late: said, or as its cart group that held it ended, as its master does.
-            else if ((line == lines.end() || line->code != "ADN3") &&
+            else if (std::none_of(
+                         lines.begin(), lines.end(),
+                         [&](const Said& s) { return b.SaidAt(s.breakAt) && s.code == "ADN3"; }) &&
                      !Machine::Within(slave.carts, aired - 1, aired))
                 faults += who + named + "aired late at " + ClockText(aired) + " with no line\n";
         }
         if (line != lines.end() && !WhyIsTrue(slave, b, *line))
             faults += who + "this line is not true: " + line->text + "\n";
-        if (aired >= 0 || line != lines.end() || Unknowable(slave, b) || b.at >= topCued - kSame)
+        if (aired >= 0 || line != lines.end() || Unknowable(slave, b) || b.at >= topCued - kSame ||
+            slave.behindCue.count(b.at))
             continue;
         faults += who + named + (ref >= 0 ? "aired above at " + ClockText(ref) : "aired nowhere") +
                   "; it never aired here, and no line says why\n";
@@ -1026,13 +1040,19 @@ std::string Station::CheckSlave(Machine& slave) {
         if (word >= 0) latest = word, joined = slave.onAir.count({at, word}) > 0;
         const int32_t day = kDay + static_cast<int32_t>(std::floor(latest / 86400));
         const auto stop = std::find_if(slave.down.begin(), slave.down.end(),
-                                       [&](const auto& span) { return span.first > at; });
+                                       [&](const auto& span) { return span.first >= at; });
         const auto inRun = [&](const std::map<int32_t, double>& moments) {
             const auto in = moments.find(day);
             return in != moments.end() && (stop == slave.down.end() || in->second < stop->first);
         };
         if (word >= 0 || slave.Match(latest)) continue;
-        if (inRun(slave.takenAt) && !joined) played.insert(latest);
+        // Not in any log delivered to it (a re-sent log may drop one as the master plays it).
+        const auto had = slave.everHad.lower_bound(latest - kSame);
+        const bool once = had != slave.everHad.end() && *had <= latest + kSame;
+        // An empty log is no log.
+        const bool empty = std::none_of(slave.log.begin(), slave.log.end(),
+                                        [&](const StationBreak& b) { return b.Day() == day; });
+        if (inRun(slave.takenAt) && !joined && !once && !empty) played.insert(latest);
         if (inRun(slave.takenAt) || inRun(slave.logAt)) sayable.insert(latest);
     }
     std::set<double> said;
