@@ -824,7 +824,8 @@ std::vector<Said> Station::Lines(const Machine& m) const {
                                                       "dd/MM/yyyy hh:mm:ss");
         const int64_t stampDay = QDate(2026, 12, 7).daysTo(stamp.date());
         s.at = stampDay * 86400.0 + stamp.time().msecsSinceStartOfDay() / 1000.0 - m.offset;
-        // "hh:mm:ss advert break", with " of dd/mm/yyyy", or the nearest of that time.
+        // "hh:mm:ss advert break", with " of dd/mm/yyyy", or the nearest of that time (one
+        // dumped as late: the last before the line).
         const size_t named = line.find(" advert break", code);
         if (named == std::string::npos || named < 8) continue;
         const QTime time =
@@ -837,7 +838,10 @@ std::vector<Said> Station::Lines(const Machine& m) const {
                                           QString::fromStdString(of.substr(4, 10)), "dd/MM/yyyy")) *
                                   86400.0 +
                               seconds
-                        : std::round((s.at - seconds) / 86400) * 86400 + seconds;
+                        : (s.code == "ADT1" ? std::floor((s.at + 5 - seconds) / 86400)
+                                            : std::round((s.at - seconds) / 86400)) *
+                                  86400 +
+                              seconds;
         // Without its day: the break of that time the machine had cued last.
         for (const auto& [at, cued] : m.cued)
             if (at < s.at && std::abs(std::fmod(cued.at + 86400, 86400) - seconds) < 0.5 &&
