@@ -875,8 +875,11 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
 
 bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
-    // (a first start's rule); a start stopped before its log went in told nothing.
-    return b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
+    // (a first start's rule); a start stopped before its log went in told nothing; one still
+    // cued at the end waits for its master's word or its late limit.
+    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at == b.at &&
+                       b.at > now_ - 300;
+    return waits || b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
            std::any_of(slave.untold.begin(), slave.untold.end(),
                        [&](const auto& span) { return b.at > span.first && b.at < span.second; }) ||
            !slave.Took(b.Day());
