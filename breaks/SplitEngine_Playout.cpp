@@ -79,6 +79,12 @@ void SplitEngine::PlayBreak(bool NotifyNetwork) {
     StartCuedBreak();
 }
 
+bool SplitEngine::HoldPlayForSlaves() {
+    if (!CartGroupHolds()) return false;
+    slavesHearStart_ = true;
+    return true;
+}
+
 bool SplitEngine::CartGroupHolds() {
     return cartQueue_ && cartQueue_->QueueCount() > 0 &&
            MainSettings::Settings().General.AllowBreaksDuringCarts == 0;

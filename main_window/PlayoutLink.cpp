@@ -125,8 +125,11 @@ void PlayoutLink::vntCorvane_NetworkControlEnded(std::string& PreviousController
 void PlayoutLink::vntCorvane_MessageFromController(const std::string& message) {
     ContextScope scope(doors_.Context());
     Trace("VNTMSG:" + NetSockets::TraceExcerpt(message));
-    doors_.Network().Relay(message + "\r\n", true, true, 0);
     const std::string word = modCorvane::CommandWord(message);
+    // A play a cart group holds reaches the slaves as its break starts.
+    SplitEngine* split = doors_.Split();
+    const bool held = word == "AD_PLAY" && split && split->HoldPlayForSlaves();
+    doors_.Network().Relay(message + "\r\n", true, !held, 0);
     const std::string arguments = message.substr(word.size());
     if (word == "SERVICE_NAME?") {
         SendMessageToVantor("SERVICE_NAME " + SplitOne().SplitName);

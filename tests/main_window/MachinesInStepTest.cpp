@@ -824,7 +824,8 @@ std::vector<Said> Station::Lines(const Machine& m) const {
                                                       "dd/MM/yyyy hh:mm:ss");
         const int64_t stampDay = QDate(2026, 12, 7).daysTo(stamp.date());
         s.at = stampDay * 86400.0 + stamp.time().msecsSinceStartOfDay() / 1000.0 - m.offset;
-        // "hh:mm:ss advert break", with " of dd/mm/yyyy", or the nearest of that time.
+        // "hh:mm:ss advert break", with " of dd/mm/yyyy", or the nearest of that time (one
+        // dumped as late: the last before the line).
         const size_t named = line.find(" advert break", code);
         if (named == std::string::npos || named < 8) continue;
         const QTime time =
@@ -837,7 +838,10 @@ std::vector<Said> Station::Lines(const Machine& m) const {
                                           QString::fromStdString(of.substr(4, 10)), "dd/MM/yyyy")) *
                                   86400.0 +
                               seconds
-                        : std::round((s.at - seconds) / 86400) * 86400 + seconds;
+                        : (s.code == "ADT1" ? std::floor((s.at + 5 - seconds) / 86400)
+                                            : std::round((s.at - seconds) / 86400)) *
+                                  86400 +
+                              seconds;
         // Without its day: the break of that time the machine had cued last.
         for (const auto& [at, cued] : m.cued)
             if (at < s.at && std::abs(std::fmod(cued.at + 86400, 86400) - seconds) < 0.5 &&
@@ -871,8 +875,11 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
 
 bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
-    // (a first start's rule); a start stopped before its log went in told nothing.
-    return b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
+    // (a first start's rule); a start stopped before its log went in told nothing; one still
+    // cued at the end waits for its master's word or its late limit.
+    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at == b.at &&
+                       b.at > now_ - 300;
+    return waits || b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
            std::any_of(slave.untold.begin(), slave.untold.end(),
                        [&](const auto& span) { return b.at > span.first && b.at < span.second; }) ||
            !slave.Took(b.Day());
