@@ -141,8 +141,8 @@ public:
     // machine (or its master, Above) joined: played late, said (ADN3).
     enum class Joined { No, Here, Above };
     bool PlayFromMaster(Joined joined);
-    // A play word from the playout system while a cart group holds the break: its slaves hear
-    // it as the break starts (true), not now.
+    // A play (the playout system's word, or the clock's) while a cart group holds the break: its
+    // slaves hear it as the break starts (true), not now.
     bool HoldPlayForSlaves();
     // "AD_DUMP" from the master: false when its break is not in this log, was played, dumped
     // or passed over here, or another break is on air here: not taken. Else the master's break

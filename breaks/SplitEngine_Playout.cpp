@@ -71,10 +71,7 @@ void SplitEngine::SetSourceLine(int32_t mode) {
 void SplitEngine::PlayBreak(bool NotifyNetwork) {
     Trace(std::string("PlayBreak:NotifyNetwork:") + YesNo(NotifyNetwork));
     // The clock's play a cart group holds: its slaves hear the break start, not the asking.
-    if (NotifyNetwork && clockWords_ && CartGroupHolds())
-        slavesHearStart_ = true;
-    else if (NotifyNetwork)
-        Send("AD_PLAY");
+    if (NotifyNetwork && !(clockWords_ && HoldPlayForSlaves())) Send("AD_PLAY");
     waitTraced_.clear();
     StartCuedBreak();
 }
