@@ -506,8 +506,8 @@ private:
     void TraceWait(const std::string& text);
     // A cart group on air holds a break's start (unless breaks may play over cart groups).
     bool CartGroupHolds();
-    // Following a master, the cued break's log came in after the start and after the break's
-    // time (since: seconds late).
+    // The cued break's log came in after the start and after the break's time (since: seconds
+    // late).
     bool LogCameAfter(double since);
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
@@ -655,6 +655,8 @@ private:
     // this machine follows those breaks.
     bool masterNames_ = false;
     bool Following() const { return masterNames_ && mastersBreak_.time >= 0; }
+    // This machine is set to follow a master.
+    static bool HasMaster();
     // The master's breaks named before the one it names now, the latest last.
     std::deque<MastersBreak> mastersPast_;
     static constexpr size_t kMastersPastKept = 32;

@@ -76,7 +76,7 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     std::pair<int32_t, float> to{today, ClockCueFrom(today)};
     if (Following())
         to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
-    if (!VB::Trim(MainSettings::Settings().Network.MasterName).empty() && playsLate)
+    if (HasMaster() && playsLate)
         PassBreaksBetween({today, StartedFrom(today)}, to, Passing::LogIn, false);
     SayPassedAtStart(breaks, last);
     if (late > 0)

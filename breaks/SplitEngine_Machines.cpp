@@ -642,6 +642,10 @@ void SplitEngine::PassCuedBreak(Passing passing) {
     CueNextBreak(false, false);
 }
 
+bool SplitEngine::HasMaster() {
+    return !VB::Trim(MainSettings::Settings().Network.MasterName).empty();
+}
+
 std::pair<int32_t, float> SplitEngine::UnheardFrom(int32_t LogDate) {
     const int32_t start = startCue_.first > 0 ? std::min(startCue_.first, LogDate) : LogDate;
     // A run before this one that stopped before its log was in, or did not hear its master,

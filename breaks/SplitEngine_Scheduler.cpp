@@ -129,7 +129,6 @@ double SplitEngine::SecondsToBreakAfterCued() {
 }
 
 bool SplitEngine::LogCameAfter(double since) {
-    if (!Following()) return false;
     const auto taken = logTakenAt_.find(Split().CuedBreakDate);
     const double due = Platform::Clock::NowInstant() - since;
     return taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0 &&
@@ -148,9 +147,14 @@ bool SplitEngine::AutomaticPlay() {
     }
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return false;
     const double since = SecondsLate(split.CuedBreakDate, split.CuedBreakTime);
-    // A slave's clock plays its master's break alone: its others wait for the master's word, as
-    // does one whose time passed before its log came in after the start.
-    if (since < -2.0 || !CuedIsMastersBreak() || (since > 1.0 && LogCameAfter(since))) return false;
+    // A slave's clock plays its master's break alone, and only on time: a late one (its cart
+    // group held it; its log came in after its time, after the start, whether or not the master
+    // named a break since) waits for the master's word, as does one its cart group holds (the
+    // master tells as its own break starts, or has told and it starts as the group ends).
+    if (since < -2.0 || !CuedIsMastersBreak() ||
+        (since > 1.0 && (Following() || (HasMaster() && LogCameAfter(since)))) ||
+        (Following() && CartGroupHolds()))
+        return false;
     const int16_t playable = FirstPlayableAdvert();
     const int32_t first = playable > 0 ? Break().Advert(playable).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);

@@ -155,6 +155,7 @@ struct Machine {
     std::vector<std::pair<double, double>> words;
     std::set<std::pair<double, double>> onAir; // those words naming a break on its air (join)
     std::set<double> behindCue; // breaks a re-sent log put before its cue: never cued, unsaid
+    std::set<double> added;     // breaks a re-sent log added
     std::set<double> everHad;   // each break time of every log delivered
     int16_t drop = 0;           // its late limit, minutes
 
@@ -169,6 +170,12 @@ struct Machine {
     bool Took(int32_t day) {
         ContextScope scope(context);
         return fs::exists(Dest() + "/" + ZEL_Common::BuildLogFileName(1, day, false));
+    }
+    // Its working copy of the day is of the log as delivered last.
+    bool HoldsCopy(const std::string& delivered, int32_t day) {
+        ContextScope scope(context);
+        const std::string name = Dest() + "/" + ZEL_Common::BuildLogFileName(1, day, false);
+        return fs::exists(name) && TestSupport::ReadBytes(name) == LogFetcher::CopyText(delivered);
     }
     std::string Source() const { return dir.File("source"); }
     std::string Dest() const { return dir.File("dest"); }
@@ -671,6 +678,7 @@ void Station::Schedule() {
                 const int32_t cart = 9000 + m.index * 100 + Pick(0, 99);
                 m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
                 log.push_back({at, {cart}});
+                m.added.insert(at);
             }
             std::sort(log.begin(), log.end(),
                       [](const StationBreak& a, const StationBreak& b) { return a.at < b.at; });
@@ -879,7 +887,11 @@ bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // cued at the end waits for its master's word or its late limit.
     const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at == b.at &&
                        b.at > now_ - 300;
-    return waits || b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
+    // A break a re-sent log added is unknown to a machine that moved on to the next day's log
+    // before it took that log (never during a break).
+    const bool untaken =
+        slave.added.count(b.at) && !slave.HoldsCopy(LogText(slave, b.Day()), b.Day());
+    return waits || untaken || b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
            std::any_of(slave.untold.begin(), slave.untold.end(),
                        [&](const auto& span) { return b.at > span.first && b.at < span.second; }) ||
            !slave.Took(b.Day());
