@@ -751,7 +751,8 @@ private:
                            Passing passing, bool AllToCome = true);
     // The cued break passed over so (ADN2), the next one cued.
     void PassCuedBreak(Passing passing);
-    // When each day's log first went in here, or was read as delivered (an instant), by day.
+    // When each day's log went in here, else when it was first read as delivered (an
+    // instant), by day.
     std::map<int32_t, double> logTakenAt_;
     // Where the breaks this machine may not have heard its master play begin, as it joins or
     // its log of the day comes in: where the program started on its first day, or the start of

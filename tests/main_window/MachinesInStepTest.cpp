@@ -894,14 +894,18 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
     const std::string& why = said.why;
     // The machines above it: what they cued and aired of the break.
     bool airedBefore = false, dumpedAbove = false, airingHeard = false;
-    // A break of its master's at its time was named to it before the line, in that run.
+    // A break of its master's at its time was named to it before the line, in that run (lines
+    // stamp whole seconds: with no slack, surely before it).
     double run = 0;
     for (const double start : slave.starts)
         if (start <= said.at + 1) run = start;
-    const bool named = std::any_of(slave.words.begin(), slave.words.end(), [&](const auto& n) {
-        return n.first < said.at + 1 && n.first >= run && std::abs(n.second - b.at) <= kSame &&
-               std::floor(n.second / 86400) == std::floor(b.at / 86400);
-    });
+    const auto named = [&](double slack) {
+        return std::any_of(slave.words.begin(), slave.words.end(), [&](const auto& n) {
+            return n.first < said.at + slack && n.first >= run &&
+                   std::abs(n.second - b.at) <= kSame &&
+                   std::floor(n.second / 86400) == std::floor(b.at / 86400);
+        });
+    };
     for (int up = slave.up; up >= 0; up = machines_[up].up) {
         const Machine& m = machines_[up];
         const StationBreak* theirs = m.Match(b.at);
@@ -972,11 +976,11 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
         return within(slave.running, 0.5);
     if (why == "a cart group held it at the master's word to play it")
         return within(slave.carts, 1.5);
-    if (why == "its master passed it") return named && !airingHeard;
+    if (why == "its master passed it") return named(1) && !airingHeard;
     if (why == "its master played it before this machine could hear it")
         return airedBefore && !airingHeard;
     if (why == "its master dumped it") return dumpedAbove;
-    if (why == "its master cued no break at its time") return !named;
+    if (why == "its master cued no break at its time") return !named(0);
     if (why.find("passed while the program was stopped") != std::string::npos)
         return Machine::Within(slave.down, b.at - 5, said.at);
     return said.code != "ADN2";
