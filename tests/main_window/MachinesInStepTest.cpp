@@ -908,6 +908,12 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
     };
     for (int up = slave.up; up >= 0; up = machines_[up].up) {
         const Machine& m = machines_[up];
+        // Dumped there: a log re-sent since may have moved or dropped that break.
+        for (const Said& line : Lines(m))
+            dumpedAbove = dumpedAbove ||
+                          (std::abs(line.breakAt - b.at) <= kSame &&
+                           std::floor(line.breakAt / 86400) == std::floor(b.at / 86400) &&
+                           (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
         // Its airing came down the chain as a word, in that run: each link up as it was sent
@@ -920,10 +926,6 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
                       (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
                        ChainHeard(slave.index, up, came));
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
-        for (const Said& line : Lines(m))
-            dumpedAbove = dumpedAbove ||
-                          (std::abs(line.breakAt - theirs->at) < 0.5 &&
-                           (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
     }
     const auto taken = slave.takenAt.find(b.Day());
     const double in = taken == slave.takenAt.end() ? 1e9 : taken->second + slave.offset;
