@@ -639,6 +639,8 @@ private:
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
+    // The last break (day, position) the clock itself asked to play.
+    std::pair<int32_t, int32_t> clockAsked_{0, 0};
     HeldCue heldCue_; // held while the break runs
     // The master's break as its words name it: its day and time, the moment (as an instant on
     // this machine's clock) its "AD_PLAY" was heard, and whether its "AD_DUMP" was.
@@ -753,7 +755,8 @@ private:
                            Passing passing, bool AllToCome = true);
     // The cued break passed over so (ADN2), the next one cued.
     void PassCuedBreak(Passing passing);
-    // When each day's log first went in here, or was read as delivered (an instant), by day.
+    // When each day's log went in here, else when it was first read as delivered (an
+    // instant), by day.
     std::map<int32_t, double> logTakenAt_;
     // Where the breaks this machine may not have heard its master play begin, as it joins or
     // its log of the day comes in: where the program started on its first day, or the start of

@@ -105,7 +105,8 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     Trace("CopyNewLogFile:SourceFileName:" + intake.source);
     Trace("Source file length:" + std::to_string(look.text->size()));
     if (!StoreCopy(intake, look)) return false;
-    if (look.workingSize <= 0) logTakenAt_.emplace(intake.date, Platform::Clock::NowInstant());
+    // In from now, whenever it was first read as delivered: until taken it could not be opened.
+    if (look.workingSize <= 0) logTakenAt_[intake.date] = Platform::Clock::NowInstant();
     SourceTaken(look.source);
     if (intake.skipReCue) return true;
     if (!current) {

@@ -906,16 +906,26 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
     const std::string& why = said.why;
     // The machines above it: what they cued and aired of the break.
     bool airedBefore = false, dumpedAbove = false, airingHeard = false;
-    // A break of its master's at its time was named to it before the line, in that run.
+    // A break of its master's at its time was named to it before the line, in that run (lines
+    // stamp whole seconds: with no slack, surely before it).
     double run = 0;
     for (const double start : slave.starts)
         if (start <= said.at + 1) run = start;
-    const bool named = std::any_of(slave.words.begin(), slave.words.end(), [&](const auto& n) {
-        return n.first < said.at + 1 && n.first >= run && std::abs(n.second - b.at) <= kSame &&
-               std::floor(n.second / 86400) == std::floor(b.at / 86400);
-    });
+    const auto named = [&](double slack) {
+        return std::any_of(slave.words.begin(), slave.words.end(), [&](const auto& n) {
+            return n.first < said.at + slack && n.first >= run &&
+                   std::abs(n.second - b.at) <= kSame &&
+                   std::floor(n.second / 86400) == std::floor(b.at / 86400);
+        });
+    };
     for (int up = slave.up; up >= 0; up = machines_[up].up) {
         const Machine& m = machines_[up];
+        // Dumped there: a log re-sent since may have moved or dropped that break.
+        for (const Said& line : Lines(m))
+            dumpedAbove = dumpedAbove ||
+                          (std::abs(line.breakAt - b.at) <= kSame &&
+                           std::floor(line.breakAt / 86400) == std::floor(b.at / 86400) &&
+                           (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
         // Its airing came down the chain as a word, in that run: each link up as it was sent
@@ -928,10 +938,6 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
                       (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
                        ChainHeard(slave.index, up, came));
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
-        for (const Said& line : Lines(m))
-            dumpedAbove = dumpedAbove ||
-                          (std::abs(line.breakAt - theirs->at) < 0.5 &&
-                           (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
     }
     const auto taken = slave.takenAt.find(b.Day());
     const double in = taken == slave.takenAt.end() ? 1e9 : taken->second + slave.offset;
@@ -984,11 +990,11 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
         return within(slave.running, 0.5);
     if (why == "a cart group held it at the master's word to play it")
         return within(slave.carts, 1.5);
-    if (why == "its master passed it") return named && !airingHeard;
+    if (why == "its master passed it") return named(1) && !airingHeard;
     if (why == "its master played it before this machine could hear it")
         return airedBefore && !airingHeard;
     if (why == "its master dumped it") return dumpedAbove;
-    if (why == "its master cued no break at its time") return !named;
+    if (why == "its master cued no break at its time") return !named(0);
     if (why.find("passed while the program was stopped") != std::string::npos)
         return Machine::Within(slave.down, b.at - 5, said.at);
     return said.code != "ADN2";
