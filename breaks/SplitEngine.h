@@ -639,8 +639,6 @@ private:
     // The cued break (day, position) the scheduler has told the network to play; the reason
     // last traced why a break waits.
     std::pair<int32_t, int32_t> playAsked_{0, 0};
-    // The last break (day, position) the clock itself asked to play.
-    std::pair<int32_t, int32_t> clockAsked_{0, 0};
     HeldCue heldCue_; // held while the break runs
     // The master's break as its words name it: its day and time, the moment (as an instant on
     // this machine's clock) its "AD_PLAY" was heard, and whether its "AD_DUMP" was.

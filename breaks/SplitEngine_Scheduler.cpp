@@ -142,9 +142,7 @@ bool SplitEngine::AutomaticPlay() {
     // cart group held starts as the group ends, whatever the setting).
     const std::pair<int32_t, int32_t> cued{split.CuedBreakDate, split.CuedBreakPos};
     if (playAsked_ == cued) {
-        // A slave's own clock's play of its master's break, held by a cart group, waits for the
-        // master's word: held as long, the master may pass the break over.
-        if (clockAsked_ != cued || !Following() || !CuedIsMastersBreak()) StartAskedPlay();
+        StartAskedPlay();
         return true;
     }
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return false;
@@ -161,7 +159,7 @@ bool SplitEngine::AutomaticPlay() {
     const int32_t first = playable > 0 ? Break().Advert(playable).CartNumber : 0;
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);
     if (since < 0) return false;
-    playAsked_ = clockAsked_ = cued;
+    playAsked_ = cued;
     PlayBreak(true);
     return true;
 }
