@@ -156,8 +156,9 @@ struct Machine {
     std::set<std::pair<double, double>> onAir; // those words naming a break on its air (join)
     std::set<double> behindCue; // breaks a re-sent log put before its cue: never cued, unsaid
     std::set<double> added;     // breaks a re-sent log added
-    std::set<double> everHad;   // each break time of every log delivered
-    int16_t drop = 0;           // its late limit, minutes
+    std::vector<StationBreak> dropped; // and those it dropped
+    std::set<double> everHad;          // each break time of every log delivered
+    int16_t drop = 0;                  // its late limit, minutes
 
     // Something is recorded of a break: the next start is not a first start.
     bool Recorded() const {
@@ -189,13 +190,19 @@ struct Machine {
         return text;
     }
     // The break of its log of the day within kSame of at; null when none.
-    const StationBreak* Match(double at) const {
+    // Its break at that time: a break a re-sent log moved is there by its old time too, and with
+    // Dropped one it dropped (either may have aired before the log was taken).
+    const StationBreak* Match(double at, bool Dropped = false) const {
+        const auto off = [at](const StationBreak& b) {
+            return std::min(std::abs(b.at - at), b.was >= 0 ? std::abs(b.was - at) : 1e9);
+        };
         const StationBreak* near = nullptr;
-        for (const StationBreak& b : log)
-            if (std::floor(b.at / 86400) == std::floor(at / 86400) &&
-                std::abs(b.at - at) <= kSame &&
-                (!near || std::abs(b.at - at) < std::abs(near->at - at)))
-                near = &b;
+        for (const auto* breaks : {&log, &dropped})
+            for (const StationBreak& b : *breaks)
+                if ((breaks == &log || Dropped) &&
+                    std::floor(b.at / 86400) == std::floor(at / 86400) && off(b) <= kSame &&
+                    (!near || off(b) < off(*near)))
+                    near = &b;
         return near;
     }
     // When it first aired the break, -1 when never.
@@ -673,7 +680,7 @@ void Station::Schedule() {
                               std::floor(at / 86400) != day - kDay))
                 return;
             if (kind == 0) later->was = later->at, later->at = at;
-            if (kind == 1) log.erase(later);
+            if (kind == 1) m.dropped.push_back(*later), log.erase(later);
             if (kind == 2) {
                 const int32_t cart = 9000 + m.index * 100 + Pick(0, 99);
                 m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
@@ -850,9 +857,10 @@ std::vector<Said> Station::Lines(const Machine& m) const {
                                             : std::round((s.at - seconds) / 86400)) *
                                   86400 +
                               seconds;
-        // Without its day: the break of that time the machine had cued last.
+        // Without its day: the break of that time the machine had cued last (in the line's
+        // second: its stamp is whole seconds).
         for (const auto& [at, cued] : m.cued)
-            if (at < s.at && std::abs(std::fmod(cued.at + 86400, 86400) - seconds) < 0.5 &&
+            if (at < s.at + 1 && std::abs(std::fmod(cued.at + 86400, 86400) - seconds) < 0.5 &&
                 of.rfind(" of ", 0) != 0)
                 s.breakAt = cued.at;
         const size_t because = line.find(" because ");
@@ -869,11 +877,11 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
                                      bool heard) const {
     std::vector<double> airings;
     // The station's break is the top master's: each machine between has its own of it.
-    const StationBreak* top = machines_[0].Match(b.at);
+    const StationBreak* top = machines_[0].Match(b.at, true);
     for (int up = slave.up; up >= 0; up = machines_[up].up)
-        if (const StationBreak* theirs = top && machines_[up].Match(top->at)
-                                             ? machines_[up].Match(top->at)
-                                             : machines_[up].Match(b.at))
+        if (const StationBreak* theirs = top && machines_[up].Match(top->at, true)
+                                             ? machines_[up].Match(top->at, true)
+                                             : machines_[up].Match(b.at, true))
             if (const double at = machines_[up].AiredAt(*theirs);
                 at >= 0 && (!heard || ChainHeard(slave.index, up, at, 2 * kCallBack)))
                 airings.push_back(at);
