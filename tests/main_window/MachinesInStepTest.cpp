@@ -189,17 +189,16 @@ struct Machine {
                     text += TestSupport::ReadBytes(file.path().string());
         return text;
     }
-    // The break of its log of the day within kSame of at; null when none.
-    // Its break at that time: a break a re-sent log moved is there by its old time too, and with
-    // Dropped one it dropped (either may have aired before the log was taken).
-    const StationBreak* Match(double at, bool Dropped = false) const {
-        const auto off = [at](const StationBreak& b) {
-            return std::min(std::abs(b.at - at), b.was >= 0 ? std::abs(b.was - at) : 1e9);
+    // Its break at that time. Aired: as it may have aired before it took a re-sent log, a break
+    // the log moved by its old time too, and one it dropped.
+    const StationBreak* Match(double at, bool Aired = false) const {
+        const auto off = [at, Aired](const StationBreak& b) {
+            return std::min(std::abs(b.at - at), Aired && b.was >= 0 ? std::abs(b.was - at) : 1e9);
         };
         const StationBreak* near = nullptr;
         for (const auto* breaks : {&log, &dropped})
             for (const StationBreak& b : *breaks)
-                if ((breaks == &log || Dropped) &&
+                if ((breaks == &log || Aired) &&
                     std::floor(b.at / 86400) == std::floor(at / 86400) && off(b) <= kSame &&
                     (!near || off(b) < off(*near)))
                     near = &b;
@@ -892,9 +891,11 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
 bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
     // (a first start's rule); a start stopped before its log went in told nothing; one still
-    // cued at the end waits for its master's word or its late limit.
-    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at == b.at &&
-                       b.at > now_ - 300;
+    // cued at the end waits for its master's word or its late limit, and so do those after it
+    // that no master aired.
+    const double last = slave.cued.empty() ? 1e9 : slave.cued.back().second.at;
+    const bool waits = slave.up_ && b.at > now_ - 300 &&
+                       (last == b.at || (b.at > last && Airings(slave, b, false).empty()));
     // A break a re-sent log added is unknown to a machine that moved on to the next day's log
     // before it took that log (never during a break).
     const bool untaken =
