@@ -158,11 +158,16 @@ struct Machine {
     std::set<double> everHad;   // each break time of every log delivered
     int16_t drop = 0;           // its late limit, minutes
 
-    // Something is recorded of a break: the next start is not a first start.
+    // Something is recorded of a break (a start's line is no break's): the next start is not a
+    // first start.
     bool Recorded() const {
         TestSupport::FinishFileWork();
-        for (const auto& file : fs::directory_iterator(Dest()))
-            if (file.path().extension() == ".DONE" && fs::file_size(file.path()) > 0) return true;
+        for (const auto& file : fs::directory_iterator(Dest())) {
+            if (file.path().extension() != ".DONE") continue;
+            std::istringstream lines(TestSupport::ReadBytes(file.path().string()));
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find("\tstarted\t") == std::string::npos) return true;
+        }
         return false;
     }
     // The day's log went in: its working copy is there.
@@ -876,9 +881,9 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
 bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
     // (a first start's rule); a start stopped before its log went in told nothing; one still
-    // cued at the end waits for its master's word or its late limit.
-    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at == b.at &&
-                       b.at > now_ - 300;
+    // cued at the end waits for its master's word or its late limit, and those after it with it.
+    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at <= b.at &&
+                       slave.cued.back().second.at > now_ - 300;
     return waits || b.at < slave.freshStart + slave.offset - 2 * 60 * slave.drop + 1 ||
            std::any_of(slave.untold.begin(), slave.untold.end(),
                        [&](const auto& span) { return b.at > span.first && b.at < span.second; }) ||
