@@ -31,6 +31,7 @@ const std::string kPassedWhileDown = "passed while down";
 const std::string kAdvert = "advert ";
 const std::string kOnAir = kAdvert + "on air";
 const std::string kEnded = "ended";
+const std::string kStarted = "started";
 // The last field of every line: a line without it was cut short (a power cut) and is not read,
 // however much of it looks like a line.
 const std::string kLineEnd = ".";
@@ -143,11 +144,15 @@ void Add(Breaks::DoneDay& day, int32_t logDate, const std::string& line) {
     const std::optional<double> when = MomentAt(fields[2]);
     const int32_t time = LineTime(fields, logDate, when);
     if (time < 0) return;
+    const std::string& how = fields[1];
+    if (how == kStarted) {
+        day.startedFrom = day.startedFrom < 0 ? time : std::min(day.startedFrom, time);
+        return;
+    }
     Breaks::DoneBreak& done = day.breaks[time];
     if (when) day.lastRecorded = std::max(day.lastRecorded, *when);
     // The earlier form noted no adverts one by one: what its breaks played is not known.
     if (earlier) done.ended = true;
-    const std::string& how = fields[1];
     if (how != kPassedWhileDown || earlier) done.forClock = true;
     if (how == kEnded) {
         done.ended = true;
@@ -425,6 +430,15 @@ std::vector<CutShort> CutShortBreaks(int16_t Split, int32_t LogDate) {
 double LastRecorded(int16_t Split, int32_t LogDate) {
     const std::string path = DoneFile(Split, LogDate);
     return path.empty() ? -1.0 : Day(path, LogDate).lastRecorded;
+}
+
+void MarkStarted(int16_t Split, int32_t LogDate, float Time) {
+    Record(Split, LogDate, Time, kStarted, {});
+}
+
+int32_t StartedFrom(int16_t Split, int32_t LogDate) {
+    const std::string path = DoneFile(Split, LogDate);
+    return path.empty() ? -1 : Day(path, LogDate).startedFrom;
 }
 
 } // namespace BreaksDone

@@ -83,4 +83,10 @@ std::vector<CutShort> CutShortBreaks(int16_t Split, int32_t LogDate);
 // day's breaks, -1 when the day's record holds nothing.
 double LastRecorded(int16_t Split, int32_t LogDate);
 
+// Records that the program started on the day, its breaks from Time on its own to say: a run
+// that stops before the day's log is in leaves them to the next. A start is no break's record.
+void MarkStarted(int16_t Split, int32_t LogDate, float Time);
+// The earliest Time a start of the day recorded, -1 when none.
+int32_t StartedFrom(int16_t Split, int32_t LogDate);
+
 } // namespace BreaksDone

@@ -751,14 +751,16 @@ private:
     // are left to be cued, unless AllToCome.
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
                            Passing passing, bool AllToCome = true);
-    // The cued break passed over so (ADN2), the next one cued.
+    // The cued break passed over so (ADN2), with those after it the clock no longer cues; the
+    // next one cued.
     void PassCuedBreak(Passing passing);
     // When each day's log went in here, else when it was first read as delivered (an
     // instant), by day.
     std::map<int32_t, double> logTakenAt_;
     // Where the breaks this machine may not have heard its master play begin, as it joins or
     // its log of the day comes in: where the program started on its first day, or the start of
-    // that day (it ran the day before) or that day's first break recorded here when earlier.
+    // that day (it ran the day before), or that day's first start or first break recorded here
+    // when earlier.
     std::pair<int32_t, float> UnheardFrom(int32_t LogDate);
     // Why the day's break at Time is passed over as this machine follows its master.
     std::string WhyPassed(int32_t LogDate, float Time, Passing passing) const;

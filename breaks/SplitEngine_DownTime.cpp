@@ -46,6 +46,7 @@ void SplitEngine::TellWhatWasLostWhileDown() {
     firstStart_ = last < 0;
     startCue_ = {today, ClockCueFrom(today)};
     startInstant_ = Platform::Clock::NowInstant();
+    BreaksDone::MarkStarted(kSplit, today, std::floor(startCue_.second));
     // A log not in yet is told as the clock first cues it.
     if (!DayLogBreaks(today).empty()) TellBreaksAtStart(last);
 }
@@ -76,8 +77,12 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     std::pair<int32_t, float> to{today, ClockCueFrom(today)};
     if (Following())
         to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
+    // Its log in after the start: those a run before it left unsaid too.
+    const auto taken = logTakenAt_.find(today);
+    const bool cameLater = taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0;
     if (HasMaster() && playsLate)
-        PassBreaksBetween({today, StartedFrom(today)}, to, Passing::LogIn, false);
+        PassBreaksBetween(cameLater ? UnheardFrom(today) : std::pair{today, StartedFrom(today)}, to,
+                          Passing::LogIn, false);
     SayPassedAtStart(breaks, last);
     if (late > 0)
         GeneralFunctions::TellProblem(std::to_string(late) + " advert breaks whose time passed " +

@@ -637,8 +637,12 @@ void SplitEngine::CatchUpWithMaster() {
 
 void SplitEngine::PassCuedBreak(Passing passing) {
     const ZEL_Common::SplitRecord& split = Split();
+    // With it, those after it the clock no longer cues: the next cue is the clock's.
+    const int32_t today = Platform::Clock::Today();
     PassBreaksBetween({split.CuedBreakDate, split.CuedBreakTime},
-                      {split.CuedBreakDate, split.CuedBreakTime + 0.5f}, passing);
+                      std::max(std::pair{split.CuedBreakDate, split.CuedBreakTime + 0.5f},
+                               std::pair{today, ClockCueFrom(today)}),
+                      passing);
     CueNextBreak(false, false);
 }
 
@@ -650,15 +654,19 @@ std::pair<int32_t, float> SplitEngine::UnheardFrom(int32_t LogDate) {
     const int32_t start = startCue_.first > 0 ? std::min(startCue_.first, LogDate) : LogDate;
     // A run before this one that stopped before its log was in, or did not hear its master,
     // left its breaks unsaid: from the day's start when it ran the day before, else from the
-    // day's first break recorded here. A first start's breaks before it are its own to say,
-    // those within the late limit (which it would cue) as passed.
+    // day's first start or first break recorded here. A first start's breaks before it are its
+    // own to say, those within the late limit (which it would cue) as passed.
     float from = StartedFrom(start);
+    if (const int32_t earlier = BreaksDone::StartedFrom(kSplit, start); earlier >= 0)
+        from = std::min(from, static_cast<float>(earlier));
     if (firstStart_) {
         const double drop = MainSettings::Settings().General.DropLateAdBreaks * 60.0;
         const auto within = static_cast<float>(TimeOfDayAt(start, startInstant_ - drop));
         return {start, std::max(0.0f, std::min(from, within))};
     }
-    if (BreaksDone::LastRecorded(kSplit, start - 1) >= 0) return {start, 0.0f};
+    if (BreaksDone::LastRecorded(kSplit, start - 1) >= 0 ||
+        BreaksDone::StartedFrom(kSplit, start - 1) >= 0)
+        return {start, 0.0f};
     const BreaksDone::LogBreaks log = DayLogBreaks(start);
     for (const BreaksDone::LogBreak& b : log) {
         if (static_cast<float>(b.time) >= from) break;

@@ -51,13 +51,15 @@ struct DoneBreak {
     std::vector<std::pair<std::pair<int32_t, std::string>, double>> onAir;
 };
 
-// What the record of one day's breaks done holds: its breaks by time (whole seconds), and the
-// latest moment anything was recorded (date serial, -1 when none).
+// What the record of one day's breaks done holds: its breaks by time (whole seconds), the
+// latest moment anything was recorded (date serial, -1 when none), and the earliest time of the
+// day a start of the program heard from (-1 when none started that day).
 // Until the record's file is read (taken), the breaks before doubtBefore (date serial) count as
 // done, and the lines recorded meanwhile are kept in since, for the file's text to join.
 struct DoneDay {
     std::map<int32_t, DoneBreak> breaks;
     double lastRecorded = -1.0;
+    int32_t startedFrom = -1;
     bool taken = false;
     double doubtBefore = -1.0;
     uint64_t reading = 0; // the read whose answer counts

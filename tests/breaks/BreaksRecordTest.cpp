@@ -88,8 +88,9 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
     StartAt(kDec7, At(10, 29));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 30)}));
     TicksFrom(kDec7, At(10, 30), At(10, 30, 40));
-    EXPECT_NE(Record(kDec7).find("07/12/2026 10:30:0\r\n07/12/2026 10:30:00\tplayed\t"),
-              std::string::npos)
+    EXPECT_NE(Record(kDec7).find("07/12/2026 10:30:0\r\n07/12/2026 "), std::string::npos)
+        << Record(kDec7);
+    EXPECT_NE(Record(kDec7).find("\n07/12/2026 10:30:00\tplayed\t"), std::string::npos)
         << Record(kDec7);
     StartAt(kDec7, At(10, 31));
     EXPECT_EQ(Cued(), (Cue{kDec7, At(10, 45)}));
@@ -106,7 +107,7 @@ TEST_F(BreaksRecord, EachLineNamesItsLogDayAndACutLineCostsItAlone) {
 }
 
 TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
-    // The power is cut as the break starts, its line the record's first, its first advert's
+    // The power is cut as the break starts, its line after the start's, its first advert's
     // line after it; the cut leaves the break's line short of its last advert, or of the end of
     // its last reference, each still a line of the record's form.
     const std::string last = "\t3\tA3";
@@ -117,7 +118,7 @@ TEST_F(BreaksRecord, ABreakLineCutShortOfItsLastAdvertCostsThatLineAlone) {
         StartAt(day, At(9, 59, 50));
         TicksFrom(day, At(10, 0), At(10, 0, 1));
         const std::string record = Record(day);
-        ASSERT_LT(record.find(last), record.find("\r\n")) << record;
+        ASSERT_LT(record.find(last), record.find("\r\n", record.find("\tplayed\t"))) << record;
         ASSERT_NE(record.find("\tplayed\t"), std::string::npos) << record;
         std::filesystem::resize_file(BreaksDone::DoneFile(1, day), record.find(last) + kept);
         // The break is not known as started: nothing is told lost, and it plays whole.

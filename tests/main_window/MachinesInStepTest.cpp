@@ -160,11 +160,16 @@ struct Machine {
     std::set<double> everHad;          // each break time of every log delivered
     int16_t drop = 0;                  // its late limit, minutes
 
-    // Something is recorded of a break: the next start is not a first start.
+    // Something is recorded of a break (a start's line is no break's): the next start is not a
+    // first start.
     bool Recorded() const {
         TestSupport::FinishFileWork();
-        for (const auto& file : fs::directory_iterator(Dest()))
-            if (file.path().extension() == ".DONE" && fs::file_size(file.path()) > 0) return true;
+        for (const auto& file : fs::directory_iterator(Dest())) {
+            if (file.path().extension() != ".DONE") continue;
+            std::istringstream lines(TestSupport::ReadBytes(file.path().string()));
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find("\tstarted\t") == std::string::npos) return true;
+        }
         return false;
     }
     // The day's log went in: its working copy is there.
@@ -891,11 +896,9 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
 bool Station::Unknowable(Machine& slave, const StationBreak& b) {
     // Breaks past at a start with nothing recorded are said only within twice the late limit
     // (a first start's rule); a start stopped before its log went in told nothing; one still
-    // cued at the end waits for its master's word or its late limit, and so do those after it
-    // that no master aired.
-    const double last = slave.cued.empty() ? 1e9 : slave.cued.back().second.at;
-    const bool waits = slave.up_ && b.at > now_ - 300 &&
-                       (last == b.at || (b.at > last && Airings(slave, b, false).empty()));
+    // cued at the end waits for its master's word or its late limit, and those after it with it.
+    const bool waits = slave.up_ && !slave.cued.empty() && slave.cued.back().second.at <= b.at &&
+                       slave.cued.back().second.at > now_ - 300;
     // A break a re-sent log added is unknown to a machine that moved on to the next day's log
     // before it took that log (never during a break).
     const bool untaken =

@@ -84,6 +84,8 @@ bool WholeRecord(const std::string& line, const LogIndex& log, const std::string
     if (fields.size() < 3 || fields[0].size() != 19 || fields[0].substr(0, 11) != day + " " ||
         !std::regex_match(fields[2], moment))
         return false;
+    // A start's: no break's, no adverts.
+    if (fields[1] == "started") return fields.size() == 3;
     const LogBreak* b = log.At(TimeOf(fields[0].substr(11)));
     if (!b) return false;
     std::vector<std::pair<int32_t, std::string>> adverts, logged;

@@ -181,9 +181,11 @@ TEST_F(RecordProcess, AYearOnTheDaysBreaksPlayThoughLastYearsRecordHasTheSameNam
     EXPECT_EQ(ErrorText().find("[Code:AD"), std::string::npos) << ErrorText();
     const std::string now = TestSupport::ReadBytes(done);
     EXPECT_EQ(now.rfind(record, 0), 0u);
-    EXPECT_EQ(now.find(cutLine + "\r\n" + DayText(day) + " " + ClockText(log[0].times.front()) +
-                       "\tplayed\t"),
-              record.size() - cutLine.size())
+    EXPECT_EQ(now.find(cutLine + "\r\n" + DayText(day) + " "), record.size() - cutLine.size())
+        << now;
+    EXPECT_NE(now.find("\n" + DayText(day) + " " + ClockText(log[0].times.front()) + "\tplayed\t",
+                       record.size()),
+              std::string::npos)
         << now;
     ShutDown();
 }
