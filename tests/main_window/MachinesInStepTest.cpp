@@ -941,13 +941,13 @@ bool Station::WhyIsTrue(Machine& slave, const StationBreak& moved, const Said& s
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
         // Its airing came down the chain as a word, in that run: each link up as it was sent
-        // and as it came.
+        // and as it came (one in the start's own step went before the link was made).
         const double aired = m.AiredAt(*theirs);
         double came = aired;
         for (int link = slave.index; link != up; link = machines_[link].up)
             came += latency_[link] + kStep;
         airingHeard = airingHeard ||
-                      (aired >= run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
+                      (aired > run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
                        ChainHeard(slave.index, up, came));
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
     }
