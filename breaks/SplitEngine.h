@@ -509,6 +509,8 @@ private:
     // The cued break's log came in after the start and after the break's time (since: seconds
     // late).
     bool LogCameAfter(double since);
+    // The instant the day's log went in, when after the start; else -1.
+    double LogInAfterStart(int32_t LogDate) const;
     void ScheduledReload(const Platform::Clock::Moment& now);
     void MarkReloaded(const Platform::Clock::Moment& now);
     // The future-log check's status; a source log told as not settling is shown over it.

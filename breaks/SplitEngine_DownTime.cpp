@@ -78,8 +78,7 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     if (Following())
         to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
     // Its log in after the start: those a run before it left unsaid too.
-    const auto taken = logTakenAt_.find(today);
-    const bool cameLater = taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0;
+    const bool cameLater = LogInAfterStart(today) >= 0;
     if (HasMaster() && playsLate)
         PassBreaksBetween(cameLater ? UnheardFrom(today) : std::pair{today, StartedFrom(today)}, to,
                           Passing::LogIn, false);

@@ -128,11 +128,14 @@ double SplitEngine::SecondsToBreakAfterCued() {
                : std::numeric_limits<double>::infinity();
 }
 
+double SplitEngine::LogInAfterStart(int32_t LogDate) const {
+    const auto taken = logTakenAt_.find(LogDate);
+    return taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0 ? taken->second : -1.0;
+}
+
 bool SplitEngine::LogCameAfter(double since) {
-    const auto taken = logTakenAt_.find(Split().CuedBreakDate);
     const double due = Platform::Clock::NowInstant() - since;
-    return taken != logTakenAt_.end() && taken->second > startInstant_ + 1.0 &&
-           taken->second > due + 1.0;
+    return LogInAfterStart(Split().CuedBreakDate) > due + 1.0;
 }
 
 bool SplitEngine::AutomaticPlay() {
