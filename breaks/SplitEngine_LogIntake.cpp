@@ -162,8 +162,10 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
                               self->KeepDigest(intake.working, digest);
                               return self->CopyWorked(intake.source);
                           }
-                          // Tried again at the next look.
-                          self->copied_.erase(intake.working);
+                          // Taken again at the next look, whatever the source holds then: the
+                          // split took this delivery, so no record read then stands for it.
+                          std::string& known = self->copied_[intake.working];
+                          if (known == digest) known.clear();
                           self->CopyFailed(error, intake);
                       });
     return *stored;
