@@ -443,6 +443,10 @@ protected:
             well = std::max(well, plan.fails[day.kept].back().to);
         }
         plan.writeFails = Trouble(sim, 0.5, span, 4 * interval, EIO, well);
+        if (day.index == 0 && sim.Chance(0.3)) { // a full disk at the start
+            plan.writeFails.push_back({0, sim.Uniform(0, 10 * interval), ENOSPC});
+            well = std::max(well, plan.writeFails.back().to);
+        }
         plan.writeFailsOf[day.kept] = Trouble(sim, 0.3, span, 4 * interval, ENOSPC, well);
         // Breaks run now and then: nothing is taken while one runs.
         plan.breaks = Trouble(sim, 0.5, span, 2 * interval, 1, well);
@@ -721,7 +725,12 @@ TEST_F(IntakeSimulation, EveryScheduleTakesOnlyWholeLogsInTimeAndSaysEachFailure
     const char* one = std::getenv("VNTZEL_SIM_SEED");
     const char* many = std::getenv("VNTZEL_SIM_SCHEDULES");
     const uint32_t from = one ? static_cast<uint32_t>(std::strtoul(one, nullptr, 10)) : 1;
-    const int count = many ? std::atoi(many) : one ? 1 : 2000;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kSchedules = 250; // unoptimised and checked, each costs twenty times as much
+#else
+    constexpr int kSchedules = 2000;
+#endif
+    const int count = many ? std::atoi(many) : one ? 1 : kSchedules;
     for (int n = 0; n < count; ++n) {
         const uint32_t seed = from + static_cast<uint32_t>(n);
         const std::string wrong = Schedule(seed);
