@@ -301,8 +301,8 @@ void Store(const std::string& working, const Platform::FileImages::Bytes& text,
                 Stored& stored = found->second;
                 stored.failed = *error != 0;
                 stored.answered = true;
-                if (!stored.failed) // nothing to keep
-                    stored.text.reset(), stored.done = nullptr, stored.lost = nullptr;
+                // Written: nothing to keep (a station's days each have a log of their own).
+                if (!stored.failed) LastStores().erase(found);
             }
             if (done) done(*error);
         });

@@ -464,8 +464,6 @@ private:
     // clock may cue (from the time the clock cues from, when fromClock), 0 when the log is
     // missing or has none (then nothing stays cued).
     int32_t OpenNextDayLog(bool fromClock);
-    // A day the clock has reached with no log: said once.
-    void TellMissingDay(int32_t LogDate);
     // A log lane's work is slow (or answers again): the error file and the status panel.
     void SlowLogWork(const std::string& what, double seconds, bool ended);
     // A working log's read has ended (FileImages): a day waiting for it is opened.
@@ -521,10 +519,13 @@ private:
         std::string source, working;
         int32_t date = 0;
         bool skipReCue = false;
+        int32_t askedOn = 0; // the clock's day when the look was asked
     };
     std::string SourceOf(const std::string& workingLog);
     // A look at the working log's source has ended: a settled new delivery is taken.
     bool Looked(const Intake& intake, const LogFetcher::Look& look);
+    // Said once a look asked on the day, for the day the next day's open wants, found no log.
+    void TellMissingDay(const Intake& intake, const LogFetcher::Look& look);
     bool Take(const Intake& intake, const LogFetcher::Look& look);
     // The copy goes in: false when its write failed at once (else said when it fails).
     bool StoreCopy(const Intake& intake, const LogFetcher::Look& look);
@@ -629,6 +630,7 @@ private:
     bool nextDayLogOpened_ = false;
     int32_t pendingNextDay_ = 0; // the day whose log is to be tried again, 0 = none
     int32_t missingDayTold_ = 0; // the day last said to have no log
+    int32_t dayToOpen_ = 0;      // the day the next day's open last looked for
     int32_t openDayWanted_ = 0;  // the day "AD_OPENDAY" asked for before its log was in
     int imagesListener_ = 0;
     bool logArriving_ = false;

@@ -46,7 +46,7 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
     ZEL_Common::SplitRecord& split = Split();
     if (state.BreakRunning || state.LogCopyInProgress || split.WorkingLogPath.empty()) return false;
     const Intake intake{SourceOf(split.WorkingLogPath), split.WorkingLogPath, split.WorkingLogDate,
-                        SkipReCue};
+                        SkipReCue, Platform::Clock::Today()};
     // Looked at off the event loop: what it finds is taken when the look ends (at once where
     // file work runs here).
     auto taken = std::make_shared<bool>(false);
@@ -67,6 +67,7 @@ bool SplitEngine::CheckForNewLogFile(bool SkipReCue) {
 
 bool SplitEngine::Looked(const Intake& intake, const LogFetcher::Look& look) {
     SourceFolderLooked(look);
+    TellMissingDay(intake, look);
     if (!Readable(look)) return false;
     const Breaks::BreaksState& state = Breaks::State();
     // A working log that cannot be looked at is not missing: nothing is taken over it.
@@ -161,8 +162,10 @@ bool SplitEngine::StoreCopy(const Intake& intake, const LogFetcher::Look& look) 
                               self->KeepDigest(intake.working, digest);
                               return self->CopyWorked(intake.source);
                           }
-                          // Tried again at the next look.
-                          self->copied_.erase(intake.working);
+                          // Taken again at the next look, whatever the source holds then: the
+                          // split took this delivery, so no record read then stands for it.
+                          std::string& known = self->copied_[intake.working];
+                          if (known == digest) known.clear();
                           self->CopyFailed(error, intake);
                       });
     return *stored;

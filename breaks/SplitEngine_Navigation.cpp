@@ -509,11 +509,12 @@ int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
     // A day the clock has passed whose log never came: the clock's day is the next.
     const bool passed = nextDay < today;
     if (passed) nextDay = today;
+    // Said missing only once a look finds no log (its answer may come later).
+    dayToOpen_ = nextDay;
     if (!ZEL_Common::OpenLogForDate(kSplit, nextDay)) {
         // The break just passed must not stay cued; the next cue tries this day again.
         MarkNothingCued();
         pendingNextDay_ = split.LoadedLogDate != 0 ? nextDay : 0;
-        TellMissingDay(nextDay);
         return 0;
     }
     pendingNextDay_ = 0;
@@ -524,9 +525,13 @@ int32_t SplitEngine::OpenNextDayLog(bool fromClock) {
     return position;
 }
 
-void SplitEngine::TellMissingDay(int32_t LogDate) {
-    // Said once the clock has reached the day, once for the day.
-    if (LogDate > Platform::Clock::Today() || missingDayTold_ == LogDate) return;
+void SplitEngine::TellMissingDay(const Intake& intake, const LogFetcher::Look& look) {
+    // Said once the clock has reached the day, once for the day, from a look asked on it that
+    // found no such file in a folder that answers: a log delivered before is never said missing.
+    const int32_t LogDate = intake.date;
+    if (LogDate != dayToOpen_ || intake.askedOn < LogDate || look.error != ENOENT ||
+        look.folderError != 0 || LogDate > Platform::Clock::Today() || missingDayTold_ == LogDate)
+        return;
     if (ZEL_Common::WorkingLogState(kSplit,
                                     ZEL_Common::GetDestinationLogPath(kSplit, LogDate, false)) !=
         ZEL_Common::LogState::Missing)

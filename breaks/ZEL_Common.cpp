@@ -81,17 +81,23 @@ std::map<std::string, GeneralFunctions::FailureEpisode>& ReadFailures() {
     return failures;
 }
 
-// A working log that cannot be read is said once, and again when it can.
+// A working log that cannot be read is said once, and again when it can. Only the failing
+// ones are kept: a station's days each have a log of their own.
 void ReadTold(int16_t Split, const std::string& path, const Platform::FileImages::Image& image) {
-    GeneralFunctions::FailureEpisode& episode = ReadFailures()[path];
+    std::map<std::string, GeneralFunctions::FailureEpisode>& failures = ReadFailures();
     std::string text;
-    if (Unreadable(image) && episode.Failed())
-        text = "[Code:ADL5] The working log " + path + " cannot be read (" +
-               GeneralFunctions::CauseText(image.error) +
-               "): the split keeps what it has read and reads it again";
-    // Read again from its disk: bytes put there by the program say nothing of the disk.
-    else if (ImageSize(image) >= 0 && !image.put && episode.Worked())
-        text = "[Code:ADL6] The working log " + path + " can be read again";
+    const auto failing = failures.find(path);
+    if (Unreadable(image)) {
+        if (failures[path].Failed())
+            text = "[Code:ADL5] The working log " + path + " cannot be read (" +
+                   GeneralFunctions::CauseText(image.error) +
+                   "): the split keeps what it has read and reads it again";
+    } else if (ImageSize(image) >= 0 && !image.put && failing != failures.end()) {
+        // Read again from its disk: bytes put there by the program say nothing of the disk.
+        const bool told = failing->second.Worked();
+        failures.erase(failing);
+        if (told) text = "[Code:ADL6] The working log " + path + " can be read again";
+    }
     if (text.empty()) return;
     ZEL_Specific::WriteErrorLog(Split, text);
     GeneralFunctions::TellProblem(text.substr(text.find(']') + 2));

@@ -117,4 +117,34 @@ TEST_F(ProgramProcessIntake, ANextDaysLogThatComesAfterMidnightIsCuedAsItGoesIn)
     EXPECT_LE(started(log[1]).front(), 41) << Reconciliation();
 }
 
+TEST_F(ProgramProcessIntake, ANextDaysLogDeliveredBeforeMidnightIsNotSaidMissingAfterALateBreak) {
+    // The day's last break at 23:59:50, of 8 s adverts, ends past midnight. The next day's log,
+    // delivered long before, is in the source folder alone; a look every 4 s.
+    const QDate nextDay = kTestDay.addDays(1);
+    clock.Set(QDateTime(kTestDay, QTime(23, 59, 30)));
+    ASSERT_TRUE(MakeDemoStation({{"VNTZEL_DEMO_BREAK_SECONDS", "60"},
+                                 {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "20"},
+                                 {"VNTZEL_DEMO_BREAKS", "1"},
+                                 {"VNTZEL_DEMO_CART_SECONDS", "8"}}));
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "4",
+                                        station + "/windows/VNTZEL.INI");
+    const std::vector<LogBreak> today = SplitBreaks(TestSupport::ReadBytes(LogOf(kTestDay)));
+    const std::vector<LogBreak> next = SplitBreaks(TestSupport::ReadBytes(LogOf(nextDay)));
+    ASSERT_FALSE(today.empty());
+    ASSERT_GT(today.back().times.front() + 8 * static_cast<int>(today.back().carts.size()), 86400);
+    ASSERT_FALSE(next.empty());
+    ASSERT_EQ(next.front().times.front(), 0);
+    clock.Set(QDateTime(kTestDay, QTime(23, 59, 44)));
+    Start();
+    ASSERT_NE(Ready(first), 0) << output;
+    // The next day's first break, due while the last one played, starts as that one ends.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !LinesOf(Reconciliation(), next.front().reference).lines.empty(); },
+                  2 * kStartMs))
+        << Reconciliation() << Trace();
+    const std::string errors = Files("/app/dest", "*.ERR");
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADL7]"), 0u) << errors;
+    EXPECT_EQ(first.errors.find("No log for"), std::string::npos) << first.errors;
+}
+
 } // namespace ProcessTests
