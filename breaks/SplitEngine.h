@@ -562,15 +562,20 @@ private:
     void RefusedAWhile(const LogFetcher::Look& look);
     // A line of the error file, with its code, said as a problem, and the status shown.
     void SayLogTrouble(const std::string& line);
-    // The look read a log with text. One its writer refused counts as a log still changing;
-    // one that failed or found nothing ends the looks' row (LookEnds).
+    // The look read a log with text. One its writer refused, or found empty, counts as a look at
+    // a log still being written; one that failed or found none ends the looks' row (LookEnds).
     bool Readable(const LogFetcher::Look& look);
-    // A look that does not settle (failed, empty, the text already taken, a break running):
+    // A look that does not settle (failed, missing, the text already taken, a break running):
     // what the looks remember of the source lasts no longer, so the next look starts afresh.
     void LookEnds(const std::string& path);
     // A delivery is new when its text differs from the one last taken into the working log.
     bool SourceIsNew(const std::string& working, const LogFetcher::Look& look);
     bool Settled(const LogFetcher::Look& look);
+    // A round of looks begins (the log-update timer): its time is kept.
+    void LookRoundBegins();
+    // More than one round of looks began between the end of the read at last and the asking at
+    // asked: a look was missed (a break ran, the day moved on), not merely late.
+    bool LooksMissed(uint32_t last, uint32_t asked) const;
     // The source went in (copied), or is the text already taken: its looks end, and a source
     // told as not settling is told taken when copied.
     void SourceTaken(const std::string& path, bool copied = true);
@@ -829,6 +834,7 @@ private:
         bool settled = false;          // the last look found it settled
     };
     std::map<std::string, SourceLooks> looks_; // by source path, until it goes in
+    std::deque<uint32_t> lookRounds_;          // tick counts of the last rounds of looks
     // The digest of the source text last taken, by working-log path.
     std::map<std::string, std::string> copied_;
     // Digests not yet known to be kept beside their working logs, by working-log path.

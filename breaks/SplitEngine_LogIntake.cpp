@@ -81,9 +81,11 @@ bool SplitEngine::Looked(const Intake& intake, const LogFetcher::Look& look) {
 }
 
 bool SplitEngine::Readable(const LogFetcher::Look& look) {
-    // A log its writer holds is a log still changing.
-    if (look.held) return Settled(look), false;
-    if (look.error == 0 && look.text && !look.text->empty()) return true;
+    // A log its writer holds is a log still changing; one found empty (cut to be written again)
+    // is a look at it all the same: neither taken nor ending the looks in a row.
+    const bool read = look.error == 0 && look.text;
+    if (look.held || (read && look.text->empty())) return Settled(look), false;
+    if (read) return true;
     LookEnds(look.source);
     return false;
 }
@@ -375,9 +377,9 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
     auto [at, first] = looks_.try_emplace(path, SourceLooks{seen, tick, tick, look.asked});
     SourceLooks& looks = at->second;
     // Looks far apart (none asked while breaks ran, or the day moved on; more than one look
-    // missed) start afresh, unless what they see had settled. Time the share took, or the
-    // look waited in its lane, is no gap.
-    const bool apart = Seconds(looks.last, look.asked) > 2 * interval + kLookSlack;
+    // missed) start afresh, unless what they see had settled. Time the share took, the look
+    // waited in its lane, or a loaded machine held its round back, is no gap.
+    const bool apart = LooksMissed(looks.last, look.asked);
     // It is told as changing once changes were seen for a time from the end of the first read
     // of a row of looks, as it is taken an interval after one: the time a read takes counts in
     // neither.
@@ -412,6 +414,19 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
                   ": it is taken once it stays the same for " +
                   std::to_string(static_cast<int64_t>(interval)) + " seconds");
     return false;
+}
+
+void SplitEngine::LookRoundBegins() {
+    lookRounds_.push_back(Platform::Clock::TickCount());
+    // Enough to count past two.
+    if (lookRounds_.size() > 3) lookRounds_.pop_front();
+}
+
+bool SplitEngine::LooksMissed(uint32_t last, uint32_t asked) const {
+    // The round that asked this look is among them.
+    return std::count_if(lookRounds_.begin(), lookRounds_.end(), [&](uint32_t round) {
+               return Seconds(last, round) > 0 && Seconds(round, asked) >= 0;
+           }) > 2;
 }
 
 void SplitEngine::RefusedAWhile(const LogFetcher::Look& look) {

@@ -219,6 +219,7 @@ void SplitEngine::ScheduledReload(const Platform::Clock::Moment& now) {
 }
 
 void SplitEngine::tmrLogUpdateInterval_Timer() {
+    LookRoundBegins();
     // The working log is read again off the event loop when it changed; a failure is said.
     if (!Split().WorkingLogPath.empty())
         ZEL_Common::WorkingLogState(kSplit, Split().WorkingLogPath);

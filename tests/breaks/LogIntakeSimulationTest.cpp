@@ -83,6 +83,7 @@ public:
     std::mt19937 rng;
     double now = 0, clock = 0; // the event loop's, and that of the job running
     double slowest = 0;
+    double late = 0; // a loaded machine: each look comes up to this late
     std::string source;
     std::string damaged;   // a .SRC that holds no digest: read, it is no answer
     std::string keptFirst; // the .SRC of the first day, and the digest first written to it
@@ -225,8 +226,8 @@ public:
     }
     static void Detach() { Platform::FileWork::SetPoster({}); }
 
-    // Until horizon with the look every interval and the scheduler every second, on until every
-    // lane is idle and no break plays.
+    // Until horizon with the look every interval (each late by up to late, the next an interval
+    // after it) and the scheduler every second, on until every lane is idle and no break plays.
     void Run(double horizon, double interval, const std::function<void()>& look,
              const std::function<void()>& second) {
         double tick = now + Uniform(0, interval), beat = now + Uniform(0, 1);
@@ -254,7 +255,7 @@ public:
                 if (ending->second.done) answering(ending->second.done);
             } else if (tick <= next) {
                 look();
-                tick += interval;
+                tick += interval + Uniform(0, late);
             } else {
                 second();
                 beat += 1;
@@ -304,6 +305,7 @@ struct Day {
     double delivered = kNever; // its log first at its name in the source folder
     bool wholeEarly = false;   // delivered whole the day before its eve, never changed there
     bool unreadable = false;   // its log can never be read
+    Window rewritten;          // its log cut and written again all along, then sent whole
 };
 
 // A version of a day's log, its lines ended as sent: lines of another chain, then the day's last
@@ -346,6 +348,22 @@ double SendLog(Simulation& sim, Plan& plan, const std::string& path, const std::
         plan.sendings.push_back(
             {t, name, text.substr(0, text.size() * part / parts), "", keepTime});
     if (rename) plan.sendings.push_back({t, path, "", name, keepTime});
+    return t;
+}
+
+// The sender opens path, cuts it and writes part of text again and again, a few moments apart,
+// the file empty between its cut and its write, from t for span seconds; then text whole. The
+// time it is done.
+double Rewrite(Simulation& sim, Plan& plan, const std::string& path, const std::string& text,
+               double t, double span, double interval) {
+    for (const double end = t + span; t < end;) {
+        const double next = t + sim.Uniform(0.02, 0.1) * interval;
+        plan.sendings.push_back({t, path, "", "", false});
+        plan.sendings.push_back({sim.Uniform(t, (t + next) / 2), path,
+                                 text.substr(0, 1 + sim.rng() % text.size()), "", false});
+        t = next;
+    }
+    plan.sendings.push_back({t, path, text, "", false});
     return t;
 }
 
@@ -450,6 +468,18 @@ protected:
         plan.writeFailsOf[day.kept] = Trouble(sim, 0.3, span, 4 * interval, ENOSPC, well);
         // Breaks run now and then: nothing is taken while one runs.
         plan.breaks = Trouble(sim, 0.5, span, 2 * interval, 1, well);
+        // Once that went in, now and then rewritten for long enough to be told changing, looks
+        // late: the whole version is taken, said.
+        if (sim.Chance(0.3)) {
+            const double from = well + bound + sim.Uniform(0, interval);
+            const double lasts =
+                5 * interval + 2 * sim.late + 40 * sim.slowest + sim.Uniform(0, 4 * interval);
+            day.versions += 1;
+            well = Rewrite(sim, plan, day.source,
+                           Version(day, day.versions, sim.Chance(0.5) ? "\n" : "\r\n"), from, lasts,
+                           interval);
+            day.rewritten = {from, well};
+        }
         day.well = well;
         day.plays = well + bound + sim.Uniform(0, 2 * interval);
         day.midnight = day.plays + (86400 - day.breakTime);
@@ -484,6 +514,7 @@ protected:
         sim->rng.seed(seed);
         const double interval = std::vector<double>{2, 3, 5, 20}[sim->rng() % 4];
         sim->slowest = std::vector<double>{0, 0.02, 0.4, 2.0}[sim->rng() % 4];
+        sim->late = std::vector<double>{0, 0, 0.3, 1.5}[sim->rng() % 4] * interval;
         // Real folders for the error file, in memory where they can be: it is synced at each line.
         const std::string root = (memory.isValid() ? memory.path().toStdString() : dir.Path()) +
                                  "/" + std::to_string(seed);
@@ -521,9 +552,9 @@ protected:
         if (start == 2 || start == 3) sim->out[first.kept] = start == 2 ? "" : "0x1f?\r\n";
         sim->damaged = start == 2 || start == 3 ? first.kept : "";
         sim->keptFirst = first.kept;
-        // Two looks an interval apart once all is well, each read at most three times on the
-        // slowest share, and waiting for one job ahead.
-        const double bound = 4 * interval + 40 * sim->slowest + 1;
+        // Two looks an interval apart once all is well, each as late as the machine makes it,
+        // each read at most three times on the slowest share, and waiting for one job ahead.
+        const double bound = 4 * interval + 2 * sim->late + 40 * sim->slowest + 1;
 
         TestSupport::ToldProblems told;
         TestSupport::ScriptedBoxes boxes;
@@ -574,7 +605,8 @@ protected:
                 d == 0 ? 0 : 86400 - day.midnight - (sim->now - days[d - 1].midnight);
             day.start = sim->now + skip;
             plan.Shift(day.start);
-            for (double* at : {&day.well, &day.plays, &day.midnight, &day.end})
+            for (double* at : {&day.well, &day.plays, &day.midnight, &day.end, &day.rewritten.from,
+                               &day.rewritten.to})
                 *at += day.start;
             days[d + 1].delivered += day.start;
             sim->Add(plan);
@@ -678,6 +710,23 @@ protected:
                     if (at < days[day.index - 1].midnight &&
                         text.find(day.source + " is still") != std::string::npos)
                         wrong << "a log that never changed said changing\n";
+            // A log rewritten all along is said changing once while it is, and said when it is
+            // taken (unless a damaged record takes nothing).
+            const Window& rewritten = day.rewritten;
+            if (rewritten.to > rewritten.from && !(day.index == 0 && (start == 2 || start == 3))) {
+                auto count = [&](const std::string& what, double from, double to) {
+                    return std::count_if(toldAt.begin(), toldAt.end(), [&](const auto& told) {
+                        return told.first >= from && told.first <= to &&
+                               told.second.find(day.source + what) != std::string::npos;
+                    });
+                };
+                if (count(" is still changing after", rewritten.from, rewritten.to) != 1 ||
+                    count(" has stopped changing and was taken", rewritten.to,
+                          rewritten.to + bound) != 1)
+                    wrong << "a log rewritten from " << rewritten.from << " s to " << rewritten.to
+                          << " s not said changing once and taken (looks up to " << sim->late
+                          << " s late)\n";
+            }
         }
         for (const std::string& text : toldHeld)
             if (text.find("Permission denied") == std::string::npos)
