@@ -945,6 +945,14 @@ uint64_t Before(const std::string& fileName) {
     return limit;
 }
 
+// The file's end after its last write whose lines are not yet counted (its check known), else its
+// last place: a line sent after those goes in there or later, not before them.
+Place EndWritten(const Store& store, const std::string& fileName, const File& file) {
+    for (auto batch = file.batches.rbegin(); batch != file.batches.rend(); ++batch)
+        if (batch->result->place.check != 0) return batch->result->place;
+    return LastPlace(store, fileName);
+}
+
 // Hands the file's lines to its writer, unless it has some already or their place is on its
 // way to this machine's disk.
 void Send(const std::string& fileName, File& file) {
@@ -970,10 +978,11 @@ void Send(const std::string& fileName, File& file) {
     if (!numbers.found->looked)
         for (const Line& line : file.lines)
             if (line.restored > 0) restored.push_back({line.bytes, line.place, line.placedBefore});
-    // Without their place kept, they may go in from the file's last place on.
+    // Without their place kept, they may go in from the file's end after its last write on.
+    const Place end = EndWritten(store, fileName, file);
     for (size_t i = 0; !placing && i < batch.size(); ++i) {
         Line& line = file.lines[i];
-        if (line.place.offset == kNoPlace.offset) line.place = LastPlace(store, fileName);
+        if (line.place.offset == kNoPlace.offset) line.place = end;
         line.placed = true;
     }
     file.writing = batch.size();

@@ -13,7 +13,7 @@
 // missing; no break is done twice unless its done line was lost so, or hung in a write of a copy
 // that ended; this machine's file holds no line once all are written. A run plays the same 3000
 // schedules of 250 steps, seeds 1 to 3000, and stops at the first that fails, printing its seed;
-// VNTZEL_TEST_SEED=N plays schedule N alone.
+// VNTZEL_TEST_SEED=N plays schedule N alone (with VNTZEL_TEST_SCHEDULES=M, M schedules from N).
 #include "support/TestSupport.h"
 
 #include "core/GeneralFunctions.h"
@@ -705,9 +705,13 @@ TEST(KeptLinesSimulation, EveryLineOnceOrSaidLostThroughKillsFailuresAndCollecto
     TestSupport::ScratchDir traces;
     qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(traces.Path()));
     const char* given = std::getenv("VNTZEL_TEST_SEED");
+    const char* many = std::getenv("VNTZEL_TEST_SCHEDULES");
     const bool one = given && *given;
     const unsigned first = one ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 1;
-    for (unsigned seed = first; seed < first + (one ? 1 : kSchedules); ++seed) {
+    const unsigned count = many && *many ? static_cast<unsigned>(std::strtoul(many, nullptr, 10))
+                           : one         ? 1
+                                         : kSchedules;
+    for (unsigned seed = first; seed < first + count; ++seed) {
         {
             Schedule schedule(seed);
             schedule.Run(kSteps);
