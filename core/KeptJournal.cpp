@@ -61,6 +61,35 @@ Journal& TheJournal() {
     return *journal;
 }
 
+// The kept files of earlier places whose lines this machine's file holds on disk now are removed,
+// each on a lane of its own (it may be on a share); one that cannot be is told, and this file
+// keeps its record, so no start reads its lines again while it stays as it is.
+void LetGoOfEarlier(Store& store) {
+    std::vector<Store::Retiring> going;
+    std::erase_if(store.retiring, [&](const Store::Retiring& earlier) {
+        if (earlier.op > store.journaled) return false;
+        going.push_back(earlier);
+        return true;
+    });
+    const uint64_t run = store.run;
+    for (const Store::Retiring& earlier : going) {
+        auto error = std::make_shared<int>(0);
+        TheDisk().Post(
+            "kept " + earlier.path, "Removing " + earlier.path,
+            [earlier, error] { *error = TheDisk().RemoveEarlier(earlier.fd, earlier.path); },
+            [run, path = earlier.path, error] {
+                if (!Taken(run)) return;
+                if (*error != 0)
+                    return GeneralFunctions::TellProblem(
+                        "Cannot remove " + path + " (" + GeneralFunctions::CauseText(*error) +
+                        "): the lines an earlier run kept there are kept in " + TheJournal().path +
+                        " now, and are not read there again");
+                std::erase_if(Kept().taken,
+                              [&path](const TakenFile& taken) { return taken.path == path; });
+            });
+    }
+}
+
 // A job's answer, on the event loop: its records are in and on disk (error 0), or not.
 void Journaled(uint64_t run, const std::string& path, const Journal::Result& result) {
     if (!Taken(run)) return;
@@ -77,6 +106,7 @@ void Journaled(uint64_t run, const std::string& path, const Journal::Result& res
     store.kept = std::max(store.kept, result.kept);
     if (result.synced) store.synced = std::max(store.synced, store.kept);
     store.journaled = std::max(store.journaled, result.finished);
+    if (result.error == 0) LetGoOfEarlier(store);
     std::erase_if(store.untold, [&store](const auto& loss) {
         if (loss.first > store.journaled) return false;
         GeneralFunctions::TellProblem(loss.second);
@@ -199,7 +229,7 @@ void PostJournal(const std::string& path) {
         [run, path, result] { Journaled(run, path, *result); });
 }
 
-std::string Image(const Store& store);
+std::string Image(Store& store);
 
 // A file's lines in the order they go in, as its records in this machine's file keep them: those
 // written first (their counts come first), then the others.
@@ -215,9 +245,11 @@ std::vector<const Line*> InRecordOrder(const File& file) {
 
 // Whether lines, or counts of lines lost, are kept.
 bool Holding(const Store& store) {
-    return std::any_of(store.files.begin(), store.files.end(), [](const auto& file) {
-        return !file.second.lines.empty() || !file.second.batches.empty() || file.second.lost > 0;
-    });
+    return !store.taken.empty() ||
+           std::any_of(store.files.begin(), store.files.end(), [](const auto& file) {
+               return !file.second.lines.empty() || !file.second.batches.empty() ||
+                      file.second.lost > 0;
+           });
 }
 
 // Asks for an op on the journal's lane, and posts it unless told not to; its number (0 when no
@@ -252,9 +284,23 @@ uint64_t Ask(bool image, std::string records, uint64_t order = 0, bool post = tr
     return asked;
 }
 
+// A file's lines not with its writer ordered as their places are (those that may be in it), then
+// the others as they are: a place names lines from the first on, and so a line after one of a
+// lower place would take that place, and with it an identical line written before it for its
+// own. The lines' counts follow that order from now on (PassWaiting reorders them again only
+// while this machine's file takes no records).
+void OrderByPlace(File& file) {
+    const auto key = [](const Line& line) { return line.placed ? line.place.offset : UINT64_MAX; };
+    std::stable_sort(file.lines.begin() + static_cast<std::ptrdiff_t>(file.writing),
+                     file.lines.end(),
+                     [&key](const Line& a, const Line& b) { return key(a) < key(b); });
+}
+
 // What this machine's file holds, written whole: each line kept (those written and not yet on
 // disk first) with its place, each file's last place, the lines lost whose count is not yet told.
-std::string Image(const Store& store) {
+std::string Image(Store& store) {
+    for (auto& [fileName, file] : store.files)
+        OrderByPlace(file);
     std::vector<std::pair<std::string, std::vector<const Line*>>> files;
     std::string records;
     for (const auto& [fileName, file] : store.files) {
@@ -275,6 +321,8 @@ std::string Image(const Store& store) {
     }
     for (const auto& [fileName, place] : store.places)
         records += WrittenRecord(fileName, 0, place);
+    for (const TakenFile& taken : store.taken)
+        records += TakenRecord(taken);
     // The files' lines in the order they were made, each file's in its own order.
     std::string added;
     std::vector<size_t> next(files.size(), 0);
@@ -346,6 +394,11 @@ uint64_t Rewrite(Store& store, bool now, bool post) {
     return op;
 }
 
+void Took(Store& store, const TakenFile& taken) {
+    std::erase_if(store.taken, [&taken](const TakenFile& file) { return file.path == taken.path; });
+    store.taken.push_back(taken);
+}
+
 void HoldJournal(Disk& disk, int fd, bool writable, const std::string& path, bool cut) {
     std::lock_guard lock(TheJournal().mutex);
     (writable ? TheJournal().open : TheJournal().readOnly) =
@@ -360,6 +413,8 @@ void CloseJournal() {
     const auto until = disk.Now() + kJournalEndWait;
     while (!journal.path.empty() && disk.Pending(journal.Lane()) > 0 && disk.Now() < until)
         disk.Pause();
+    for (const Store::Retiring& earlier : std::exchange(Kept().retiring, {}))
+        disk.Close(earlier.fd);
     std::lock_guard lock(journal.mutex);
     journal.open.reset();
     journal.readOnly.reset();

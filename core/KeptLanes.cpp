@@ -66,7 +66,11 @@ std::optional<uint64_t> Standing(Disk& disk, const std::string& path, const Plac
 // since, or empty then): it may have gone in and been taken since. False on a read error (errno); a
 // missing file holds none.
 bool Held(Disk& disk, const std::string& path, const Restored& lines, Found& found) {
-    found.held.assign(lines.size(), false);
+    // By rank.
+    uint64_t ranks = 0;
+    for (const Restore& line : lines)
+        ranks = std::max(ranks, line.rank);
+    found.held.assign(ranks, false);
     found.cut = false;
     found.doubtful = 0;
     if (lines.empty()) return true;
@@ -96,7 +100,7 @@ bool Held(Disk& disk, const std::string& path, const Restored& lines, Found& fou
         const auto rank = std::find_if(at->second.begin(), at->second.end(),
                                        [&](size_t i) { return places[i] <= start; });
         if (rank == at->second.end()) return false;
-        found.held[*rank] = true;
+        found.held[lines[*rank].rank - 1] = true;
         at->second.erase(rank);
         return true;
     };
@@ -132,7 +136,7 @@ bool Held(Disk& disk, const std::string& path, const Restored& lines, Found& fou
     for (size_t i = 0; i < lines.size(); ++i) {
         const Place& place = lines[i].place;
         const bool shows = place.offset > 0 && places[i] == place.offset;
-        if (lines[i].placed && !found.held[i] && !shows) ++found.doubtful;
+        if (lines[i].placed && !found.held[lines[i].rank - 1] && !shows) ++found.doubtful;
     }
     const int cause = errno;
     disk.Close(fd);
@@ -156,9 +160,8 @@ Waiting WaitingOf(const std::string& fileName) {
         const Line& line = file.lines[i];
         const bool inFlight = i < file.writing;
         waiting.lines.push_back({line.bytes, line.number, line.place, line.restored, inFlight});
-        if (line.restored > 0)
-            waiting.restored.push_back({line.bytes, line.place, line.placedBefore});
     }
+    waiting.restored = RestoredOf(file);
     return waiting;
 }
 
@@ -173,7 +176,9 @@ bool Unheld(Disk& disk, const std::string& path, const std::vector<Sent>& batch,
         found.looked = true;
     }
     for (const Sent& line : batch)
-        if (line.restored == 0 || !found.held.at(line.restored - 1)) bytes += line.bytes;
+        if (line.restored == 0 || line.restored > found.held.size() ||
+            !found.held[line.restored - 1])
+            bytes += line.bytes;
     return true;
 }
 

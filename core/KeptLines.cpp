@@ -55,6 +55,17 @@ size_t PassWaiting(File& file, const JournalView& journal) {
                                              [&](const Line& line) { return rank(line) == 0; }));
 }
 
+// Whether a line of the file that a place named comes after one of a higher place.
+bool PlacesFall(const File& file) {
+    uint64_t highest = 0;
+    for (const Line& line : file.lines) {
+        if (!line.placed) continue;
+        if (line.place.offset < highest) return true;
+        highest = line.place.offset;
+    }
+    return false;
+}
+
 // The writer's answer, on the event loop: the lines it had are written, wait for their place,
 // or the file refused them (error) and they stay first.
 void Written(uint64_t run, const std::string& fileName,
@@ -107,6 +118,9 @@ void Written(uint64_t run, const std::string& fileName,
                                           "them again");
         if (file.retired) return LetGo(store, fileName, "the settings no longer name its folder");
         StartRetries(store);
+        // Taken back from the writer, they go after lines of lower places (Image): an image that
+        // named them first, as they went, gave them those places.
+        if (PlacesFall(file)) Rewrite(store, true);
         return SendAll(store); // the lines it held back
     }
     if (result.doubting) return SendAll(store);
@@ -180,11 +194,8 @@ void Send(const std::string& fileName, File& file) {
         batch.push_back({line.bytes, line.number, placed ? line.place : kNoPlace, line.restored});
     }
     if (batch.empty()) return;
-    Restored restored;
     Numbers& numbers = store.numbers[fileName];
-    if (!numbers.found->looked)
-        for (const Line& line : file.lines)
-            if (line.restored > 0) restored.push_back({line.bytes, line.place, line.placedBefore});
+    const Restored restored = numbers.found->looked ? Restored{} : RestoredOf(file);
     // Without their place kept, they may go in from the file's end after its last write on.
     const Place end = EndWritten(store, fileName, file);
     for (size_t i = 0; !placing && i < batch.size(); ++i) {
@@ -199,7 +210,10 @@ void Send(const std::string& fileName, File& file) {
     // What this machine's file takes next is all it holds then, these lines as lines that may be
     // in their file: no record asked before, which could name them otherwise, goes in after them.
     if (!placing) store.imageDue = true;
-    const uint64_t last = batch.back().number, run = store.run;
+    uint64_t last = 0;
+    for (const Sent& line : batch)
+        last = std::max(last, line.number);
+    const uint64_t run = store.run;
     TheDisk().Post(
         Platform::AppendLane(fileName), "Writing lines to " + fileName,
         [fileName, batch = std::move(batch), restored = std::move(restored), placing, result, last,
@@ -336,6 +350,16 @@ void Keep(Store& store, const std::string& fileName, std::string line, const Pla
     file.lines.push_back({order, numbers.next++, std::move(line), place, 0,
                           restored ? ++numbers.restored : 0, placed, placed});
     if (!record.empty()) AddRecords(std::move(record), order);
+}
+
+Restored RestoredOf(const File& file) {
+    Restored restored;
+    for (const Line& line : file.lines)
+        if (line.restored > 0)
+            restored.push_back({line.bytes, line.place, line.placedBefore, line.restored});
+    std::sort(restored.begin(), restored.end(),
+              [](const Restore& a, const Restore& b) { return a.rank < b.rank; });
+    return restored;
 }
 
 void SendAll(Store& store, bool refusingToo) {

@@ -27,6 +27,8 @@ constexpr int kRetryMs = 1000;
 constexpr std::chrono::milliseconds kJournalEndWait{1000};
 // This machine's file is rewritten to what it holds once it is this much past twice that.
 constexpr uint64_t kRewriteSlack = 64 * 1024;
+// How long a start waits for the kept file of an earlier place.
+constexpr int kEarlierWaitMs = 3000;
 // No place asked yet.
 constexpr Place kNoPlace{UINT64_MAX, 0};
 
@@ -124,6 +126,15 @@ struct Store {
     bool imageDue = false; // lines went while this machine's file took no records (AskDueImage)
     std::thread::id eventLoop = std::this_thread::get_id();
     bool ended = false; // the program ends: no writer is started
+    // The kept files of earlier places whose lines this machine's file holds, and those not yet
+    // let go of: each once the op of this machine's file holding its lines is in.
+    std::vector<TakenFile> taken;
+    struct Retiring {
+        uint64_t op = 0;
+        std::string path;
+        int fd = -1;
+    };
+    std::vector<Retiring> retiring;
 };
 
 // Process-wide: lines belong to files, whichever instance made them. Made on the event loop.
@@ -138,11 +149,13 @@ std::string Cause(int error);
 // " lost: more than 1 MB kept"
 std::string OverLimit();
 
-// A line read at the start: its CR LF, place, and whether a place named it.
+// A line read at the start: its CR LF, place, whether a place named it, and its rank among the
+// file's lines so read.
 struct Restore {
     std::string bytes;
     Place place;
     bool placed = false;
+    uint64_t rank = 0;
 };
 using Restored = std::vector<Restore>;
 
@@ -176,6 +189,8 @@ uint64_t Rewrite(Store& store, bool now, bool post = true);
 // The file's last place (its end after the last lines counted, or its last place), else its
 // start.
 Place LastPlace(const Store& store, const std::string& fileName);
+// The kept file of an earlier place taken: its lines are this machine's file's from now on.
+void Took(Store& store, const TakenFile& taken);
 // Held from now on, open as fd at path: taking records when writable, else read alone.
 void HoldJournal(Disk& disk, int fd, bool writable, const std::string& path, bool cut);
 // Lets go of it (its lock too) once its last job ends, waiting a little for the records asked.
@@ -202,6 +217,9 @@ void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
 // A file with no line waiting takes its line whatever it is.
 void Keep(Store& store, const std::string& fileName, std::string line, const Place& place,
           bool restored, bool placed = false);
+// The file's lines read at the start still kept, in the order they were read (their rank): the
+// order they go in may differ (PassWaiting).
+Restored RestoredOf(const File& file);
 // Sends every file's lines that may go; a refusing file's only when refusingToo (its retry). A
 // file may be gone once sent, and others with it where the writer runs here.
 void SendAll(Store& store, bool refusingToo = false);
