@@ -16,13 +16,16 @@
 namespace KeptLines::Inner {
 namespace {
 
-// The lowest of the lines' places and the file's end: a place past that end (the file was emptied
-// since) counts as its start; a line without a place has none's.
+// The lowest of the lines' places and the file's end: a place past that end, or at it with other
+// bytes before it (the file was emptied since, and filled again), counts as its start; a line
+// without a place has none's.
 Place Lowest(const std::vector<Line*>& lines, const Place& end, const Place& none) {
     Place place = end;
     for (const Line* line : lines) {
         const Place& own = line->place.offset == kNoPlace.offset ? none : line->place;
-        if (own.offset != kNoPlace.offset && own.offset > end.offset)
+        const bool gone = own.offset > end.offset || (own.offset == end.offset && own.check != 0 &&
+                                                      end.check != 0 && own.check != end.check);
+        if (own.offset != kNoPlace.offset && gone)
             place = {0, CheckOf("")};
         else if (own.offset < place.offset)
             place = own;

@@ -268,6 +268,70 @@ TEST_F(KeptProcess, ACopyStuckOnAHungReconciliationShareKeepsNoStartOffAir) {
     }
 }
 
+// The settings file on a share, given by full path, an earlier build's kept lines beside it: the
+// start writes those once and that file goes; the kept file is in the Windows folder. The share
+// then hangs: a break plays on its second, its .REC and .DONE lines reach their files. The copy
+// frozen (SIGSTOP, a paused machine) across the next break plays it late once it runs again,
+// saying how late and why. Stopped while the share still hangs, it ends; the next start, the
+// share answering, airs no break again.
+TEST_F(KeptProcess, SettingsOnAShareThatHangsKeepEveryLineAndAFrozenCopySaysItsLateBreak) {
+    if (!TestSupport::FaultyShare::CanMount()) GTEST_SKIP() << TestSupport::FaultyShare::WhyNot();
+    ASSERT_TRUE(MakeDemoStation(first, {{"VNTZEL_DEMO_BREAK_SECONDS", "30"},
+                                        {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
+                                        {"VNTZEL_DEMO_BREAKS", "10"},
+                                        {"VNTZEL_DEMO_CART_SECONDS", "2"}}));
+    LogsTakenEarlier(first);
+    const std::string folder = station + "/north", ini = folder + "/SPLIT.INI";
+    fs::create_directories(folder);
+    fs::copy_file(station + "/windows/VNTZEL.INI", ini);
+    const std::string rec = DayFile(first, "/app/dest", ".REC");
+    const std::string earlier = "10:06:40 an advert an earlier build kept";
+    TestSupport::WriteBytes(folder + "/SPLIT.KEPT", KeptLines::AddedRecord(rec, earlier));
+    const std::vector<LogBreak> log = LogFor(first);
+    ASSERT_TRUE(share.Over(folder)) << share.Error();
+    const QStringList arguments{"/DEBUG", QString::fromStdString("/LI:" + ini)};
+    Start(first, "offscreen", arguments);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    EXPECT_TRUE(PumpUntil(
+        [&] { return TestSupport::Occurrences(TestSupport::ReadBytes(rec), earlier) == 1; },
+        kStartMs))
+        << first.errors;
+    EXPECT_TRUE(PumpUntil([&] { return !fs::exists(share.Backing() + "/SPLIT.KEPT"); }, kStartMs));
+    EXPECT_EQ(KeptFilesIn(station + "/windows").size(), 1u);
+
+    share.Set("hang");
+    const LogBreak hung = NextBreakPlays(first, -1, log);
+    EachOnce(first, TestSupport::ReadBytes(rec), hung);
+    const LogBreak late = BreakAfter(log, hung.times.front() + 1);
+    WaitFor(late.times.front() - 3);
+    const auto pid = static_cast<pid_t>(program.processId());
+    ::kill(pid, SIGSTOP);
+    WaitFor(late.times.front() + 12);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(WaitUntil([&] { return PlayedOf(first, late) == late.carts.size(); },
+                          late.times.front() + 40))
+        << first.errors;
+    const std::regex said("\\[Code:ADT8\\] Started " + ClockText(late.times.front()) +
+                          " advert break of " + DayText(kTestDay) +
+                          " 1\\d s late: the program did not run for 1\\d s \\(stopped, or "
+                          "its machine paused\\)");
+    EXPECT_TRUE(std::regex_search(ErrorText(), said)) << ErrorText();
+    ShutDown();
+
+    share.Set("ok");
+    Start(first, "offscreen", arguments);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    WaitFor(Seconds() + 3);
+    ShutDown();
+    for (const LogBreak& b : {hung, late})
+        EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
+                                                           ClockText(b.times.front()) +
+                                                           "\tplayed\t"),
+                  1u)
+            << DoneText();
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), earlier), 1u);
+}
+
 // The helper that holds a running copy's station: the copy's child named "vntzel-hold"; 0 when
 // there is none.
 static long HelperOf(qint64 copy) {
