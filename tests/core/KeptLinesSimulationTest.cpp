@@ -543,6 +543,9 @@ public:
             Step();
             if (disk_.dead) Start();
         }
+        // The program runs again, and hears its helper ended meanwhile.
+        frozen_ = 0;
+        HearHelperEnded();
         // Every disk mended, a clean start, all lines written, then the end.
         disk_.keptError = 0;
         disk_.folderError.erase("/dest");
@@ -551,8 +554,6 @@ public:
             disk_.Answer(file);
         disk_.keptHangs.clear();
         disk_.crawling.erase("kept " + kBesideKept);
-        frozen_ = 0;
-        HearHelperEnded();
         Collect();
         End(false);
         Drain();
