@@ -160,13 +160,15 @@ std::string Station::Take(const std::vector<Name>& names) {
     std::vector<std::string> texts;
     for (const Name& name : names)
         texts.push_back(name.name);
-    names_.insert(names_.end(), names.begin(), names.end());
     const Platform::RunOnce::Hold hold = machine_.Hold(texts, about_);
     if (!hold.held) {
-        names_.resize(names_.size() - names.size());
+        const auto shared = std::find_if(names.begin(), names.end(), [&hold](const Name& name) {
+            return name.name == hold.name;
+        });
         return "this station runs in another copy of the program: " + hold.holder +
-               "; both write " + Shown(hold.name);
+               "; both write " + (shared != names.end() ? shared->shown : Shown(hold.name));
     }
+    names_.insert(names_.end(), names.begin(), names.end());
     if (hold.error != 0)
         told_("Cannot hold this station (" + names.front().shown + ") for this copy (" +
               GeneralFunctions::CauseText(hold.error) + "): a second start of it is not refused");
@@ -176,11 +178,6 @@ std::string Station::Take(const std::vector<Name>& names) {
 std::string Station::Shown(const std::string& name) const {
     for (const Name& held : names_)
         if (held.name == name) return held.shown;
-    for (size_t i = 0; i < records_.size(); ++i)
-        if (NameOf(GivenFolder(records_[i].folder), records_[i]) == name ||
-            (!real_[i].empty() && NameOf(real_[i], records_[i]) == name))
-            return (real_[i].empty() ? GivenFolder(records_[i].folder) : real_[i]) + "/" +
-                   records_[i].name;
     return name;
 }
 
@@ -192,8 +189,8 @@ void Station::Resolved(const std::string& given, const std::string& real) {
         if (real != given)
             names.push_back({NameOf(real, records_[i]), real + "/" + records_[i].name});
     }
-    told_("The folder " + given + " answers: this station is held by its real path " + real +
-          " too");
+    told_("The folder " + given + " answers" +
+          (real != given ? ": this station is held by its real path " + real + " too" : ""));
     if (names.empty() || stopped_) return;
     const std::string why = Take(names);
     if (why.empty() || std::exchange(stopped_, true)) return;
