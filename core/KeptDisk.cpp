@@ -3,17 +3,15 @@
 #include "core/KeptLines.h"
 
 #include "platform/AppendFile.h"
+#include "platform/Bounded.h"
 #include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/RunOnce.h"
 #include "platform/WholeFile.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -149,27 +147,12 @@ public:
     int SyncKept(int fd, const std::string& path) override { return Platform::SyncNow(fd, path); }
 
     Earlier TakeEarlier(const std::string& path, std::chrono::milliseconds bound) override {
-        struct Answer {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool answered = false, abandoned = false;
-            Earlier earlier;
-        };
-        auto answer = std::make_shared<Answer>();
-        // A thread of its own: a share that never answers keeps it, and nothing else.
-        std::thread([this, answer, path] {
-            Earlier earlier = ReadEarlier(path);
-            std::lock_guard lock(answer->mutex);
-            if (answer->abandoned && earlier.fd >= 0) ::close(earlier.fd);
-            answer->earlier = std::move(earlier);
-            answer->answered = true;
-            answer->done.notify_all();
-        }).detach();
-        std::unique_lock lock(answer->mutex);
-        if (answer->done.wait_for(lock, bound, [&] { return answer->answered; }))
-            return std::move(answer->earlier);
-        answer->abandoned = true;
-        return {-1, ETIMEDOUT, 0, false, {}};
+        std::optional<Earlier> earlier =
+            Platform::CallWithin<Earlier>([this, path] { return ReadEarlier(path); }, bound,
+                                          [](Earlier&& late) {
+                                              if (late.fd >= 0) ::close(late.fd);
+                                          });
+        return earlier ? std::move(*earlier) : Earlier{-1, ETIMEDOUT, 0, false, {}};
     }
 
     int RemoveEarlier(int fd, const std::string& path) override {

@@ -2,20 +2,17 @@
 
 #include "core/GeneralFunctions.h"
 
+#include "platform/Bounded.h"
 #include "platform/Files.h"
 #include "platform/VB.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace StationHold {
@@ -52,32 +49,13 @@ public:
     std::optional<std::string>
     RealFolder(const std::string& folder,
                std::function<void(const std::string& real)> later) override {
-        struct Answer {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool answered = false, abandoned = false;
-            std::string real;
-        };
-        auto answer = std::make_shared<Answer>();
-        // A thread of its own: a share that never answers keeps it, and nothing else.
-        std::thread([answer, folder, later = std::move(later)] {
-            std::string real = RealPathOf(folder);
-            std::unique_lock lock(answer->mutex);
-            answer->answered = true;
-            answer->real = real;
-            answer->done.notify_all();
-            if (!answer->abandoned) return;
-            lock.unlock();
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [later, real] { later(real); }, Qt::QueuedConnection);
-        }).detach();
-        std::unique_lock lock(answer->mutex);
-        if (answer->done.wait_for(lock, std::chrono::milliseconds(kFolderWaitMs),
-                                  [&] { return answer->answered; }))
-            return answer->real;
-        answer->abandoned = true;
-        return std::nullopt;
+        return Platform::CallWithin<std::string>(
+            [folder] { return RealPathOf(folder); }, std::chrono::milliseconds(kFolderWaitMs),
+            [later = std::move(later)](std::string&& real) {
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app, [later, real] { later(real); }, Qt::QueuedConnection);
+            });
     }
     Platform::RunOnce::Hold Hold(const std::vector<std::string>& names,
                                  const std::string& about) override {
