@@ -217,8 +217,8 @@ void WriteBatch(const std::string& fileName, const std::vector<Sent>& batch,
 // A file with no line waiting takes its line whatever it is.
 void Keep(Store& store, const std::string& fileName, std::string line, const Place& place,
           bool restored, bool placed = false);
-// The file's lines read at the start still kept, in the order they were read (their rank): the
-// order they go in may differ (PassWaiting).
+// The file's lines read at the start still kept, each with its rank (the order they were read:
+// the order they go in may differ, PassWaiting).
 Restored RestoredOf(const File& file);
 // Sends every file's lines that may go; a refusing file's only when refusingToo (its retry). A
 // file may be gone once sent, and others with it where the writer runs here.

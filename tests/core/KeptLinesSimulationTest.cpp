@@ -102,7 +102,8 @@ public:
     // power cut leaves); what the collector took.
     std::map<std::string, int> names;
     std::map<int, std::string> nodes, synced;
-    std::string collected;
+    std::map<std::string, std::string> collected; // by file
+    std::string collecting = kOld;                // the .REC the collector takes
     // Faults.
     int keptError = 0;                      // this machine's disk refuses records
     std::set<std::string> keptHangs;        // kept files of earlier places that do not answer
@@ -172,7 +173,7 @@ public:
     // disk hangs.
     bool Failing(const std::string& path) const {
         return crawling.count(Platform::AppendLane(path)) || crawling.count("kept " + kKept) ||
-               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == kRec);
+               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == collecting);
     }
     // Runs the next job of a lane that does not crawl (a job of a program that ended, sometimes);
     // false when none can run.
@@ -297,7 +298,7 @@ public:
     bool Append(const std::string& path, const std::function<bool(std::string&)>& make,
                 std::function<void(int)> synced, std::chrono::milliseconds) override {
         if (dead) return Refused(EIO);
-        const bool locked = (collectorHolds && path == kRec) || LockedByStall(path);
+        const bool locked = (collectorHolds && path == collecting) || LockedByStall(path);
         const int refused = locked ? EWOULDBLOCK : ErrorOf(path);
         if (refused) return Refused(refused);
         std::string bytes;
@@ -524,6 +525,7 @@ MainSettings::SplitSettings SplitOf(const std::string& destination, const std::s
 class Schedule {
 public:
     explicit Schedule(unsigned seed) : random_(seed), disk_(random_) {
+        troubled_ = Below(2) == 0; // a station whose own disk fails more often than its shares
         disk_.onKill = [this] { Killed(); };
         disk_.onAppend = [this](const std::string& path, const std::string& bytes) {
             Placed(path, bytes);
@@ -561,8 +563,7 @@ public:
     }
 
     void Check() {
-        std::map<Key, int> found = Found(), taken;
-        CountLines(kRec, disk_.collected, taken);
+        std::map<Key, int> found = Found();
         std::map<std::string, int> missing, extra;
         for (const auto& [key, made] : made_) {
             extra[key.first] += std::max(0, found[key] - made);
@@ -620,7 +621,8 @@ private:
         std::map<Key, int> found;
         for (const std::string& file : {kRec, kErr, kDone, kOld})
             CountLines(file, disk_.Text(file), found);
-        CountLines(kRec, disk_.collected, found);
+        for (const auto& [file, text] : disk_.collected)
+            CountLines(file, text, found);
         return found;
     }
     static std::string DoneLine(int number, int play) {
@@ -647,7 +649,7 @@ private:
             disk_.collectorHolds = !disk_.collectorHolds;
         } else if (pick < 86) {
             const int errors[] = {0, ENOSPC, EIO, EROFS};
-            if (Below(2)) {
+            if (Below(troubled_ ? 4 : 2)) {
                 disk_.keptError = errors[Below(4)];
             } else {
                 disk_.folderError["/dest"] = errors[Below(3)];
@@ -794,8 +796,8 @@ private:
                               name + played + " advert " + std::string(40, 'a' + advert) + " ."});
             lines_.push_back({kDone, name + played + " advert played ."});
         }
-        // Two identical lines stay two.
-        if (number % 3 == 0)
+        // Two identical lines stay two (adverts passed over in one second).
+        if (number % 3 != 1)
             for (int twice = 0; twice < 2; ++twice)
                 lines_.push_back({kErr, std::to_string(number) + played + " passed over ."});
         next_ = 0;
@@ -830,6 +832,10 @@ private:
         keptHeld_ = disk_.keptError != EROFS || disk_.names.count(kKept);
         EXPECT_EQ(KeptLines::KeepOnThisMachine(kKept, kEarlier), "");
         retiredNow_ = retired_;
+        if (retiredNow_ && disk_.collecting != kRec) {
+            disk_.collecting = kRec;
+            disk_.collectorHolds = false;
+        }
         if (retired_)
             KeptLines::LetGoUnless(
                 [](const std::string& file) { return FolderOf(file) != "/old"; });
@@ -892,13 +898,15 @@ private:
         for (int i = 0; i < 5000 && (KeptLines::Count() > 0 || disk_.Busy()); ++i)
             if (!disk_.RunOne() && !disk_.AnswerOne()) KeptLines::RetryNow();
     }
-    // The collector takes the .REC, and empties it on disk; a write hanging there holds it off.
+    // The collector takes the station's .REC, and empties it on disk; a write hanging there holds
+    // it off.
     void Collect() {
-        Note("collected");
-        if (disk_.LockedByStall(kRec)) return;
-        disk_.collected += disk_.Text(kRec) + "\n"; // each take read apart
-        disk_.Bytes(kRec).clear();
-        disk_.Sync(disk_.names[kRec]);
+        const std::string& file = disk_.collecting;
+        Note("collected " + file);
+        if (disk_.LockedByStall(file)) return;
+        disk_.collected[file] += disk_.Text(file) + "\n"; // each take read apart
+        disk_.Bytes(file).clear();
+        disk_.Sync(disk_.names[file]);
         disk_.collectorHolds = false;
     }
 
@@ -1045,7 +1053,7 @@ private:
     std::vector<Key> lines_;
     size_t next_ = 0;
     int started_ = 0;
-    bool retired_ = false, retiredNow_ = false, ending_ = false;
+    bool retired_ = false, retiredNow_ = false, ending_ = false, troubled_ = false;
 };
 
 } // namespace
