@@ -87,30 +87,36 @@ void Written(uint64_t run, const std::string& fileName,
             " that were being written when the program stopped are written again, and may be "
             "there twice: the file no longer shows whether it took them (emptied since)");
     if (result.placing) {
-        // Their place goes to this machine's disk first: the lowest of theirs and its end now. A
-        // place names the lines from the first not counted written on, so the lines written and
-        // not yet counted are named first, with the lowest of theirs (one without has the file's
-        // last place), and keep it.
-        std::vector<Line*> written, sending;
+        // Their places go to this machine's disk first: each the lowest of its own and the file's
+        // end now. A place names the lines from the first not counted written on, each keeping the
+        // lowest that named it, so the lines written and not yet counted are named first, with the
+        // lowest of theirs (one without has the file's last place), then each line sent with its
+        // own, in order: a line of a lower place before it (one read at the start) does not lower
+        // a line's own, which an identical line written before it would then stand for.
+        std::vector<Line*> written;
         for (Batch& batch : file.batches)
             for (Line& line : batch.lines)
                 written.push_back(&line);
-        for (size_t i = 0; i < sent; ++i)
-            sending.push_back(&file.lines[i]);
         const Place before = Lowest(written, result.place, LastPlace(store, fileName));
-        const Place place = Lowest(sending, result.place, kNoPlace);
         if (!written.empty()) AddRecords(MarkRecord(fileName, before, written.size()));
-        const uint64_t op = AddRecords(MarkRecord(fileName, place, written.size() + sent));
         for (Line* line : written) {
             line->place = before;
             line->placed = true;
         }
-        for (Line* line : sending) {
-            line->place = place;
-            line->placeOp = op;
-            line->placed = true;
+        std::vector<Place> places;
+        for (size_t i = 0; i < sent; ++i)
+            places.push_back(Lowest({&file.lines[i]}, result.place, kNoPlace));
+        uint64_t op = 0;
+        for (size_t i = 0; i < sent; ++i)
+            if (i + 1 == sent || places[i + 1].offset != places[i].offset ||
+                places[i + 1].check != places[i].check)
+                op = AddRecords(MarkRecord(fileName, places[i], written.size() + i + 1));
+        for (size_t i = 0; i < sent; ++i) {
+            file.lines[i].place = places[i];
+            file.lines[i].placeOp = op;
+            file.lines[i].placed = true;
         }
-        store.places[fileName] = place;
+        if (sent > 0) store.places[fileName] = places.back();
         return SendAll(store);
     }
     if (!result.ok) {
@@ -360,8 +366,6 @@ Restored RestoredOf(const File& file) {
     for (const Line& line : file.lines)
         if (line.restored > 0)
             restored.push_back({line.bytes, line.place, line.placedBefore, line.restored});
-    std::sort(restored.begin(), restored.end(),
-              [](const Restore& a, const Restore& b) { return a.rank < b.rank; });
     return restored;
 }
 
