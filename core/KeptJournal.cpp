@@ -307,20 +307,29 @@ std::string Image(Store& store) {
         std::vector<const Line*> lines = InRecordOrder(file);
         // Written, or with the writer: they may be in their file.
         const size_t going = lines.size() - file.lines.size() + file.writing;
-        const Place counted = LastPlace(store, fileName);
         // Places name the lines from the first on: each that may be in its file already, with
-        // its place or, written without one, the file's last.
+        // its place or, written without one, the file's last (before those written), or with the
+        // writer without one yet, the file's end after those written.
+        const Place counted = LastPlace(store, fileName), ended = EndWritten(store, fileName, file);
+        const size_t written = lines.size() - file.lines.size();
         std::vector<Place> places;
         for (size_t i = 0; i < lines.size() && (i < going || lines[i]->placed); ++i)
-            places.push_back(lines[i]->place.offset == kNoPlace.offset ? counted : lines[i]->place);
+            places.push_back(lines[i]->place.offset != kNoPlace.offset ? lines[i]->place
+                             : i < written                             ? counted
+                                                                       : ended);
         for (size_t i = 0; i < places.size(); ++i)
-            if (i + 1 == places.size() || places[i + 1].offset != places[i].offset)
+            if (i + 1 == places.size() || places[i + 1].offset != places[i].offset ||
+                places[i + 1].check != places[i].check)
                 records += MarkRecord(fileName, places[i], i + 1);
         if (file.lost > 0) records += LostRecord(fileName, 0, file.lost);
         files.emplace_back(fileName, std::move(lines));
     }
-    for (const auto& [fileName, place] : store.places)
-        records += WrittenRecord(fileName, 0, place);
+    // A line no place names goes in after every line written, counted or not.
+    for (const auto& [fileName, place] : store.places) {
+        const auto at = store.files.find(fileName);
+        records += WrittenRecord(
+            fileName, 0, at == store.files.end() ? place : EndWritten(store, fileName, at->second));
+    }
     for (const TakenFile& taken : store.taken)
         records += TakenRecord(taken);
     // The files' lines in the order they were made, each file's in its own order.

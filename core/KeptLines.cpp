@@ -175,14 +175,6 @@ uint64_t Before(const std::string& fileName) {
     return limit;
 }
 
-// The file's end after its last write whose lines are not yet counted (its check known), else its
-// last place: a line sent after those goes in there or later, not before them.
-Place EndWritten(const Store& store, const std::string& fileName, const File& file) {
-    for (auto batch = file.batches.rbegin(); batch != file.batches.rend(); ++batch)
-        if (batch->result->place.check != 0) return batch->result->place;
-    return LastPlace(store, fileName);
-}
-
 // Hands the file's lines to its writer, unless it has some already or their place is on its
 // way to this machine's disk.
 void Send(const std::string& fileName, File& file) {
@@ -280,6 +272,12 @@ void Synced(uint64_t run, const std::string& fileName, WriteResult& result, int 
         GeneralFunctions::TellProblem("The lines of " + fileName + " go on disk again");
     result.synced = true;
     Settle(Kept(), fileName, false);
+}
+
+Place EndWritten(const Store& store, const std::string& fileName, const File& file) {
+    for (auto batch = file.batches.rbegin(); batch != file.batches.rend(); ++batch)
+        if (batch->result->place.check != 0) return batch->result->place;
+    return LastPlace(store, fileName);
 }
 
 uint64_t LostKept(const Store& store, const File& file) {

@@ -230,6 +230,9 @@ void AskDueImage(Store& store);
 void Synced(uint64_t run, const std::string& fileName, WriteResult& result, int error);
 // Asks the count of each of the file's batches, in order, that its file has on disk.
 uint64_t Settle(Store& store, const std::string& fileName, bool rewrite);
+// The file's end after its last write whose lines are not yet counted (its check known), else its
+// last place: a line sent after those goes in there or later, not before them.
+Place EndWritten(const Store& store, const std::string& fileName, const File& file);
 // How many of the file's lines lost past the limit have their count in this machine's file.
 uint64_t LostKept(const Store& store, const File& file);
 // A loss this machine's file holds, told once op (its rewrite without it, 0 when none could be
