@@ -492,6 +492,22 @@ private:
     // The seconds an advert takes of its break: to its segue point when the players overlap.
     float PlayLength(const AdvertEntry& advert);
     bool AutomaticPlay();
+    // The clock's own start of the cued break (of day and time) as asked, and its line when it
+    // started more than kLateGrace after its second (ADT8): how late, and why where known (the
+    // program did not run, the clock jumped, a cart group held it, its log came late). A break
+    // whose second came before the program started has its own (ADT4).
+    void StartByClock(const std::function<void()>& start);
+    void SayLateStart(int32_t day, float time);
+    // The scheduler's tick as the machine ran it: its last (by the steady clock, and the instant),
+    // and the last gap in it (the program did not run: stopped, the machine paused) and jump of
+    // the clock past it, each the instant it ended and its seconds.
+    struct ClockGaps {
+        std::chrono::steady_clock::time_point ran{};
+        double at = 0;
+        std::pair<double, double> stalled{0, 0}, jumped{0, 0};
+    };
+    ClockGaps clockGaps_;
+    void WatchClockGaps();
     // A play asked for and not started yet is tried again: started after a cart group held it,
     // a slave that joined meanwhile hears "AD_PLAY".
     void StartAskedPlay();

@@ -27,6 +27,7 @@ void SplitEngine::tmrLogReload_Timer() {
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
     ClockWords clock(*this);
+    WatchClockGaps();
     const Platform::Clock::Moment now = Platform::Clock::Now();
     OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.
@@ -145,7 +146,7 @@ bool SplitEngine::AutomaticPlay() {
     // cart group held starts as the group ends, whatever the setting).
     const std::pair<int32_t, int32_t> cued{split.CuedBreakDate, split.CuedBreakPos};
     if (playAsked_ == cued) {
-        StartAskedPlay();
+        StartByClock([this] { StartAskedPlay(); });
         return true;
     }
     if (MainSettings::Settings().General.AutoPlayAdBreaks == 0) return false;
@@ -163,8 +164,59 @@ bool SplitEngine::AutomaticPlay() {
     if (players_ && players_->FindPlayerWithCart(first, 0) == 0) LoadCurrentBreak(true, true);
     if (since < 0) return false;
     playAsked_ = cued;
-    PlayBreak(true);
+    StartByClock([this] { PlayBreak(true); });
     return true;
+}
+
+void SplitEngine::StartByClock(const std::function<void()>& start) {
+    const ZEL_Common::SplitRecord& split = Split();
+    const int32_t day = split.CuedBreakDate;
+    const float time = split.CuedBreakTime;
+    const bool running = Breaks::State().BreakRunning;
+    start();
+    if (!running && Breaks::State().BreakRunning) SayLateStart(day, time);
+}
+
+void SplitEngine::SayLateStart(int32_t day, float time) {
+    const double late = SecondsLate(day, time);
+    const double second = Platform::Clock::NowInstant() - late;
+    if (!(late > kLateGrace) || std::isinf(late) || second < startInstant_) return;
+    // A gap or a jump that ended after its second, and began before it, made it late.
+    const auto across = [second](const std::pair<double, double>& gap) {
+        return gap.first >= second && gap.first - gap.second <= second + kLateGrace;
+    };
+    const auto seconds = [](double value) { return std::to_string(std::llround(value)) + " s"; };
+    std::string why = "why is not known";
+    if (across(clockGaps_.stalled))
+        why = "the program did not run for " + seconds(clockGaps_.stalled.second) +
+              " (stopped, or its machine paused)";
+    else if (across(clockGaps_.jumped))
+        why = "the clock jumped forward " + seconds(clockGaps_.jumped.second);
+    else if (cartsHeld_ ==
+             std::pair<int32_t, int32_t>{day, static_cast<int32_t>(std::lround(time))})
+        why = "a cart group played until then";
+    else if (const double taken = LogInAfterStart(day); taken > second)
+        why = "its log came in " + seconds(taken - second) + " after its time";
+    const std::string line = "[Code:ADT8] Started " + GeneralFunctions::FormatDuration(time, 2) +
+                             " advert break of " + VB::ShortDate(day) + " " + seconds(late) +
+                             " late: " + why;
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+}
+
+void SplitEngine::WatchClockGaps() {
+    // Longer than this between two ticks of a second is a gap, not a late tick.
+    constexpr double kGapSeconds = 3.0;
+    const auto ran = std::chrono::steady_clock::now();
+    const double at = Platform::Clock::NowInstant();
+    if (clockGaps_.at > 0) {
+        const double machine = std::chrono::duration<double>(ran - clockGaps_.ran).count();
+        const double clock = at - clockGaps_.at;
+        if (machine > kGapSeconds) clockGaps_.stalled = {at, machine};
+        if (clock - machine > kGapSeconds) clockGaps_.jumped = {at, clock - machine};
+    }
+    clockGaps_.ran = ran;
+    clockGaps_.at = at;
 }
 
 void SplitEngine::StartAskedPlay() {

@@ -6,6 +6,7 @@
 #include "breaks/LogSupport.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/FailureEpisode.h"
+#include "core/StationHold.h"
 #include "platform/FileImages.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -131,10 +132,7 @@ LogState WorkingLogState(int16_t Split, const std::string& Path) {
 std::string BuildLogFileName(int16_t Split, int32_t LogDate, bool Reconcile) {
     const SplitRecord* split = Breaks::Split(Split);
     if (!split) return "";
-    const std::string& ext = Reconcile ? split->ReconcileExtension : split->Extension;
-    std::string date = VB::FormatDate(LogDate, split->DateFormat);
-    if (split->Suffix == 0) return split->PreSuffix + date + "." + ext;
-    return date + split->PreSuffix + "." + ext;
+    return StationHold::LogFileName(*split, VB::FormatDate(LogDate, split->DateFormat), Reconcile);
 }
 
 std::string GetSourceLogPath(int16_t Split, int32_t LogDate, bool Reconcile) {

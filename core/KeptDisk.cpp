@@ -3,6 +3,7 @@
 #include "core/KeptLines.h"
 
 #include "platform/AppendFile.h"
+#include "platform/Bounded.h"
 #include "platform/FileWork.h"
 #include "platform/Files.h"
 #include "platform/RunOnce.h"
@@ -65,12 +66,37 @@ int WriteAll(int fd, const std::string& bytes) {
 }
 
 class MachineDisk final : public Disk {
+    // An earlier place's file opened, locked and read whole.
+    Earlier ReadEarlier(const std::string& path) {
+        const Opened opened = OpenKept(path, false);
+        Earlier earlier{opened.fd, opened.error, opened.holder, opened.holderEnded, {}};
+        if (opened.fd < 0) return earlier;
+        earlier.error = 0;
+        std::string chunk(1 << 16, '\0');
+        for (long got = 1; got > 0;) {
+            got = ReadAt(opened.fd, chunk.data(), chunk.size(), earlier.bytes.size());
+            if (got > 0) earlier.bytes.append(chunk, 0, static_cast<size_t>(got));
+            if (got < 0) {
+                earlier.error = errno != 0 ? errno : EIO;
+                ::close(opened.fd);
+                earlier.fd = -1;
+            }
+        }
+        // On disk as read: a power cut cannot take it back to what was not taken.
+        if (earlier.fd >= 0) static_cast<void>(::fdatasync(earlier.fd));
+        return earlier;
+    }
+
 public:
-    Opened OpenKept(const std::string& path) override {
+    Opened OpenKept(const std::string& path) override { return OpenKept(path, true); }
+
+    // Made when missing where make.
+    Opened OpenKept(const std::string& path, bool make) {
         // A copy that locked the file another copy had just replaced tries again.
         for (int tries = 0; tries < 5; ++tries) {
             bool writable = true;
-            int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            int fd =
+                ::open(path.c_str(), O_RDWR | O_APPEND | (make ? O_CREAT : 0) | O_CLOEXEC, 0644);
             int cause = errno;
             if (fd < 0 && (cause == EROFS || cause == EACCES || cause == EPERM)) {
                 writable = false;
@@ -119,6 +145,21 @@ public:
     }
 
     int SyncKept(int fd, const std::string& path) override { return Platform::SyncNow(fd, path); }
+
+    Earlier TakeEarlier(const std::string& path, std::chrono::milliseconds bound) override {
+        std::optional<Earlier> earlier =
+            Platform::CallWithin<Earlier>([this, path] { return ReadEarlier(path); }, bound,
+                                          [](Earlier&& late) {
+                                              if (late.fd >= 0) ::close(late.fd);
+                                          });
+        return earlier ? std::move(*earlier) : Earlier{-1, ETIMEDOUT, 0, false, {}};
+    }
+
+    int RemoveEarlier(int fd, const std::string& path) override {
+        const int error = SameFile(fd, path) && ::unlink(path.c_str()) != 0 ? errno : 0;
+        ::close(fd);
+        return error == ENOENT ? 0 : error;
+    }
 
     long ReadAt(int fd, char* into, size_t size, uint64_t offset) override {
         ssize_t got;

@@ -36,6 +36,23 @@ public:
     // Puts the kept file at path on disk: 0 or errno.
     virtual int SyncKept(int fd, const std::string& path) = 0;
 
+    // The kept file of an earlier place (an earlier build's, or the settings' earlier folder),
+    // opened, locked as OpenKept locks, read whole and put on disk as read within bound: its
+    // bytes, and fd to let it go. error ENOENT when it is not there, ETIMEDOUT when it does not
+    // answer in time (nothing is held then), EWOULDBLOCK when a running copy holds it (holder;
+    // holderEnded as OpenKept).
+    struct Earlier {
+        int fd = -1;
+        int error = 0;
+        long holder = 0;
+        bool holderEnded = false;
+        std::string bytes;
+    };
+    virtual Earlier TakeEarlier(const std::string& path, std::chrono::milliseconds bound) = 0;
+    // Removes that file, held open as fd (closed), unless another file stands in its name now:
+    // 0 or errno.
+    virtual int RemoveEarlier(int fd, const std::string& path) = 0;
+
     // A file's bytes from offset: how many (0 at its end), -1 with errno.
     virtual long ReadAt(int fd, char* into, size_t size, uint64_t offset) = 0;
     virtual void Close(int fd) = 0;

@@ -95,6 +95,9 @@ Parsed Parse(std::string_view record, bool cut) {
     case '-':
         parsed.whole = Number(parsed.text).has_value();
         break;
+    case '<':
+        parsed.whole = Checked("0/" + std::string(parsed.text)).has_value();
+        break;
     default:
         break;
     }
@@ -275,6 +278,13 @@ bool Known(char kind) {
     return kind == '+' || kind == '=' || kind == '@' || kind == '-';
 }
 
+// An earlier place taken: the last record of each counts.
+void Took(std::vector<TakenFile>& taken, const Parsed& record) {
+    const std::string path(record.fileName);
+    std::erase_if(taken, [&path](const TakenFile& file) { return file.path == path; });
+    taken.push_back({path, record.number, Checked("0/" + std::string(record.text))->second});
+}
+
 // The second reading: a "+" record's line, kept, lost past the limit, or already written. Once
 // a file's lines reach the limit, every later one of it is lost too, so order is kept.
 void Keep(KeptRead& read, FileState& file, const Parsed& record, size_t limit) {
@@ -333,6 +343,14 @@ std::string LostRecord(const std::string& fileName, uint64_t first, uint64_t cou
     return Record('-', fileName, first, std::to_string(count));
 }
 
+std::string TakenRecord(const TakenFile& taken) {
+    return Record('<', taken.path, taken.size, CheckText(taken.check));
+}
+
+TakenFile TakenOf(const std::string& path, const std::string& bytes) {
+    return {path, bytes.size(), CheckOf(bytes)};
+}
+
 KeptRead ReadKeptFile(const KeptReader& readAt, size_t limitBytes) {
     KeptRead read;
     try {
@@ -341,6 +359,7 @@ KeptRead ReadKeptFile(const KeptReader& readAt, size_t limitBytes) {
         const bool first =
             EachRecord(readAt, most, read.cut, [&](const Parsed& record, uint64_t line) {
                 if (record.named && Known(record.kind)) Take(files, record);
+                if (record.whole && record.kind == '<') Took(read.taken, record);
                 if (record.whole) return;
                 if (read.damaged++ == 0) read.firstDamaged = line;
             });
@@ -349,14 +368,14 @@ KeptRead ReadKeptFile(const KeptReader& readAt, size_t limitBytes) {
                 if (record.named && record.kind == '+')
                     Keep(read, Of(files, record.fileName), record, limitBytes);
             });
-        if (!second) return {errno == 0 ? EIO : errno, {}, {}, {}, 0, 0, false};
+        if (!second) return {errno == 0 ? EIO : errno, {}, {}, {}, 0, 0, false, {}};
         for (const auto& [fileName, file] : files) {
             if (file.lost + file.notKept > 0)
                 read.lost.push_back({fileName, file.lost + file.notKept});
             if (file.lastPlace) read.places.emplace_back(fileName, *file.lastPlace);
         }
     } catch (const std::exception&) {
-        return {ENOMEM, {}, {}, {}, 0, 0, false};
+        return {ENOMEM, {}, {}, {}, 0, 0, false, {}};
     }
     return read;
 }

@@ -11,6 +11,8 @@
 //   "-\tFILE\tFIRST\tCOUNT"    lines FIRST .. FIRST + COUNT - 1 added for FILE (numbered from 1
 //                              since the file was last emptied) are lost; FIRST 0: COUNT lines
 //                              made for FILE were lost without being kept (past the limit)
+//   "<\tPATH\tSIZE\tCHECK"   the kept file of an earlier place at PATH, of SIZE bytes whose last
+//                              bytes have CHECK, is taken: its lines are in this file
 // A line's place is the lowest of the places that named it; a line no place named has the
 // file's last place (the last "@" OFFSET or "=" END recorded for it), else the file's start.
 #include <cstddef>
@@ -40,6 +42,16 @@ std::string WrittenRecord(const std::string& fileName, uint64_t count, const Pla
 std::string MarkRecord(const std::string& fileName, const Place& place, uint64_t count);
 std::string LostRecord(const std::string& fileName, uint64_t first, uint64_t count);
 
+// A kept file of an earlier place taken into this one: its path, and its size and check then.
+struct TakenFile {
+    std::string path;
+    uint64_t size = 0;
+    uint64_t check = 0;
+};
+std::string TakenRecord(const TakenFile& taken);
+// The kept file of an earlier place as its bytes are now.
+TakenFile TakenOf(const std::string& path, const std::string& bytes);
+
 // A line the file holds as not yet written: its file may hold it from place on.
 struct KeptLine {
     std::string fileName;
@@ -60,9 +72,10 @@ struct KeptRead {
     std::vector<LostLines> lost; // a file at a time
     // The last place of each file named that has one.
     std::vector<std::pair<std::string, Place>> places;
-    uint64_t damaged = 0;      // records that cannot be read, each left out alone
-    uint64_t firstDamaged = 0; // the first one's line in the file, from 1
-    bool cut = false;          // the file ends in a record cut short
+    uint64_t damaged = 0;         // records that cannot be read, each left out alone
+    uint64_t firstDamaged = 0;    // the first one's line in the file, from 1
+    bool cut = false;             // the file ends in a record cut short
+    std::vector<TakenFile> taken; // earlier places whose lines are in it, the last of each
 };
 
 // Bytes of the kept file from offset: how many (0 at its end), -1 with errno.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
 namespace KeptLines {
 
@@ -68,8 +69,12 @@ std::string Waiting(const std::string& fileName);
 // the first line or read. An empty path lets go of it and keeps no such file from now on. Returns
 // why the start must stop, empty when it goes on: a running copy of the program holds the file
 // (it is not read); one that has ended its run while a thread of it waits on a hung share does
-// not, and its file is taken.
-std::string KeepOnThisMachine(const std::string& path);
+// not, and its file is taken. The kept files at the earlier places (an earlier build's, the
+// settings' earlier folder) are read too, each within a few seconds (one that does not answer is
+// told, and read at a later start), their lines queued before path's; each is removed once path
+// holds its lines on disk, and path records it taken until then, so no start reads them twice.
+std::string KeepOnThisMachine(const std::string& path,
+                              const std::vector<std::string>& earlier = {});
 
 // Lets go of the lines kept for files that keep() refuses (files the settings no longer name)
 // once their file refuses them, each file's told once with their count.

@@ -2,6 +2,9 @@
 #include "breaks/LogFetcher.h"
 #include "core/GeneralFunctions.h"
 #include "core/KeptLines.h"
+#include "core/MainSettings.h"
+#include "core/Registry.h"
+#include "core/StationHold.h"
 #include "core/TraceBudget.h"
 #include "main_window/CommandLine.h"
 #include "main_window/frmMain.h"
@@ -10,13 +13,14 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
-#include "platform/RunOnce.h"
 #include "platform/Text1252.h"
 #include "platform/VB.h"
 #include "settings_dialogs/LibraryRegistration.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -134,36 +138,94 @@ std::string AnswerName(int answer) {
                                                                 : std::to_string(answer);
 }
 
-// The station's settings file as it is on disk: found ignoring case, links followed.
-std::string StationSettings() {
-    const std::string named =
-        Platform::ResolveExisting(Platform::ProfilePath(MainSettings::ChooseMainIniFile()));
+// The station's settings file as the command line names it, and as it is on disk (found ignoring
+// case, links followed).
+std::string SettingsNamed() {
+    return Platform::ProfilePath(MainSettings::ChooseMainIniFile());
+}
+
+std::string SettingsOnDisk() {
+    const std::string named = Platform::ResolveExisting(SettingsNamed());
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(named, ec);
     return ec ? named : real.string();
 }
 
-// The station's file of kept lines, beside its settings file and named after it ("VNTZEL.INI":
-// "VNTZEL.KEPT"): each settings file keeps its own, however it is named.
-std::string KeptLinesFile(const std::string& settings) {
-    return Platform::ResolveExisting(
-        Platform::JoinPath(GeneralFunctions::GetDirectoryPart(settings, false),
-                           GeneralFunctions::GetFileTitle(settings) + ".KEPT"));
+std::string Digest(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+        .toHex()
+        .left(16)
+        .toUpper()
+        .toStdString();
 }
 
-// Holds the station for this run: empty, or why the start stops (another copy runs it).
-std::string HoldStation(const std::string& settings) {
-    const Platform::RunOnce::Hold hold = Platform::RunOnce::HoldFile(
-        settings, "process " + std::to_string(::getpid()) + ", settings " +
-                      Platform::ProfilePath(MainSettings::ChooseMainIniFile()));
-    if (!hold.held)
-        return "this station (" + settings +
-               ") runs in another copy of the program: " + hold.holder;
-    if (hold.error != 0)
-        GeneralFunctions::TellProblem(
-            "Cannot hold this station (" + settings + ") for this copy (" +
-            GeneralFunctions::CauseText(hold.error) + "): a second start of it is not refused");
-    return "";
+// This copy stops: another copy holds its station now. Said, and ended as a start-up that stops.
+int& StopCode() {
+    static int code = 0;
+    return code;
+}
+
+void StopThisCopy(const std::string& why) {
+    GeneralFunctions::TellProblem("This copy of the program stops: " + why);
+    StopCode() = 1;
+    if (MainWindow::frmMain* main = MainWindow::MainFormIfLoaded())
+        main->close();
+    else
+        QCoreApplication::quit();
+}
+
+// This copy's hold of its station.
+StationHold::Station& Station() {
+    static StationHold::Station station(
+        StationHold::ThisMachine(),
+        "process " + std::to_string(::getpid()) + ", settings " + SettingsNamed(),
+        [](const std::string& text) { GeneralFunctions::TellProblem(text); }, StopThisCopy);
+    return station;
+}
+
+// The station's file of kept lines: on this machine's own disk (the Windows folder), named for
+// the station's record of breaks done.
+std::string KeptLinesFile() {
+    return Platform::JoinPath(GeneralFunctions::GetWindowsFolder(),
+                              "VNTZEL-" + Digest(Station().Key()) + ".KEPT");
+}
+
+// Where the registry remembers the kept-lines file this settings file used last.
+constexpr const char* kKeptKey = "Software\\OrburyCo\\Vantor v2\\Kept Lines";
+
+// The places where earlier runs kept this station's lines: the older name in the Windows folder
+// and beside the settings file (named after it: "VNTZEL.KEPT" for "VNTZEL.INI"), and the file
+// this settings file used last (its station's records changed since).
+std::vector<std::string> EarlierKeptFiles(const std::string& kept) {
+    const std::string settings = SettingsOnDisk();
+    const std::string name = GeneralFunctions::GetFileTitle(settings) + ".KEPT";
+    std::vector<std::string> places{
+        Platform::ResolveExisting(Platform::JoinPath(GeneralFunctions::GetWindowsFolder(), name)),
+        Platform::ResolveExisting(
+            Platform::JoinPath(GeneralFunctions::GetDirectoryPart(settings, false), name)),
+        Registry::GetRegString(Platform::HKEY_CURRENT_USER, kKeptKey, Digest(settings), "")};
+    std::vector<std::string> earlier;
+    for (const std::string& place : places)
+        if (!place.empty() && place != kept &&
+            std::find(earlier.begin(), earlier.end(), place) == earlier.end())
+            earlier.push_back(place);
+    return earlier;
+}
+
+// Holds the station for this run and takes its kept lines: empty, or why the start stops
+// (another copy runs it).
+std::string HoldStation() {
+    MainSettings::LoadMainSettings(); // the records it writes
+    const std::string held = Station().Hold(
+        StationHold::RecordsOf(MainSettings::SplitSettingsOf(1),
+                               MainSettings::Settings().General.LogRecFileInDestDirectory != 0));
+    if (!held.empty()) return held;
+    const std::string kept = KeptLinesFile();
+    const std::string stopped = KeptLines::KeepOnThisMachine(kept, EarlierKeptFiles(kept));
+    if (stopped.empty())
+        Registry::SaveRegString(Platform::HKEY_CURRENT_USER, kKeptKey, Digest(SettingsOnDisk()),
+                                kept, "");
+    return stopped;
 }
 
 void SetCommandLine(int argc, char** argv) {
@@ -207,9 +269,7 @@ int main(int argc, char** argv) {
     CloseMainWindowOnStopSignals();
     // A station runs once: a second start ends here, as a start-up that stops. Lines a killed
     // run held for its files are written first.
-    const std::string settings = StationSettings();
-    std::string held = HoldStation(settings);
-    if (held.empty()) held = KeptLines::KeepOnThisMachine(KeptLinesFile(settings));
+    const std::string held = HoldStation();
     if (!held.empty()) {
         GeneralFunctions::WriteDebugLine("Start-up stopped: " + held, -1);
         TellUser("start-up stopped: " + held + " (exit code 1)");
@@ -223,6 +283,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         result = app.exec();
+        if (StopCode() != 0) result = StopCode();
     } else {
         const std::string& reason = MainWindow::StartupStopReason();
         TellUser("start-up stopped" + (reason.empty() ? "" : ": " + reason) + " (exit code " +
@@ -235,7 +296,7 @@ int main(int argc, char** argv) {
     KeptLines::WriteBeforeEnd();
     // The run has ended: a thread still waiting on a hung share keeps no next start off air.
     KeptLines::EndOfRun();
-    Platform::RunOnce::LetGo();
+    Station().LetGo();
     GeneralFunctions::WriteDebugLine("VNTZEL ended with code " + std::to_string(result), -1);
     return result;
 }

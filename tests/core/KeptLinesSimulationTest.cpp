@@ -13,15 +13,17 @@
 // missing; no break is done twice unless its done line was lost so, or hung in a write of a copy
 // that ended; this machine's file holds no line once all are written. A run plays the same 3000
 // schedules of 250 steps, seeds 1 to 3000, and stops at the first that fails, printing its seed;
-// VNTZEL_TEST_SEED=N plays schedule N alone.
+// VNTZEL_TEST_SEED=N plays schedule N alone (with VNTZEL_TEST_SCHEDULES=M, M schedules from N).
 #include "support/TestSupport.h"
 
 #include "core/GeneralFunctions.h"
 #include "core/KeptDisk.h"
 #include "core/KeptFile.h"
 #include "core/KeptLines.h"
+#include "core/StationHold.h"
 #include "platform/AppendFile.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -35,8 +37,12 @@ namespace {
 
 constexpr unsigned kSchedules = 3000, kSteps = 250;
 
-const std::string kKept = "/win/VNTZEL.KEPT", kRec = "/dest/D.REC", kErr = "/dest/D.ERR",
-                  kDone = "/dest/D.DONE", kOld = "/old/D.REC";
+const std::string kKept = "/win/VNTZEL-5E11DE57A110D0E5.KEPT", kRec = "/dest/D.REC",
+                  kErr = "/dest/D.ERR", kDone = "/dest/D.DONE", kOld = "/old/D.REC";
+// The earlier places of the kept lines: the older name in the Windows folder, and beside the
+// settings file, whose folder is on a share.
+const std::string kOldKept = "/win/D.KEPT", kBesideKept = "/share/D.KEPT";
+const std::vector<std::string> kEarlier{kOldKept, kBesideKept};
 
 std::string FolderOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
@@ -96,9 +102,11 @@ public:
     // power cut leaves); what the collector took.
     std::map<std::string, int> names;
     std::map<int, std::string> nodes, synced;
-    std::string collected;
+    std::map<std::string, std::string> collected; // by file
+    std::string collecting = kOld;                // the .REC the collector takes
     // Faults.
     int keptError = 0;                      // this machine's disk refuses records
+    std::set<std::string> keptHangs;        // kept files of earlier places that do not answer
     std::map<std::string, int> folderError; // a folder refuses lines
     bool collectorHolds = false;
     std::set<std::string> hanging; // record files whose writes hang inside, holding their lock
@@ -124,7 +132,13 @@ public:
         return bytes == (onDisk ? synced : nodes).end() ? "" : bytes->second;
     }
     void Sync(int node) { synced[node] = nodes[node]; }
-    void NewProgram() {
+    // A new program: the old one's jobs are gone with it, but where it ended its run (not killed)
+    // the writes and syncs still queued on its lanes, which may run while it ends.
+    void NewProgram(bool ended) {
+        for (auto& [lane, jobs] : lanes_)
+            if (ended && (lane.rfind("append ", 0) == 0 || lane.rfind("sync ", 0) == 0))
+                for (Work& work : jobs)
+                    orphans_[lane].push_back({std::move(work.job), {}, program_});
         lanes_.clear();
         answers_.clear();
         fds_.clear();
@@ -159,10 +173,12 @@ public:
     // disk hangs.
     bool Failing(const std::string& path) const {
         return crawling.count(Platform::AppendLane(path)) || crawling.count("kept " + kKept) ||
-               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == kRec);
+               hanging.count(path) || ErrorOf(path) != 0 || (collectorHolds && path == collecting);
     }
-    // Runs the next job of a lane that does not crawl; false when none can run.
+    // Runs the next job of a lane that does not crawl (a job of a program that ended, sometimes);
+    // false when none can run.
     bool RunOne() {
+        if (RunOrphan()) return true;
         std::vector<std::string> ready;
         // A sync takes longer than a write.
         for (const auto& [lane, jobs] : lanes_)
@@ -181,6 +197,22 @@ public:
             answers_.push_back(std::move(work.done));
         return true;
     }
+    bool RunOrphan() {
+        for (auto& [lane, jobs] : orphans_) {
+            if (jobs.empty() || crawling.count(lane) || Stalled(lane, jobs.front().program) ||
+                random_() % 8 != 0)
+                continue;
+            Work work = std::move(jobs.front());
+            jobs.pop_front();
+            stalling_ = nullptr;
+            orphaning_ = true; // its operations are not the program's
+            work.job();
+            orphaning_ = false;
+            if (stalling_) stalling_->program = work.program; // its answer goes nowhere
+            return true;
+        }
+        return false;
+    }
     bool AnswerOne() {
         if (answers_.empty() || dead) return false;
         auto done = std::move(answers_.front());
@@ -194,6 +226,25 @@ public:
         });
     }
 
+    Earlier TakeEarlier(const std::string& path, std::chrono::milliseconds) override {
+        if (Stops()) return {-1, EIO, 0, false, {}};
+        if (keptHangs.count(path)) return {-1, ETIMEDOUT, 0, false, {}};
+        if (!names.count(path)) return {-1, ENOENT, 0, false, {}};
+        Sync(names[path]);
+        return {Open(path), 0, 0, false, Text(path)};
+    }
+    int RemoveEarlier(int fd, const std::string& path) override {
+        const auto at = names.find(path);
+        const bool same = at != names.end() && fds_.count(fd) && at->second == fds_[fd];
+        fds_.erase(fd);
+        if (dead) return EIO;
+        if (Dies()) {
+            if (same && random_() % 2) names.erase(at);
+            return Kill(), EIO;
+        }
+        if (same) names.erase(at);
+        return 0;
+    }
     Opened OpenKept(const std::string& path) override {
         if (Stops()) return {-1, EIO, false, 0, false};
         if (otherCopy) return {-1, EWOULDBLOCK, false, otherCopy, false};
@@ -247,7 +298,7 @@ public:
     bool Append(const std::string& path, const std::function<bool(std::string&)>& make,
                 std::function<void(int)> synced, std::chrono::milliseconds) override {
         if (dead) return Refused(EIO);
-        const bool locked = (collectorHolds && path == kRec) || LockedByStall(path);
+        const bool locked = (collectorHolds && path == collecting) || LockedByStall(path);
         const int refused = locked ? EWOULDBLOCK : ErrorOf(path);
         if (refused) return Refused(refused);
         std::string bytes;
@@ -293,6 +344,7 @@ public:
 private:
     struct Work {
         std::function<void()> job, done;
+        int program = 0; // of a program that ended: its own
     };
     // A write hanging inside its call, its file locked, until the share answers.
     struct Stall {
@@ -301,10 +353,11 @@ private:
         std::function<void()> done;
         int program;
     };
-    // Whether the lane is an append lane of this program held by its hanging write.
-    bool Stalled(const std::string& lane) const {
+    // Whether the lane is an append lane of the program held by its hanging write.
+    bool Stalled(const std::string& lane, int program = -1) const {
         return std::any_of(stalls_.begin(), stalls_.end(), [&](const auto& stall) {
-            return stall.second.program == program_ && lane == Platform::AppendLane(stall.first);
+            return stall.second.program == (program < 0 ? program_ : program) &&
+                   lane == Platform::AppendLane(stall.first);
         });
     }
     // What a line after the file's bytes needs first to start a line of its own.
@@ -312,7 +365,7 @@ private:
         const char last = file.empty() ? '\n' : file.back();
         return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
     }
-    bool Dies() { return killAt != 0 && ++ops >= killAt; }
+    bool Dies() { return !orphaning_ && killAt != 0 && ++ops >= killAt; }
     void Kill() {
         dead = true;
         if (cutting) Cut();
@@ -322,6 +375,7 @@ private:
     // the writes hanging never land.
     void Cut() {
         stalls_.clear();
+        orphans_.clear();
         stalling_ = nullptr;
         for (auto& [node, bytes] : nodes) {
             std::string& onDisk = synced[node];
@@ -336,6 +390,7 @@ private:
     }
     // The program is dead, or stops at this operation (which then has no effect).
     bool Stops() {
+        if (orphaning_) return false;
         if (dead) return true;
         if (Dies()) Kill();
         return dead;
@@ -376,19 +431,101 @@ private:
     std::mt19937& random_;
     int next_ = 1, nextFd_ = 3;
     std::map<int, int> fds_; // fd -> node
-    std::map<std::string, std::deque<Work>> lanes_;
+    std::map<std::string, std::deque<Work>> lanes_, orphans_;
     std::deque<std::function<void()>> answers_;
     std::map<std::string, Stall> stalls_; // by file: a hanging write holds its lock
     Stall* stalling_ = nullptr;
+    bool orphaning_ = false;
     int program_ = 0;
     std::chrono::steady_clock::time_point now_{};
 };
+
+// The machine's station holds: each name held by one copy's helper; folders as they are on disk
+// (a link to the destination folder, a share whose folder does not answer for a while).
+struct SimulatedHolds {
+    std::map<std::string, int> owner; // name -> copy
+    std::map<int, std::string> about; // copy -> what it says of itself
+    std::set<std::string> hanging;    // folders that do not answer
+    std::vector<std::pair<std::string, std::function<void(const std::string&)>>> answers;
+    std::map<int, std::function<void(const std::vector<std::string>&)>> watches; // by copy
+
+    static std::string Real(const std::string& folder) {
+        return folder.rfind("/link/", 0) == 0 ? folder.substr(5) : folder;
+    }
+    std::vector<std::string> NamesOf(int copy) const {
+        std::vector<std::string> names;
+        for (const auto& [name, holder] : owner)
+            if (holder == copy) names.push_back(name);
+        return names;
+    }
+    void LetGo(int copy) {
+        std::erase_if(owner, [copy](const auto& held) { return held.second == copy; });
+    }
+    // A folder answers again: those that asked hear its real path.
+    void Answer(const std::string& folder) {
+        hanging.erase(folder);
+        std::vector<std::function<void(const std::string&)>> heard;
+        std::erase_if(answers, [&](auto& answer) {
+            if (answer.first != folder) return false;
+            heard.push_back(std::move(answer.second));
+            return true;
+        });
+        for (auto& later : heard)
+            later(Real(folder));
+    }
+};
+
+// One copy's side of the machine.
+class SimulatedMachine final : public StationHold::Machine {
+public:
+    SimulatedMachine(SimulatedHolds& holds, int copy) : holds_(holds), copy_(copy) {}
+    ~SimulatedMachine() override { holds_.watches.erase(copy_); }
+    std::optional<std::string>
+    RealFolder(const std::string& folder,
+               std::function<void(const std::string& real)> later) override {
+        if (!holds_.hanging.count(folder)) return SimulatedHolds::Real(folder);
+        holds_.answers.emplace_back(folder, std::move(later));
+        return std::nullopt;
+    }
+    Platform::RunOnce::Hold Hold(const std::vector<std::string>& names,
+                                 const std::string& about) override {
+        for (const std::string& name : names)
+            if (const auto at = holds_.owner.find(name);
+                at != holds_.owner.end() && at->second != copy_)
+                return {false, holds_.about[at->second], name, 0};
+        for (const std::string& name : names)
+            holds_.owner[name] = copy_;
+        holds_.about[copy_] = about;
+        return {true, "", "", 0};
+    }
+    void Watch(Platform::RunOnce::HelperEnded ended) override {
+        holds_.watches[copy_] = std::move(ended);
+    }
+    void LetGo() override { holds_.LetGo(copy_); }
+
+private:
+    SimulatedHolds& holds_;
+    int copy_;
+};
+
+// A split's records for the holds: its destination folder (the .REC there too) and its names.
+MainSettings::SplitSettings SplitOf(const std::string& destination, const std::string& prefix) {
+    MainSettings::SplitSettings split;
+    split.Extension = "LOG";
+    split.ReconcileExtension = "REC";
+    split.DateFormat = "yymmdd";
+    split.PreSuffix = prefix;
+    split.LogSourceDirectory = "/src";
+    split.LogDestinationDirectory = destination;
+    return split;
+}
 
 // One schedule: a station that plays breaks, whose lines go to the .REC (in a folder the
 // settings may retire), the .ERR and the .DONE, through what the seed picks.
 class Schedule {
 public:
     explicit Schedule(unsigned seed) : random_(seed), disk_(random_) {
+        troubled_ = Below(2) == 0; // a station whose own disk fails more often than its shares
         disk_.onKill = [this] { Killed(); };
         disk_.onAppend = [this](const std::string& path, const std::string& bytes) {
             Placed(path, bytes);
@@ -408,12 +545,17 @@ public:
             Step();
             if (disk_.dead) Start();
         }
+        // The program runs again, and hears its helper ended meanwhile.
+        frozen_ = 0;
+        HearHelperEnded();
         // Every disk mended, a clean start, all lines written, then the end.
         disk_.keptError = 0;
         disk_.folderError.erase("/dest");
         if (!retired_) disk_.folderError.clear();
         for (const std::string& file : std::exchange(disk_.hanging, {}))
             disk_.Answer(file);
+        disk_.keptHangs.clear();
+        disk_.crawling.erase("kept " + kBesideKept);
         Collect();
         End(false);
         Drain();
@@ -421,8 +563,7 @@ public:
     }
 
     void Check() {
-        std::map<Key, int> found = Found(), taken;
-        CountLines(kRec, disk_.collected, taken);
+        std::map<Key, int> found = Found();
         std::map<std::string, int> missing, extra;
         for (const auto& [key, made] : made_) {
             extra[key.first] += std::max(0, found[key] - made);
@@ -431,11 +572,13 @@ public:
         // A line comes twice only where a start said it could not tell its file took it.
         for (const auto& [file, count] : extra)
             EXPECT_LE(count, twice_[file]) << count << " lines of " << file << " are there twice, "
-                                           << twice_[file] << " said maybe twice";
+                                           << twice_[file] << " said maybe twice:\n"
+                                           << disk_.Text(file);
         for (const auto& [file, count] : missing) {
             EXPECT_LE(count, said_[file] + risk_[file])
                 << count << " lines of " << file << " are missing, " << said_[file]
-                << " said lost, " << risk_[file] << " on no disk at a kill or cut";
+                << " said lost, " << risk_[file] << " on no disk at a kill or cut:\n"
+                << disk_.Text(file);
             // A folder gone takes what it held out of reach: its kept lines are lost to the
             // program even where the file held them.
             if (file != kOld || !retired_) {
@@ -452,9 +595,25 @@ public:
         const std::string kept = disk_.Text(kKept);
         EXPECT_TRUE(ReadKept(kept).lines.empty()) << "lines left in the kept file:\n" << kept;
         EXPECT_LT(kept.size(), 512u) << kept;
+        for (const std::string& earlier : kEarlier)
+            EXPECT_TRUE(ReadKept(disk_.Text(earlier)).lines.empty())
+                << "lines left at " << earlier << ":\n"
+                << disk_.Text(earlier);
+    }
+
+    // What happened, the last of it.
+    std::string Journal() const {
+        std::string text;
+        for (const std::string& line : journal_)
+            text += line + "\n";
+        return text;
     }
 
 private:
+    void Note(const std::string& text) {
+        journal_.push_back(text);
+        if (journal_.size() > 4000) journal_.pop_front();
+    }
     int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
     // The lines of ours in the files and taken by the collector.
@@ -462,7 +621,8 @@ private:
         std::map<Key, int> found;
         for (const std::string& file : {kRec, kErr, kDone, kOld})
             CountLines(file, disk_.Text(file), found);
-        CountLines(kRec, disk_.collected, found);
+        for (const auto& [file, text] : disk_.collected)
+            CountLines(file, text, found);
         return found;
     }
     static std::string DoneLine(int number, int play) {
@@ -470,7 +630,12 @@ private:
     }
 
     void Step() {
-        const int pick = Below(100);
+        if (frozen_ > 0 && --frozen_ == 0) Thaw();
+        if (frozen_ == 0) HearHelperEnded();
+        const int pick = Below(112);
+        // A frozen program (SIGSTOP, a machine paused) does nothing; the machine goes on.
+        if (frozen_ > 0 && pick < 100) return;
+        if (pick >= 100) return World(pick - 100);
         if (pick < 30) {
             disk_.RunOne();
         } else if (pick < 50) {
@@ -484,7 +649,7 @@ private:
             disk_.collectorHolds = !disk_.collectorHolds;
         } else if (pick < 86) {
             const int errors[] = {0, ENOSPC, EIO, EROFS};
-            if (Below(2)) {
+            if (Below(troubled_ ? 4 : 2)) {
                 disk_.keptError = errors[Below(4)];
             } else {
                 disk_.folderError["/dest"] = errors[Below(3)];
@@ -513,6 +678,103 @@ private:
         }
     }
 
+    // What the machine does beside the program.
+    void World(int pick) {
+        if (pick < 5) {
+            Attempt(Below(5));
+        } else if (pick < 6) {
+            // Its helper killed alone (ps, kill): its names are free until the copy hears of it.
+            if (!holdLost_.empty()) return;
+            holdLost_ = holds_.NamesOf(pid_);
+            holds_.LetGo(pid_);
+            Note("its helper killed");
+        } else if (pick < 8) {
+            if (frozen_ == 0) frozen_ = 1 + Below(30);
+            Note("frozen");
+        } else if (pick < 10) {
+            // The settings folder's share stops answering, and answers again.
+            if (!disk_.keptHangs.erase(kBesideKept)) disk_.keptHangs.insert(kBesideKept);
+            const std::string lane = "kept " + kBesideKept;
+            if (!disk_.crawling.erase(lane)) disk_.crawling.insert(lane);
+        } else if (holds_.hanging.count("/share/dest")) {
+            holds_.Answer("/share/dest");
+        } else {
+            holds_.hanging.insert("/share/dest");
+        }
+    }
+
+    // Another start on this machine, while the program runs: a copy of its settings file, one
+    // that names its destination folder through a link, a settings file saved by rename (its node
+    // free for the next) made for another station, a station beside it in the same folder with
+    // names of its own, one whose folder is on a share that may hang. The station's copies are
+    // refused, naming the copy that runs and what they share; the others run.
+    void Attempt(int kind) {
+        static const std::pair<const char*, const char*> settings[] = {{"/dest", "D"},
+                                                                       {"/link/dest", "D"},
+                                                                       {"/dest2", "D"},
+                                                                       {"/dest", "E"},
+                                                                       {"/share/dest", "D"}};
+        const bool same = kind < 2;
+        const int copy = 5000 + ++attempts_;
+        auto machine = std::make_unique<SimulatedMachine>(holds_, copy);
+        auto other = std::make_unique<StationHold::Station>(
+            *machine, "process " + std::to_string(copy), [](const std::string&) {},
+            [](const std::string&) {});
+        const std::string why = other->Hold(
+            StationHold::RecordsOf(SplitOf(settings[kind].first, settings[kind].second), true));
+        Note("a start of " + std::string(settings[kind].first) + " " + settings[kind].second +
+             (why.empty() ? " runs" : ": " + why));
+        // Only while the program has not yet heard its helper end (it is frozen) may the names
+        // be free: the kept file, where it holds one, still refuses that copy; else that copy
+        // runs until the program hears it, and stops.
+        if (same && why.empty() && !keptHeld_ && !holdLost_.empty() && !intruder_) {
+            intruder_ = std::move(other);
+            intruderMachine_ = std::move(machine);
+            intruderId_ = copy;
+            return;
+        }
+        other->LetGo();
+        if (!same) {
+            EXPECT_EQ(why, "") << "a station of its own is refused";
+            return;
+        }
+        if (why.empty()) {
+            EXPECT_FALSE(holdLost_.empty()) << "a second copy of the station holds it";
+            EXPECT_TRUE(keptHeld_) << "a second copy of the station runs beside it";
+            return;
+        }
+        EXPECT_NE(why.find("process " + std::to_string(intruder_ ? intruderId_ : pid_)),
+                  std::string::npos)
+            << why;
+        EXPECT_NE(why.find("/dest/"), std::string::npos) << why;
+    }
+
+    // The program hears that its helper ended, as soon as it runs: it holds its station again.
+    void HearHelperEnded() {
+        if (holdLost_.empty() || !holds_.watches.count(pid_)) return;
+        holds_.watches[pid_](std::exchange(holdLost_, {}));
+        if (intruder_) {
+            EXPECT_NE(stopAsked_.find("runs in another copy of the program now: process 5"),
+                      std::string::npos)
+                << "the program runs on beside a second copy: " << stopAsked_;
+            intruder_->LetGo();
+            intruder_.reset();
+            intruderMachine_.reset();
+            stopAsked_.clear();
+            return End();
+        }
+        EXPECT_FALSE(holds_.NamesOf(pid_).empty()) << "the station is not held again";
+    }
+
+    // A frozen program runs again: its break, late, has its line.
+    void Thaw() {
+        const Key late{kErr, std::to_string(started_) + " late after a freeze #" +
+                                 std::to_string(++thaws_) + " ."};
+        ++made_[late];
+        fresh_.insert(late);
+        KeptLines::Append(late.first, late.second);
+    }
+
     // A line of the break played, the next break begun when it has none left.
     void MakeLine() {
         if (next_ >= lines_.size()) {
@@ -521,6 +783,7 @@ private:
         }
         const auto& [file, text] = lines_[next_++];
         ++made_[{file, text}];
+        Note("made " + file + ": " + text);
         fresh_.insert({file, text});
         KeptLines::Append(file, text);
     }
@@ -533,8 +796,8 @@ private:
                               name + played + " advert " + std::string(40, 'a' + advert) + " ."});
             lines_.push_back({kDone, name + played + " advert played ."});
         }
-        // Two identical lines stay two.
-        if (number % 3 == 0)
+        // Two identical lines stay two (adverts passed over in one second).
+        if (number % 3 != 1)
             for (int twice = 0; twice < 2; ++twice)
                 lines_.push_back({kErr, std::to_string(number) + played + " passed over ."});
         next_ = 0;
@@ -544,6 +807,14 @@ private:
     // that file read-only; then the break under way plays again (late) unless the record of
     // breaks done holds it.
     void Start(bool faults = true) {
+        // An earlier build kept the lines at one of the earlier places (it never took another's).
+        const std::string& earlier = kEarlier[static_cast<size_t>(Below(2))];
+        if (faults && Below(8) == 0 && disk_.names.count(kKept) &&
+            ReadKept(disk_.Text(kKept)).taken.empty() &&
+            ReadKept(disk_.Text(earlier)).lines.empty()) {
+            disk_.names[earlier] = disk_.names[kKept];
+            disk_.names.erase(kKept);
+        }
         if (faults && Below(8) == 0) {
             Restart();
             disk_.otherCopy = 4242;
@@ -556,8 +827,15 @@ private:
         Restart();
         if (faults && Below(6) == 0) disk_.keptError = Below(2) ? EROFS : ENOSPC;
         disk_.placesKept = disk_.keptError != EROFS;
-        EXPECT_EQ(KeptLines::KeepOnThisMachine(kKept), "");
+        EXPECT_EQ(station_->Hold(StationHold::RecordsOf(SplitOf("/dest", "D"), true)), "")
+            << "the station's start is refused by a copy that ended";
+        keptHeld_ = disk_.keptError != EROFS || disk_.names.count(kKept);
+        EXPECT_EQ(KeptLines::KeepOnThisMachine(kKept, kEarlier), "");
         retiredNow_ = retired_;
+        if (retiredNow_ && disk_.collecting != kRec) {
+            disk_.collecting = kRec;
+            disk_.collectorHolds = false;
+        }
         if (retired_)
             KeptLines::LetGoUnless(
                 [](const std::string& file) { return FolderOf(file) != "/old"; });
@@ -568,9 +846,22 @@ private:
             next_ = lines_.size();
     }
     void Restart() {
-        disk_.NewProgram();
+        Note("start");
+        for (const std::string& path : {kKept, kOldKept, kBesideKept})
+            Note(path + " holds:\n" + disk_.Text(path));
+        Note(kDone + " holds:\n" + disk_.Text(kDone));
+        disk_.NewProgram(ended_);
+        ended_ = false;
         fresh_.clear();
         KeptLines::UseDisk(&disk_);
+        station_.reset();
+        machine_.reset();
+        holdLost_.clear();
+        pid_ = 100 + ++starts_;
+        machine_ = std::make_unique<SimulatedMachine>(holds_, pid_);
+        station_ = std::make_unique<StationHold::Station>(
+            *machine_, "process " + std::to_string(pid_), [](const std::string&) {},
+            [this](const std::string& why) { stopAsked_ = why; });
     }
     // The breaks the record of breaks done holds, as read at a start; none when it cannot be
     // read in time (every break under way then counts as done).
@@ -590,12 +881,15 @@ private:
         return done;
     }
     void End(bool faults = true) {
+        Note("end");
         if (!disk_.dead) {
             ending_ = true;
             KeptLines::WriteBeforeEnd();
             ending_ = false;
             NoteHanging();
             KeptLines::EndOfRun();
+            station_->LetGo();
+            ended_ = true;
         }
         Start(faults);
     }
@@ -604,23 +898,31 @@ private:
         for (int i = 0; i < 5000 && (KeptLines::Count() > 0 || disk_.Busy()); ++i)
             if (!disk_.RunOne() && !disk_.AnswerOne()) KeptLines::RetryNow();
     }
-    // The collector takes the .REC, and empties it on disk; a write hanging there holds it off.
+    // The collector takes the station's .REC, and empties it on disk; a write hanging there holds
+    // it off.
     void Collect() {
-        if (disk_.LockedByStall(kRec)) return;
-        disk_.collected += disk_.Text(kRec) + "\n"; // each take read apart
-        disk_.Bytes(kRec).clear();
-        disk_.Sync(disk_.names[kRec]);
+        const std::string& file = disk_.collecting;
+        Note("collected " + file);
+        if (disk_.LockedByStall(file)) return;
+        disk_.collected[file] += disk_.Text(file) + "\n"; // each take read apart
+        disk_.Bytes(file).clear();
+        disk_.Sync(disk_.names[file]);
         disk_.collectorHolds = false;
     }
 
     // A line inside a write that hangs as the program ends or is killed, and not kept, may go
     // in any time later: the next start cannot know it.
     void NoteHanging() {
+        placedAtStop_.clear();
+        for (const std::string& path : KeptFiles())
+            for (const KeptLines::KeptLine& line : ReadKeptFile(disk_.Text(path), SIZE_MAX).lines)
+                placedAtStop_[line.fileName] += line.placed ? 1 : 0;
         std::map<Key, int> hanging, kept;
         for (const auto& [file, bytes] : disk_.Hanging())
             CountLines(file, bytes, hanging);
-        for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(kKept)).lines)
-            ++kept[{line.fileName, line.line}];
+        for (const std::string& path : KeptFiles())
+            for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(path)).lines)
+                ++kept[{line.fileName, line.line}];
         for (const auto& [key, count] : hanging)
             if (kept[key] == 0) unsure_.insert(key);
     }
@@ -628,11 +930,26 @@ private:
     // Lines said lost, or said to be written again maybe twice. A stop loses only lines of a
     // file that cannot take them: none waits for another file.
     void Heard(const std::string& text) {
+        Note("heard: " + text);
         static const std::regex lost("(\\d+) (kept )?lines for (\\S+) lost: .*"),
             twice("(\\d+) lines for (\\S+) that were being written when the program stopped are "
                   "written again, .*");
+        static const std::regex unread("Lines an earlier run kept in (\\S+) are not read: .*");
         std::smatch match;
-        if (std::regex_match(text, match, twice)) twice_[match[2]] += std::stoi(match[1].str());
+        // Its done lines are not known: their breaks may play again.
+        if (std::regex_match(text, match, unread))
+            for (const KeptLines::KeptLine& line : ReadKept(disk_.Text(match[1])).lines)
+                if (line.fileName == kDone) unsure_.insert({kDone, line.line});
+        if (std::regex_match(text, match, twice)) {
+            twice_[match[2]] += std::stoi(match[1].str());
+            // Only lines that went into their file at least once, or that a kept file named as
+            // going in when the program stopped, may be there twice.
+            int appended = 0;
+            for (const auto& [key, times] : appended_)
+                if (key.first == match[2]) appended += std::min(times, made_[key]);
+            EXPECT_LE(std::stoi(match[1].str()), appended + placedAtStop_[match[2]])
+                << "said doubtful, never written: " << text;
+        }
         if (!std::regex_match(text, match, lost)) return;
         said_[match[3]] += std::stoi(match[1].str());
         // Identical lines (the .ERR's) wait for each other while this machine's disk refuses.
@@ -644,6 +961,11 @@ private:
     // there, synced, before it goes into its file. A line no place names takes the file's last
     // place: here one past its end.
     void Placed(const std::string& path, const std::string& bytes) {
+        std::map<Key, int> lines;
+        Note("appended to " + path + ": " + bytes);
+        CountLines(path, bytes, lines);
+        for (const auto& [key, count] : lines)
+            appended_[key] += count;
         if (!disk_.placesKept) return;
         const KeptLines::Place past{999999999999, 1};
         const std::string kept = disk_.Text(kKept, true) + KeptLines::WrittenRecord(path, 0, past);
@@ -660,17 +982,39 @@ private:
         }
     }
 
+    // The kept files a start reads lines from: this machine's, and those of the earlier places
+    // that no kept file records as taken as they are now.
+    std::vector<std::string> KeptFiles() const {
+        std::vector<std::string> files{kKept};
+        std::vector<KeptLines::TakenFile> taken;
+        for (const std::string& path : {kKept, kOldKept, kBesideKept})
+            for (const KeptLines::TakenFile& file : ReadKept(disk_.Text(path)).taken)
+                taken.push_back(file);
+        for (const std::string& path : kEarlier) {
+            const KeptLines::TakenFile now = KeptLines::TakenOf(path, disk_.Text(path));
+            if (std::none_of(taken.begin(), taken.end(), [&](const KeptLines::TakenFile& file) {
+                    return file.path == path && file.size == now.size && file.check == now.check;
+                }))
+                files.push_back(path);
+        }
+        return files;
+    }
+
     // What a kill or a power cut left: a line with its record in the kept file is in its file or
     // kept as not yet written there (read past any limit: a start says those lost). What it may
     // lose: the lines neither in their files nor in the kept file.
     void Killed() {
+        Note(disk_.cutting ? "power cut" : "killed");
+        holds_.LetGo(pid_);
         NoteHanging();
         std::map<Key, int> found = Found(), recorded, unwritten;
         std::map<std::string, int> lost, unrecorded;
-        const std::string kept = disk_.Text(kKept);
-        CountRecords(kept, recorded, lost);
-        for (const KeptLines::KeptLine& line : ReadKeptFile(kept, SIZE_MAX).lines)
-            ++unwritten[{line.fileName, line.line}];
+        for (const std::string& path : KeptFiles()) {
+            const std::string kept = disk_.Text(path);
+            CountRecords(kept, recorded, lost);
+            for (const KeptLines::KeptLine& line : ReadKeptFile(kept, SIZE_MAX).lines)
+                ++unwritten[{line.fileName, line.line}];
+        }
         for (const auto& [key, records] : recorded)
             EXPECT_GE(found[key] + unwritten[key], std::min(records, made_[key]))
                 << key.second << " is counted written in " << key.first << " but lost by a "
@@ -687,6 +1031,19 @@ private:
 
     std::mt19937 random_;
     SimulatedDisk disk_;
+    std::deque<std::string> journal_;
+    SimulatedHolds holds_;
+    std::unique_ptr<SimulatedMachine> machine_;
+    std::unique_ptr<StationHold::Station> station_;
+    int pid_ = 0, starts_ = 0, attempts_ = 0, frozen_ = 0, thaws_ = 0;
+    std::vector<std::string> holdLost_; // the program's names, its helper ended unheard
+    std::unique_ptr<SimulatedMachine> intruderMachine_;
+    std::unique_ptr<StationHold::Station> intruder_; // a copy that took them meanwhile
+    std::string stopAsked_;
+    int intruderId_ = 0;
+    bool keptHeld_ = false, ended_ = false;
+    std::map<Key, int> appended_;             // lines appended to their files, whole or in part
+    std::map<std::string, int> placedAtStop_; // lines the kept files named as going in, by file
     int teller_ = 0;
     std::map<Key, int> made_;
     std::set<Key> fresh_;  // made by the program running
@@ -696,7 +1053,7 @@ private:
     std::vector<Key> lines_;
     size_t next_ = 0;
     int started_ = 0;
-    bool retired_ = false, retiredNow_ = false, ending_ = false;
+    bool retired_ = false, retiredNow_ = false, ending_ = false, troubled_ = false;
 };
 
 } // namespace
@@ -705,15 +1062,22 @@ TEST(KeptLinesSimulation, EveryLineOnceOrSaidLostThroughKillsFailuresAndCollecto
     TestSupport::ScratchDir traces;
     qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(traces.Path()));
     const char* given = std::getenv("VNTZEL_TEST_SEED");
+    const char* many = std::getenv("VNTZEL_TEST_SCHEDULES");
     const bool one = given && *given;
     const unsigned first = one ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 1;
-    for (unsigned seed = first; seed < first + (one ? 1 : kSchedules); ++seed) {
+    const unsigned count = many && *many ? static_cast<unsigned>(std::strtoul(many, nullptr, 10))
+                           : one         ? 1
+                                         : kSchedules;
+    for (unsigned seed = first; seed < first + count; ++seed) {
+        std::string journal;
         {
             Schedule schedule(seed);
             schedule.Run(kSteps);
             schedule.Check();
+            journal = schedule.Journal();
         }
         if (::testing::Test::HasFailure()) {
+            if (one) std::cout << journal;
             std::cout << "seed " << seed << " (VNTZEL_TEST_SEED replays it)" << std::endl;
             break;
         }

@@ -5,6 +5,8 @@
 #include "main_window/ProgramProcessRecordFixture.h"
 #include "support/FaultyShare.h"
 
+#include "platform/RunOnce.h"
+
 #include <regex>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -102,16 +104,19 @@ protected:
     TestSupport::FaultyShare share;
 };
 
-// A day's .REC refuses lines (a folder stands in its name): the lines of a break are kept, and
-// its done lines reach the .DONE all the same. SIGTERM says them kept, a start that stops (no
-// audiowall) says so again and keeps them, and the start after writes each once.
+// A day's .REC refuses lines (a folder stands in its name): the lines of a break are kept, in the
+// station's file in the Windows folder, and its done lines reach the .DONE all the same. SIGTERM
+// says them kept, a start that stops (no audiowall) says so again and keeps them. An older build
+// kept them under the settings file's name ("VNTZEL.KEPT"): the start after an upgrade writes
+// each once, and that file goes.
 TEST_F(KeptProcess, NoStopDropsAKeptLineAndTheNextStartWritesEachOnce) {
     ASSERT_TRUE(MakeStation(first));
     const std::string rec = DayFile(first, "/app/dest", ".REC");
-    const std::string kept = station + "/windows/VNTZEL.KEPT";
     fs::create_directories(rec);
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
+    const std::string kept = KeptFileIn(station + "/windows");
+    ASSERT_NE(kept, "");
     const LogBreak played = NextBreakPlays(first);
     ShutDown();
     EXPECT_EQ(SaidKept(first.errors, rec), static_cast<int>(played.carts.size())) << first.errors;
@@ -127,12 +132,20 @@ TEST_F(KeptProcess, NoStopDropsAKeptLineAndTheNextStartWritesEachOnce) {
 
     fs::rename(station + "/audiowall.away", station + "/audiowall");
     fs::remove(rec);
+    const std::string older = station + "/windows/VNTZEL.KEPT";
+    fs::rename(kept, older);
     Start();
     ASSERT_NE(Ready(first), 0) << first.errors;
     ASSERT_TRUE(PumpUntil([&] { return Reconciled(played) >= played.carts.size(); }, kStartMs))
         << first.errors;
+    EXPECT_TRUE(Told(first, std::to_string(played.carts.size()) + " lines for " + rec +
+                                " held when the program stopped are written where it does not "
+                                "hold them (kept in " +
+                                older + " by an earlier run)"))
+        << first.errors;
     ShutDown();
     EachOnce(first, TestSupport::ReadBytes(rec), played);
+    EXPECT_FALSE(fs::exists(older));
     EXPECT_TRUE(NoLineKept(kept)) << TestSupport::ReadBytes(kept);
 }
 
@@ -157,7 +170,6 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     };
     const std::string recA = DayFile(first, "/app/dest", ".REC");
     const std::string recB = DayFile(second, "/app/dest", ".REC");
-    const std::string keptA = windows + "/VNTZEL.KEPT", keptB = windows + "/B.KEPT";
     fs::create_directories(recA);
     fs::create_directories(recB);
     Start();
@@ -168,6 +180,8 @@ TEST_F(KeptProcess, TwoCopiesOnOneMachineEachKeepTheirOwnLinesThroughKills) {
     KillHard();
     ::kill(static_cast<pid_t>(second.program.processId()), SIGKILL);
     ASSERT_TRUE(second.program.waitForFinished(kStartMs));
+    ASSERT_EQ(KeptFilesIn(windows).size(), 2u);
+    const std::string keptA = KeptFileIn(windows, recA), keptB = KeptFileIn(windows, recB);
     ASSERT_EQ(KeptLinesFor(keptA, recA), played.carts.size());
     ASSERT_EQ(KeptLinesFor(keptB, recB), playedB.carts.size());
     EXPECT_EQ(KeptLinesFor(keptA, recB) + KeptLinesFor(keptB, recA), 0u);
@@ -227,7 +241,11 @@ TEST_F(KeptProcess, ACopyStuckOnAHungReconciliationShareKeepsNoStartOffAir) {
         Start(*copy);
         ASSERT_FALSE(ReadyLine(*copy).empty()) << copy->errors;
         played.push_back(NextBreakPlays(*copy, -1, log));
-        ::kill(static_cast<pid_t>(copy->program.processId()), SIGKILL);
+        // Killed, a copy holds its station until its main thread has ended (under load, a while
+        // after the signal): the next start waits for that, as an operator's does for the kill.
+        const qint64 pid = copy->program.processId();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ASSERT_TRUE(PumpUntil([pid] { return Platform::RunOnce::RunEnded(pid); }, kStartMs));
     }
     EXPECT_EQ(first.program.state(), QProcess::Running) << "the share holds it";
     share.Set("ok");
@@ -250,25 +268,109 @@ TEST_F(KeptProcess, ACopyStuckOnAHungReconciliationShareKeepsNoStartOffAir) {
     }
 }
 
-// A station is its settings file as it is on disk. While it runs, a start of it under another
-// spelling, or by full path from another Windows folder, ends at once naming the copy that runs
-// and its settings; two settings files of one name in two folders are two stations and run side by
-// side, the second from a folder that cannot be written and holds no kept file, where a second
-// start ends all the same. A break's .REC and .DONE lines kept at a stop (folders stand in their
-// names) wait in the kept file through a start under the other spelling from a read-only
-// settings folder: the record of breaks done counts them, so the break does not air again, and
-// the next break's lines go in first. A collector then takes the .REC; the next start writes each
-// kept line once: none comes twice.
-TEST_F(KeptProcess, AStationRunsOnceUnderAnyNameAndItsKeptLinesComeOnce) {
-    Machine south, other;
+// The settings file on a share, given by full path, an earlier build's kept lines beside it: the
+// start writes those once and that file goes; the kept file is in the Windows folder. The share
+// then hangs: a break plays on its second, its .REC and .DONE lines reach their files. The copy
+// frozen (SIGSTOP, a paused machine) across the next break plays it late once it runs again,
+// saying how late and why. Stopped while the share still hangs, it ends; the next start, the
+// share answering, airs no break again.
+TEST_F(KeptProcess, SettingsOnAShareThatHangsKeepEveryLineAndAFrozenCopySaysItsLateBreak) {
+    if (!TestSupport::FaultyShare::CanMount()) GTEST_SKIP() << TestSupport::FaultyShare::WhyNot();
+    ASSERT_TRUE(MakeDemoStation(first, {{"VNTZEL_DEMO_BREAK_SECONDS", "30"},
+                                        {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "30"},
+                                        {"VNTZEL_DEMO_BREAKS", "10"},
+                                        {"VNTZEL_DEMO_CART_SECONDS", "2"}}));
+    LogsTakenEarlier(first);
+    const std::string folder = station + "/north", ini = folder + "/SPLIT.INI";
+    fs::create_directories(folder);
+    fs::copy_file(station + "/windows/VNTZEL.INI", ini);
+    const std::string rec = DayFile(first, "/app/dest", ".REC");
+    const std::string earlier = "10:06:40 an advert an earlier build kept";
+    TestSupport::WriteBytes(folder + "/SPLIT.KEPT", KeptLines::AddedRecord(rec, earlier));
+    const std::vector<LogBreak> log = LogFor(first);
+    ASSERT_TRUE(share.Over(folder)) << share.Error();
+    const QStringList arguments{"/DEBUG", QString::fromStdString("/LI:" + ini)};
+    Start(first, "offscreen", arguments);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    EXPECT_TRUE(PumpUntil(
+        [&] { return TestSupport::Occurrences(TestSupport::ReadBytes(rec), earlier) == 1; },
+        kStartMs))
+        << first.errors;
+    EXPECT_TRUE(PumpUntil([&] { return !fs::exists(share.Backing() + "/SPLIT.KEPT"); }, kStartMs));
+    EXPECT_EQ(KeptFilesIn(station + "/windows").size(), 1u);
+
+    share.Set("hang");
+    const LogBreak hung = NextBreakPlays(first, -1, log);
+    EachOnce(first, TestSupport::ReadBytes(rec), hung);
+    const LogBreak late = BreakAfter(log, hung.times.front() + 1);
+    WaitFor(late.times.front() - 3);
+    const auto pid = static_cast<pid_t>(program.processId());
+    ::kill(pid, SIGSTOP);
+    WaitFor(late.times.front() + 12);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(WaitUntil([&] { return PlayedOf(first, late) == late.carts.size(); },
+                          late.times.front() + 40))
+        << first.errors;
+    const std::regex said("\\[Code:ADT8\\] Started " + ClockText(late.times.front()) +
+                          " advert break of " + DayText(kTestDay) +
+                          " 1\\d s late: the program did not run for 1\\d s \\(stopped, or "
+                          "its machine paused\\)");
+    EXPECT_TRUE(std::regex_search(ErrorText(), said)) << ErrorText();
+    ShutDown();
+
+    share.Set("ok");
+    Start(first, "offscreen", arguments);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    WaitFor(Seconds() + 3);
+    ShutDown();
+    for (const LogBreak& b : {hung, late})
+        EXPECT_EQ(TestSupport::Occurrences(DoneText(), DayText(kTestDay) + " " +
+                                                           ClockText(b.times.front()) +
+                                                           "\tplayed\t"),
+                  1u)
+            << DoneText();
+    EXPECT_EQ(TestSupport::Occurrences(TestSupport::ReadBytes(rec), earlier), 1u);
+}
+
+// The helper that holds a running copy's station: the copy's child named "vntzel-hold"; 0 when
+// there is none.
+static long HelperOf(qint64 copy) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = TestSupport::ReadBytes(entry.path().string() + "/stat");
+        const size_t name = stat.rfind(')');
+        long parent = 0;
+        if (name != std::string::npos &&
+            std::sscanf(stat.c_str() + name + 1, " %*c %ld", &parent) == 1 && parent == copy &&
+            TestSupport::ReadBytes(entry.path().string() + "/comm") == "vntzel-hold\n")
+            return std::atol(entry.path().filename().c_str());
+    }
+    return 0;
+}
+
+// A station is what it writes. While it runs, a start of its settings file under another spelling,
+// by full path from another Windows folder, of a copy of it under another name, or of itself once
+// saved by a new file renamed over it, ends at once naming the copy that runs, its settings and a
+// record both would write; its helper killed alone is heard and the station held again. Another
+// station's settings file made in its folder then, and one of the same name in another folder
+// read-only, each with records of its own, run beside it. A break's .REC and .DONE lines kept at a
+// stop (folders stand in their names) wait in the kept file through a start under the other
+// spelling from a read-only Windows folder: the record of breaks done counts them, so the break
+// does not air again, and the next break's lines go in first. A collector then takes the .REC;
+// the next start writes each kept line once: none comes twice.
+TEST_F(KeptProcess, AStationIsWhatItWritesAndItsKeptLinesComeOnce) {
+    Machine south, other, east;
     ASSERT_TRUE(MakeStation(first));
     ASSERT_TRUE(MakeStation(south));
+    ASSERT_TRUE(MakeStation(east));
     const std::string windows = station + "/windows", north = windows + "/NORTH.INI";
     const std::string southIni = south.station + "/south/NORTH.INI";
-    for (const std::string& copy : {north, other.station + "/windows/VNTZEL.INI", southIni}) {
-        fs::create_directories(fs::path(copy).parent_path());
-        fs::copy_file(windows + "/VNTZEL.INI", copy);
-    }
+    fs::create_directories(south.station + "/south");
+    fs::copy_file(windows + "/VNTZEL.INI", north);
+    fs::copy_file(windows + "/VNTZEL.INI", other.station + "/windows/VNTZEL.INI");
+    fs::copy_file(windows + "/VNTZEL.INI", windows + "/B2.INI");
+    fs::copy_file(south.station + "/windows/VNTZEL.INI", southIni);
     const std::string rec = DayFile(first, "/app/dest", ".REC");
     const std::string done = DayFile(first, "/app/dest", ".DONE");
     fs::create_directories(rec);
@@ -285,11 +387,42 @@ TEST_F(KeptProcess, AStationRunsOnceUnderAnyNameAndItsKeptLinesComeOnce) {
                                    std::to_string(runs.program.processId()) + ", settings "),
                   std::string::npos)
             << twin.errors;
+        EXPECT_NE(twin.errors.find("; both write " + fs::canonical(runs.station).string() + "/"),
+                  std::string::npos)
+            << twin.errors;
+    };
+    const auto runsBeside = [&](Machine& beside, const std::string& path) {
+        QProcessEnvironment env = Environment(beside, "offscreen");
+        env.insert("VNTZEL_WINDIR", QString::fromStdString(windows));
+        env.insert("VNTZEL_PORT_OFFSET", QString::number(TestSupport::ProgramPortOffset(1)));
+        beside.program.setProcessEnvironment(env);
+        beside.program.start(VNTZEL_PROGRAM, settings(path));
+        ASSERT_NE(Ready(beside), 0) << beside.errors;
+        ::kill(static_cast<pid_t>(beside.program.processId()), SIGTERM);
+        EXPECT_EQ(Ended(beside), 0) << beside.errors;
     };
     Start(first, "offscreen", settings("NORTH.INI"));
     ASSERT_NE(Ready(first), 0) << first.errors;
     refused(first, first, "North.INI");
     refused(first, other, north);
+    refused(first, first, "B2.INI");
+    // Saved as the dialogs and editors save: a new file renamed over the old one.
+    fs::copy_file(north, north + ".new");
+    fs::rename(north + ".new", north);
+    fs::copy_file(east.station + "/windows/VNTZEL.INI", windows + "/EAST.INI");
+    runsBeside(east, "EAST.INI");
+    refused(first, first, "NORTH.INI");
+    // Its helper killed alone: heard, and the station held again.
+    const long helper = HelperOf(first.program.processId());
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(
+        TestSupport::ReadBytes("/proc/" + std::to_string(helper) + "/cmdline").find(VNTZEL_PROGRAM),
+        std::string::npos);
+    ::kill(static_cast<pid_t>(helper), SIGKILL);
+    EXPECT_TRUE(Told(first, "The process that held this station for this copy ended: it is held "
+                            "again"))
+        << first.errors;
+    refused(first, first, "NORTH.INI");
     {
         const ReadOnlyFolder readOnly(south.station + "/south");
         QProcessEnvironment env = Environment(south, "offscreen");
@@ -302,9 +435,9 @@ TEST_F(KeptProcess, AStationRunsOnceUnderAnyNameAndItsKeptLinesComeOnce) {
         EXPECT_EQ(Ended(south), 0) << south.errors;
     }
     const LogBreak played = BreakAfter(LogFor(first), static_cast<int>(Seconds()) + 2);
-    ASSERT_TRUE(
-        WaitUntil([&] { return KeptLinesFor(windows + "/NORTH.KEPT", rec) == played.carts.size(); },
-                  played.times.front() + 30))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return KeptLinesFor(KeptFileIn(windows, rec), rec) == played.carts.size(); },
+        played.times.front() + 30))
         << first.errors;
     ShutDown();
 
@@ -315,7 +448,7 @@ TEST_F(KeptProcess, AStationRunsOnceUnderAnyNameAndItsKeptLinesComeOnce) {
         const ReadOnlyFolder readOnly(windows);
         Start(first, "offscreen", settings("North.INI"));
         ASSERT_NE(Ready(first), 0) << first.errors;
-        EXPECT_TRUE(Told(first, "Cannot keep lines in " + windows + "/NORTH.KEPT (" +
+        EXPECT_TRUE(Told(first, "Cannot keep lines in " + KeptFileIn(windows, rec) + " (" +
                                     readOnly.Cause() + "): the lines it holds wait there"))
             << first.errors;
         next = NextBreakPlays(first);

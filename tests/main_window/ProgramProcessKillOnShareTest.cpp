@@ -106,7 +106,7 @@ TEST_P(KillOnShare, KilledInABreakItPlaysNoAdvertTwiceAndLosesNoLine) {
     for (const LogBreak& b : SplitBreaks(Reconciliation()))
         lines += b.carts.size();
     EXPECT_EQ(TestSupport::Occurrences(Reconciliation(), "\r\n"), lines) << dump;
-    EXPECT_TRUE(NoLineKept(station + "/windows/VNTZEL.KEPT"));
+    EXPECT_TRUE(NoLineKept(KeptFileIn(station + "/windows")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

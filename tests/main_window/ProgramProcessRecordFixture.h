@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <unistd.h>
 
@@ -53,6 +54,29 @@ inline size_t KeptLinesFor(const std::string& kept, const std::string& file) {
     return static_cast<size_t>(
         std::count_if(read.lines.begin(), read.lines.end(),
                       [&](const auto& line) { return line.fileName == file; }));
+}
+
+// The kept-lines files a Windows folder holds, one a station ("VNTZEL-0123456789ABCDEF.KEPT").
+inline std::vector<std::string> KeptFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("VNTZEL-", 0) == 0 && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, ".KEPT") == 0)
+            files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+// The one of them a station keeps: the only one, else the one holding lines for file; empty when
+// none is.
+inline std::string KeptFileIn(const std::string& folder, const std::string& file = "") {
+    const std::vector<std::string> files = KeptFilesIn(folder);
+    if (files.size() == 1) return files.front();
+    for (const std::string& kept : files)
+        if (!file.empty() && KeptLinesFor(kept, file) > 0) return kept;
+    return "";
 }
 
 // Whether a kept-lines file holds no line: once every line is written it holds their files'

@@ -51,7 +51,7 @@ TEST_F(RecordProcess, PowerCutInABreakAndStartedMinutesLaterItSaysOnceWhatItLost
     const std::string rec = station + "/app/dest/" + day.toString("yyMMdd").toStdString() + ".REC";
     // In its file, kept, or both when the cut came before the kept line was marked written:
     // the start then finds it in its place and writes it no more.
-    EXPECT_EQ(std::max(Reconciled(cut), KeptLinesFor(station + "/windows/VNTZEL.KEPT", rec)),
+    EXPECT_EQ(std::max(Reconciled(cut), KeptLinesFor(KeptFileIn(station + "/windows"), rec)),
               played)
         << Reconciliation();
 
