@@ -34,6 +34,12 @@ bool IsShortLogLine(const std::string& Line) {
     return Line.size() >= 6 && Line[5] == '|';
 }
 
+bool IsWholeLogLine(const std::string& Line) {
+    if (Line.find_first_not_of(' ') == std::string::npos) return true;
+    const LineForm& form = IsShortLogLine(Line) ? kShort : kFull;
+    return Line.size() > size_t(form.time + form.chain + form.cart + form.title + form.length + 4);
+}
+
 std::string NormaliseLogLine(const std::string& Line) {
     if (!IsShortLogLine(Line)) return Line;
     return VB::Left(Line, 5) + ":00" + Mid(Line, 6, 6) + "    " + Mid(Line, 12, 36) + " " +

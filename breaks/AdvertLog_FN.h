@@ -9,6 +9,8 @@ namespace AdvertLog_FN {
 // The full-form text of a short-form line (its 6th character is "|"); others unchanged.
 std::string NormaliseLogLine(const std::string& Line);
 bool IsShortLogLine(const std::string& Line);
+// Whether a line holds every column before its reference (a blank line does).
+bool IsWholeLogLine(const std::string& Line);
 
 float GetLineTime(const std::string& Line);            // seconds after midnight; -1 for ""
 std::string GetLineChainCode(const std::string& Line); // trimmed, upper-cased

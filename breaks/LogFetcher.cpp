@@ -1,5 +1,7 @@
 #include "breaks/LogFetcher.h"
 
+#include "breaks/AdvertLog_FN.h"
+
 #include "core/GeneralFunctions.h"
 #include "platform/Clock.h"
 #include "platform/FileWork.h"
@@ -122,7 +124,12 @@ void LookAtSource(Disk& disk, const Ask& ask, Look& look) {
         look.error = look.folderError;
     } else {
         Platform::FileImages::WholeRead read = disk.Read(ask.source);
-        if (read.read) {
+        // A log not whole is being written, as far as this machine can tell: never taken so.
+        const int notWhole = read.read ? NotWhole(read.bytes) : 0;
+        if (notWhole != 0) {
+            look.notWhole = notWhole;
+            look.held = true;
+        } else if (read.read) {
             look.print = read.print;
             auto text = std::make_shared<const std::string>(CopyText(read.bytes));
             look.digest = DigestOf(*text);
@@ -204,9 +211,19 @@ std::string DigestOf(const std::string& text) {
     return hex;
 }
 
+int NotWhole(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return kNulBytes;
+    if (bytes.empty() || bytes.back() == '\n') return 0;
+    std::string last = bytes.substr(bytes.rfind('\n') + 1);
+    if (last.back() == '\r') last.pop_back();
+    return AdvertLog_FN::IsWholeLogLine(last) ? 0 : kLastLineCut;
+}
+
 std::string CauseText(int error) {
     return error == kKeptEmpty     ? "it is empty"
            : error == kKeptDamaged ? "it is damaged: it holds no digest of a log"
+           : error == kNulBytes    ? "it is not whole: it holds NUL bytes where text should be"
+           : error == kLastLineCut ? "it is not whole: its last line is cut"
                                    : GeneralFunctions::CauseText(error);
 }
 

@@ -33,6 +33,7 @@ struct Look {
     // writes), or it changed under every read: the log is being written, not failing.
     bool held = false;
     bool changing = false; // held for changing under every read, its open not refused
+    int notWhole = 0;      // held for being read whole but not whole text: why (NotWhole)
     // On the steady clock (TickCount): when the look was asked for, and the read from its start
     // to its end (a slow share or a busy lane between).
     uint32_t asked = 0, readFrom = 0, readTo = 0;
@@ -111,6 +112,12 @@ std::string KeptPath(const std::string& working);
 // neither a digest nor an older copy's record (Look::keptError).
 constexpr int kKeptEmpty = ENODATA;
 constexpr int kKeptDamaged = EBADMSG;
+// Why a delivered log read whole is not yet whole text: a copier that sized it first has not
+// filled it (NUL bytes), or its writer stopped in the middle of its last line (Look::notWhole).
+constexpr int kNulBytes = EILSEQ;
+constexpr int kLastLineCut = ENOMSG;
+// kNulBytes or kLastLineCut for a log not whole, else 0.
+int NotWhole(const std::string& bytes);
 // The cause of a failure of the intake in a few words ("Input/output error", "it is empty").
 std::string CauseText(int error);
 

@@ -210,8 +210,9 @@ void SplitEngine::SourceFolderLooked(const LogFetcher::Look& look) {
                  look.source);
     if (look.folderError != 0) return;
     RefusedAWhile(look);
-    // A log whose open its writer refuses is being written: neither failing nor read.
-    if (look.held) return;
+    // A log whose open its writer refuses is being written: neither failing nor read. One read
+    // whole but not whole text was read.
+    if (look.held && look.notWhole == 0) return;
     FileLooked("The delivered log ", look.source, look.error == ENOENT ? 0 : look.error, 0,
                {"[Code:ADL10] ", "[Code:ADL11] "}, "it is looked at again at each interval");
 }
@@ -405,13 +406,14 @@ bool SplitEngine::Settled(const LogFetcher::Look& look) {
         unsettled < kTellAfterIntervals * interval - kLookSlack)
         return settled;
     looks.told = true;
-    const std::string refused =
-        look.held && !look.changing
-            ? " (its open is refused: " + GeneralFunctions::CauseText(look.error) + ")"
-            : "";
+    const bool cut = look.notWhole != 0;
+    const std::string why =
+        !look.held || look.changing ? ""
+        : cut                       ? " (" + LogFetcher::CauseText(look.notWhole) + ")"
+              : " (its open is refused: " + GeneralFunctions::CauseText(look.error) + ")";
     SayLogTrouble("[Code:ADL1] The new log file " + path + " is still changing after " +
-                  std::to_string(static_cast<int64_t>(unsettled)) + " seconds" + refused +
-                  ": it is taken once it stays the same for " +
+                  std::to_string(static_cast<int64_t>(unsettled)) + " seconds" + why +
+                  ": it is taken once it " + (cut ? "is whole and " : "") + "stays the same for " +
                   std::to_string(static_cast<int64_t>(interval)) + " seconds");
     return false;
 }

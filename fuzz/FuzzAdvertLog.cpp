@@ -2,6 +2,7 @@
 #include "breaks/AdvertLog_FN.h"
 #include "breaks/BreaksState.h"
 #include "breaks/CartTiming.h"
+#include "breaks/LogFetcher.h"
 #include "breaks/SplitEngine.h"
 #include "breaks/ZEL_Common.h"
 #include "fuzz/FuzzApplication.h"
@@ -41,6 +42,7 @@ void ParseLines(const std::string& text) {
         AdvertLog_FN::GetLineCartNumber(line);
         AdvertLog_FN::GetLineTitle(line);
         AdvertLog_FN::GetLineReference(line);
+        AdvertLog_FN::IsWholeLogLine(line);
         AdvertLog_FN::BuildLogLine(
             AdvertLog_FN::GetLineTime(line), AdvertLog_FN::GetLineChainCode(line),
             AdvertLog_FN::GetLineCartNumber(line), AdvertLog_FN::GetLineTitle(line),
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     const std::string text(reinterpret_cast<const char*>(data), size);
     ParseLines(text);
+    LogFetcher::NotWhole(text);
 
     ProgramContext context;
     ContextScope scope(context);

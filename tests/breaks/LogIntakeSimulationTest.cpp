@@ -1,11 +1,11 @@
 // The intake on a simulated share, through seeded schedules of a station's days on one running
-// split: senders that write in parts with pauses, hold or move the file time, rename over the log
-// and send again, with either line end; operations that are slow, fail for a while or see the
-// file change; a record of the log last taken (.SRC) and a destination that fail; breaks that
-// run, the day's last one played to its end before midnight or across it; the next day's log
-// delivered long before, in the evening, after midnight or never; a start without a .SRC, with
-// one empty or damaged, or with an empty working log. Each schedule starts clean and is checked
-// against what the intake promises.
+// split: senders that write in parts with pauses (a copier sizing the file first), hold or move the
+// file time, rename over the log and send again, with either line end; operations that are slow,
+// fail for a while or see the file change; a record of the log last taken (.SRC) and a destination
+// that fail; breaks that run, the day's last one played to its end before midnight or across it;
+// the next day's log delivered long before, in the evening, after midnight or never; a start
+// without a .SRC, with one empty or damaged, or with an empty working log. Each schedule starts
+// clean and is checked against what the intake promises.
 #include "BreaksFixture.h"
 
 #include "breaks/LogFetcher.h"
@@ -338,15 +338,21 @@ Windows Trouble(Simulation& sim, double p, double span, double longest, int erro
 }
 
 // The sender writes text to path from t, in parts with pauses, maybe under another name renamed
-// over it; the time it is done.
+// over it, or as a copier that sizes the file first and may stall between parts; the time it is
+// done.
 double SendLog(Simulation& sim, Plan& plan, const std::string& path, const std::string& text,
                double t, double interval) {
     const bool rename = sim.Chance(0.3), keepTime = sim.Chance(0.5);
+    const bool sized = !rename && sim.Chance(0.25);
     const std::string name = rename ? path + ".tmp" : path;
     const int parts = 1 + static_cast<int>(sim.rng() % 4);
-    for (int part = 0; part <= parts; ++part, t += sim.Uniform(0, 0.8 * interval))
-        plan.sendings.push_back(
-            {t, name, text.substr(0, text.size() * part / parts), "", keepTime});
+    for (int part = 0; part <= parts; ++part) {
+        std::string sent = text.substr(0, text.size() * part / parts);
+        if (sized) sent.resize(text.size(), '\0');
+        plan.sendings.push_back({t, name, sent, "", keepTime});
+        t += sized && sim.Chance(0.3) ? sim.Uniform(interval, 2 * interval)
+                                      : sim.Uniform(0, 0.8 * interval);
+    }
     if (rename) plan.sendings.push_back({t, path, "", name, keepTime});
     return t;
 }

@@ -250,3 +250,44 @@ TEST_F(ProgramProcessDelivery, ALogRewrittenEveryFewMillisecondsForAMinuteIsTake
         PlayedOnTime(b);
     ShutDown();
 }
+
+TEST_F(ProgramProcessDelivery, ALogItsCopierLeftUnfilledOrCutMidLineIsNotTakenUntilWhole) {
+    // Two breaks 20 s apart from 45 s on; a look every 2 s.
+    MakeStation(45, 2);
+    LookEvery(2);
+    StartAt(from);
+    ASSERT_NE(Ready(first), 0) << first.errors;
+    // Left by a copier that sized the file first and stopped half way, then by one that
+    // stopped in the middle of a cart number of two digits: each stays so for five looks.
+    const auto longer = std::find_if(log[0].carts.begin(), log[0].carts.end(),
+                                     [](int32_t cart) { return cart >= 10; });
+    ASSERT_NE(longer, log[0].carts.end()) << text;
+    const std::string number = std::to_string(*longer);
+    const size_t column = text.find("|" + std::string(8 - number.size(), ' ') + number + "|");
+    ASSERT_NE(column, std::string::npos);
+    std::string unfilled = text.substr(0, text.size() / 2);
+    unfilled.resize(text.size(), '\0');
+    for (const std::string& part : {unfilled, text.substr(0, column + 8)}) {
+        TestSupport::WriteBytes(source, part);
+        PumpUntil([] { return false; }, 10000);
+        EXPECT_FALSE(fs::exists(working)) << Working();
+    }
+    const std::string told = "[Code:ADL1] The new log file " + source + " is still changing";
+    EXPECT_EQ(TestSupport::Occurrences(ErrorText(), told), 1u) << ErrorText();
+    EXPECT_NE(ErrorText().find("(it is not whole: it holds NUL bytes where text should be)"),
+              std::string::npos)
+        << ErrorText();
+
+    // Whole, it is taken, said, and its breaks play on time.
+    TestSupport::WriteBytes(source, text);
+    ASSERT_TRUE(PumpUntil([&] { return Working() == text; }, kStartMs)) << Trace();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return ErrorText().find("[Code:ADL2] The new log file " + source) != std::string::npos;
+        },
+        kStartMs))
+        << ErrorText();
+    for (const LogBreak& b : log)
+        PlayedOnTime(b);
+    ShutDown();
+}
