@@ -113,7 +113,8 @@ SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
     info.SecondsToExtro = rec.SecondsToExtro;
     info.Extro = rec.Cart.Extro;
     info.LastSecondsPlayed = rec.LastSecondsPlayed;
-    info.ReadFailed = rec.LastReadFailed;
+    info.Ended = rec.LastShortEnd;
+    info.AudioFile = rec.AudioFileName;
     info.Fading = rec.Fading;
     info.LogInhibited = rec.LogInhibited;
     info.PlayStarted = rec.PlayStarted;
@@ -141,8 +142,9 @@ bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
 bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
     using Platform::FileImages::State;
     const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
-    // A file that is there but cannot be played as it is counts as one whose cue fails.
-    return (image.state == State::Failed && !Vantor_Cart_Routines::AudioUnplayable(image.error)) ||
+    // A file that is there but cannot be played as it is will not play either, until a version
+    // that plays is read.
+    return image.state == State::Failed ||
            (image.state == State::Ready && image.bytes && image.bytes->empty());
 }
 
@@ -160,7 +162,8 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     if (image.state == State::Failed) file.error = image.error;
     if (ready)
         file.error = image.bytes->empty() ? Vantor_Cart_Routines::kAudioEmpty : image.lookError;
-    if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(file.error);
+    if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(image, file.error);
+    file.unplayable = Vantor_Cart_Routines::AudioUnplayable(file.error);
     file.writing =
         image.state == State::Reading && image.error == Vantor_Cart_Routines::kAudioStillWritten;
     file.changed = file.inMemory && image.changed;

@@ -9,6 +9,7 @@
 #include "platform/NameCase.h"
 #include "platform/RecordFile.h"
 #include "platform/VB.h"
+#include "player_controls/FlennDecode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,12 +151,20 @@ std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk
 
 namespace {
 
-// What keeps the bytes read from playing, as a kAudio code; 0 when they play.
-int AudioFault(const std::string& bytes) {
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+// What keeps the bytes read from playing, as a kAudio code (and in why its words when it has
+// more to say); 0 when they play: its layout opens, and its data decodes from end to end, as a
+// player plays it.
+int AudioFault(const std::string& bytes, std::string& why) {
     using MultimediaAPI::WaveFault;
     switch (MultimediaAPI::WaveFaultOf(bytes)) {
     case WaveFault::None:
-        return 0;
+        break;
     case WaveFault::Empty:
         return kAudioEmpty;
     case WaveFault::NotWave:
@@ -166,17 +175,32 @@ int AudioFault(const std::string& bytes) {
         return kAudioUnsized;
     case WaveFault::NoAudio:
         return kAudioNoAudio;
-    case WaveFault::Format:
+    default:
         return kAudioFormat;
     }
-    return kAudioNotWave;
+    using Verdict = Flenney::AudioJudgement::Verdict;
+    const Flenney::AudioJudgement judged =
+        Flenney::JudgeDecoding(bytes, MultimediaAPI::WaveLayoutOf(bytes));
+    switch (judged.verdict) {
+    case Verdict::Plays:
+        return 0;
+    case Verdict::NoDecoder:
+        return kAudioFormat;
+    case Verdict::Silent:
+        return kAudioUndecodable;
+    case Verdict::Stops:
+        why = "its audio stops decoding at " + SecondsText(judged.stopsAt) + " s of its " +
+              SecondsText(judged.seconds) + " s";
+        return kAudioUndecodable;
+    }
+    return kAudioFormat;
 }
 
 } // namespace
 
 bool AudioUnplayable(int error) {
     return error == kAudioUnsized || error == kAudioNoAudio || error == kAudioNotWave ||
-           error == kAudioFormat;
+           error == kAudioFormat || error == kAudioUndecodable;
 }
 
 std::string AudioTroubleText(int error) {
@@ -194,9 +218,15 @@ std::string AudioTroubleText(int error) {
         return "it is not a WAVE file";
     case kAudioFormat:
         return "its audio format cannot be played";
+    case kAudioUndecodable:
+        return "its audio does not decode";
     default:
         return GeneralFunctions::CauseText(error);
     }
+}
+
+std::string AudioTroubleText(const Platform::FileImages::Image& image, int error) {
+    return image.why.empty() ? AudioTroubleText(error) : image.why;
 }
 
 void RequestCartAudio(int32_t cartNumber, bool lookNow) {

@@ -165,7 +165,7 @@ public:
             const auto fails = readFailsAt.find(cart[p]);
             if (fails != readFailsAt.end() && i.SecondsPlayed >= fails->second) {
                 // Its audio ends where its read failed, and its window ejects it.
-                i.ReadFailed = true;
+                i.Ended = CartPlayers::ShortEnd::ReadFailed;
                 EjectPlayer(p);
             } else if (i.SecondsPlayed >= timing[cart[p]].length) {
                 EjectPlayer(p);

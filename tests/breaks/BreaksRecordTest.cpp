@@ -631,9 +631,10 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
         "10:00:28 and aired for 5.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
+    // Its .REC line says what aired: five seconds of it.
     const std::string recText = TestSupport::WrittenBytes(rec);
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A1\r\n"), 1u) << recText;
-    EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|   5|A2\r\n"), 1u) << recText;
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);
 }
 
