@@ -143,8 +143,9 @@ bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
     using Platform::FileImages::State;
     const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
     // A file that is there but cannot be played as it is will not play either, until a version
-    // that plays is read.
-    return image.state == State::Failed ||
+    // that plays is read; one still being written may.
+    return (image.state == State::Failed &&
+            image.error != Vantor_Cart_Routines::kAudioStillWritten) ||
            (image.state == State::Ready && image.bytes && image.bytes->empty());
 }
 
@@ -162,10 +163,11 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     if (image.state == State::Failed) file.error = image.error;
     if (ready)
         file.error = image.bytes->empty() ? Vantor_Cart_Routines::kAudioEmpty : image.lookError;
+    // A version still being written is no trouble yet.
+    file.writing = file.error == Vantor_Cart_Routines::kAudioStillWritten;
+    if (file.writing) file.error = 0;
     if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(image, file.error);
     file.unplayable = Vantor_Cart_Routines::AudioUnplayable(file.error);
-    file.writing =
-        image.state == State::Reading && image.error == Vantor_Cart_Routines::kAudioStillWritten;
     file.changed = file.inMemory && image.changed;
     if (file.error != 0) file.folderError = image.folderError;
     return file;
@@ -190,11 +192,13 @@ void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, b
     watched_ = Carts;
     if (watch_.isActive()) return;
     watch_.setInterval(static_cast<int>(Vantor_Cart_Routines::kWatchMs));
-    QObject::connect(&watch_, &QTimer::timeout, [this] {
-        for (int32_t cart : watched_)
-            Vantor_Cart_Routines::RequestCartAudio(cart);
-    });
+    QObject::connect(&watch_, &QTimer::timeout, [this] { WatchTick(); });
     watch_.start();
+}
+
+void SplitPlayerAdapter::WatchTick() {
+    for (int32_t cart : watched_)
+        Vantor_Cart_Routines::RequestCartAudio(cart);
 }
 
 Platform::FileImages::Bytes SplitPlayerAdapter::PlayerAudio(int16_t PlayerNumber) {

@@ -53,8 +53,9 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // not match its bytes, no audio, not a WAVE file, a format that cannot be played, audio that does
 // not decode) is not taken: Failed with its kAudio code, or the version read before kept with
 // that lookError, until a read finds one that plays. Audio whose size is "to the end of the file"
-// (streamed, or written to a pipe) plays once a look kStreamSteadyMs or more after its read finds
-// the file unchanged: till then it is Reading, with kAudioStillWritten.
+// (streamed, or written to a pipe) is taken once a look kSteadyMs or more after its read finds
+// the file unchanged (FileImages::kOnceSteady): till then the version read before stays, with
+// lookError kAudioStillWritten, or the image is Failed with it.
 constexpr int kAudioCutShort = EBADMSG;
 constexpr int kAudioUnsized = EOVERFLOW;
 constexpr int kAudioEmpty = ENODATA;
@@ -63,7 +64,6 @@ constexpr int kAudioNotWave = ENOEXEC;
 constexpr int kAudioFormat = EPROTONOSUPPORT;
 constexpr int kAudioUndecodable = EILSEQ;
 constexpr int kAudioStillWritten = EBUSY;
-constexpr uint32_t kStreamSteadyMs = 2000;
 // The code is of audio that is there but cannot be played as it is (not cut, not empty): its
 // file may yet be put right.
 bool AudioUnplayable(int error);

@@ -179,11 +179,12 @@ int AudioFault(const std::string& bytes, std::string& why) {
         return kAudioFormat;
     }
     using Verdict = Flenney::AudioJudgement::Verdict;
-    const Flenney::AudioJudgement judged =
-        Flenney::JudgeDecoding(bytes, MultimediaAPI::WaveLayoutOf(bytes));
+    const MultimediaAPI::WaveLayout layout = MultimediaAPI::WaveLayoutOf(bytes);
+    const Flenney::AudioJudgement judged = Flenney::JudgeDecoding(bytes, layout);
     switch (judged.verdict) {
     case Verdict::Plays:
-        return 0;
+        // Its size "to the end" (streamed, or written to a pipe): it may still grow.
+        return layout.toTheEnd ? Platform::FileImages::kOnceSteady : 0;
     case Verdict::NoDecoder:
         return kAudioFormat;
     case Verdict::Silent:
@@ -268,16 +269,7 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
         return {link.reading ? State::Reading : State::None, nullptr, 0, {}, false, link.reading};
     }
     if (audio.empty()) return {State::Failed, nullptr, ENOENT, {}, false, false};
-    Platform::FileImages::Image image = Platform::FileImages::Find(audio);
-    // Streamed: the file may still grow.
-    if (image.state == State::Ready && image.bytes && image.steadyMs < kStreamSteadyMs &&
-        MultimediaAPI::WaveDataOf(*image.bytes) == MultimediaAPI::WaveData::ToTheEnd) {
-        image.state = State::Reading;
-        image.bytes = nullptr;
-        image.reading = true;
-        image.error = kAudioStillWritten;
-    }
-    return image;
+    return Platform::FileImages::Find(audio);
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {

@@ -30,6 +30,12 @@ struct Entry {
     uint64_t generation = 0; // of the read or put that made the image; a stale read is dropped
     uint32_t readAt = 0;     // TickCount when the image's bytes were read
     FileFingerprint refused; // the version the check refused last; size -1 for none
+    struct Pending {
+        Bytes bytes;
+        FileFingerprint print;
+        uint32_t readAt = 0;
+    };
+    std::optional<Pending> pending; // a version read whole, taken once its file stays steady
 };
 
 struct Store {
@@ -73,6 +79,7 @@ struct ReadResult {
     bool unchanged = false;    // the file is as known: nothing read
     bool refusedAgain = false; // the file is the version the check refused: nothing read
     bool refused = false;      // the check refused the bytes read (error, why)
+    bool onceSteady = false;   // the check takes the bytes read once the file stays steady
     std::string why;
     std::string bytes;
     FileFingerprint print;
@@ -202,11 +209,29 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
     image.reading = false;
     if (result.refusedAgain) {
         // Still the version refused: as it was.
+    } else if (result.unchanged && entry.pending) {
+        // A version that may still grow is taken once a look a while after its read finds it
+        // as read.
+        if (result.at - entry.pending->readAt >= kSteadyMs) {
+            image = {State::Ready, entry.pending->bytes, 0, entry.pending->print, false, false, 0};
+            entry.readAt = entry.pending->readAt;
+            entry.pending.reset();
+        }
     } else if (result.unchanged) {
         image.print = result.print;
         image.lookError = image.folderError = 0;
         image.changed = false;
-        image.steadyMs = result.at - entry.readAt;
+    } else if (result.read && result.onceSteady) {
+        entry.pending = Entry::Pending{std::make_shared<const std::string>(std::move(result.bytes)),
+                                       result.print, result.at};
+        if (keep && image.state == State::Ready) {
+            image.changed = true;
+            image.lookError = EBUSY;
+            image.folderError = 0;
+            image.why.clear();
+        } else {
+            image = {State::Failed, nullptr, EBUSY, {}, false, false, 0};
+        }
     } else if (result.read) {
         image = {State::Ready,
                  std::make_shared<const std::string>(std::move(result.bytes)),
@@ -227,6 +252,7 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
         image.why = result.why;
     }
     if (result.refused) entry.refused = result.print;
+    if (!result.unchanged && !result.onceSteady && !result.refusedAgain) entry.pending.reset();
     image.endedAt = Clock::TickCount();
     Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
@@ -292,6 +318,8 @@ void Request(const std::string& path, Again again, Order order, Check check) {
         if (image.reading || !(image.state == State::None || image.state == State::Failed || stale))
             return;
         if (stale) known = image.print;
+        // A version waiting to be taken is looked at, not read again.
+        if (entry.pending) known = entry.pending->print;
         refused = entry.refused;
         if (image.state == State::None) image.state = State::Reading;
         image.reading = true;
@@ -303,8 +331,10 @@ void Request(const std::string& path, Again again, Order order, Check check) {
             ReadFile(
                 key, known, refused,
                 [&](ReadResult result) {
-                    if (const int error =
-                            result.read && check ? check(result.bytes, result.why) : 0) {
+                    const int error = result.read && check ? check(result.bytes, result.why) : 0;
+                    if (error == kOnceSteady) {
+                        result.onceSteady = true;
+                    } else if (error != 0) {
                         result.read = false;
                         result.refused = true;
                         result.error = error;

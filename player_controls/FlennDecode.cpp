@@ -78,9 +78,9 @@ AudioJudgement JudgeDecoding(const std::string& bytes, const MultimediaAPI::Wave
         std::memcpy(buffer.data(), bytes.data() + layout.dataAt + at, size);
         auto length = static_cast<int32_t>(size);
         const int32_t code = decoder.Decode(buffer.data(), length, capacity, last);
-        // The first piece may end before a decoder's first frame does; a short last piece may
-        // hold only part of a frame, which plays to the frame before.
-        const bool excused = (at == 0 && code == 0) || (last && size < piece / 2);
+        // Data before a decoder's first frame gives no audio yet, as it plays; a short last
+        // piece may hold only part of a frame, which plays to the frame before.
+        const bool excused = !gave || (last && size < piece / 2);
         if (code != 0 || (length == 0 && !excused)) {
             judged.verdict = gave ? Verdict::Stops : Verdict::Silent;
             judged.stopsAt = at / static_cast<double>(format.AvgBytesPerSec);

@@ -46,8 +46,9 @@ private:
 };
 
 // What the check of a cart's audio finds: whether its data decodes from end to end as the
-// player plays it. NoDecoder: its format opens no decoding. Silent: none of its data decodes.
-// Stops: its data stops decoding at stopsAt seconds of its seconds.
+// player plays it (data before its first frame gives no audio yet, and is not judged).
+// NoDecoder: its format opens no decoding. Silent: none of its data decodes. Stops: its data
+// stops decoding at stopsAt seconds of its seconds.
 struct AudioJudgement {
     enum class Verdict { Plays, NoDecoder, Silent, Stops };
     Verdict verdict = Verdict::Plays;

@@ -192,6 +192,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     previousSecondsPlayed_ = -1;
     fileFinished_ = audioFinished_ = false;
     decodeErrorRaised_ = dataGaveAudio_ = readFailed_ = decodeStopped_ = false;
+    silentBytes_ = 0;
     ClearReachedFlags();
     if (int32_t c = InitialisePlaybackCompression(); c != 0)
         return OpenFailure(c, fName, "There was a problem Initialising the Playback Compression",
@@ -389,11 +390,13 @@ void FlennPlayer::FillPlaybackBuffers() {
         const double at = double(pos) / fileFormat_.AvgBytesPerSec;
         const int32_t length = ConvertForPlayback(read, last, at);
         // Data that stops giving audio after it gave some (an MPEG stream turned to garbage)
-        // does not decode: the file ends where its audio did.
-        if (length == 0 && dataGaveAudio_ && !last && !jumpBack &&
-            read >= static_cast<int32_t>(fileFormat_.AvgBytesPerSec / 4) && !decodeStopped_) {
+        // for a quarter of a second does not decode: the file ends where its audio did.
+        if (length > 0 || !dataGaveAudio_) {
+            silentBytes_ = 0;
+        } else if ((silentBytes_ += read) >= fileFormat_.AvgBytesPerSec / 4 && !decodeStopped_) {
             decodeStopped_ = true;
-            ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE), at);
+            ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE),
+                              at - double(silentBytes_ - read) / fileFormat_.AvgBytesPerSec);
             if (Reopened(counter)) return;
         }
         if (length > 0) {

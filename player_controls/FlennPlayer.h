@@ -333,6 +333,7 @@ private:
     bool readFailed_ = false;        // a read of the file failed since the open: it ends there
     bool fileCut_ = false;           // the file holds less than its data (FileCut)
     bool decodeStopped_ = false;     // its data stopped giving audio (DecodeStopped)
+    uint32_t silentBytes_ = 0;       // data read since its last audio, once it gave some
     std::string boxSubject_;
     bool playingFlag_ = false;
     bool raiseAudioPositionChanged_ = true;
