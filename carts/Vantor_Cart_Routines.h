@@ -39,9 +39,10 @@ bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 // cart list's looks, notes); a player then loads the cart without a look at the disk. Audio in
 // memory is looked at again (gone, changed) once its last look is kLookAgainMs old, and not while
 // its folder's reads are slow, unless lookNow (its break is cued or starts). Audio not in memory
-// (missing, unreadable, not playable) is looked at again once kWatchMs have passed since its
-// last look ended, or at once for lookNow: never back to back; a version refused is read again
-// only once its file changed. Asked for every kWatchMs until it plays, each file in memory is
+// (missing, unreadable, not playable), or whose new version is not in (being written, refused,
+// its read failed), is looked at again once kWatchMs have passed since its last look ended, or
+// at once for lookNow: never back to back; a version refused is read again only once its file
+// changed. Asked for every kWatchMs until it plays, each file in memory is
 // looked at every 10 s at most.
 constexpr uint32_t kLookAgainMs = 9000;
 constexpr uint32_t kWatchMs = 1000;
@@ -64,6 +65,10 @@ constexpr int kAudioNotWave = ENOEXEC;
 constexpr int kAudioFormat = EPROTONOSUPPORT;
 constexpr int kAudioUndecodable = EILSEQ;
 constexpr int kAudioStillWritten = EBUSY;
+// What keeps the bytes of a version of a cart's audio from being taken, judged as its read
+// judges them: 0 when it plays, FileImages::kOnceSteady when it plays once its file stays steady,
+// else its kAudio code (and in why its words when it has more to say).
+int AudioFaultOf(const std::string& bytes, std::string& why);
 // The code is of audio that is there but cannot be played as it is (not cut, not empty): its
 // file may yet be put right.
 bool AudioUnplayable(int error);

@@ -157,10 +157,9 @@ std::string SecondsText(double seconds) {
     return text;
 }
 
-// What keeps the bytes read from playing, as a kAudio code (and in why its words when it has
-// more to say); 0 when they play: its layout opens, and its data decodes from end to end, as a
-// player plays it.
-int AudioFault(const std::string& bytes, std::string& why) {
+} // namespace
+
+int AudioFaultOf(const std::string& bytes, std::string& why) {
     using MultimediaAPI::WaveFault;
     switch (MultimediaAPI::WaveFaultOf(bytes)) {
     case WaveFault::None:
@@ -196,8 +195,6 @@ int AudioFault(const std::string& bytes, std::string& why) {
     }
     return kAudioFormat;
 }
-
-} // namespace
 
 bool AudioUnplayable(int error) {
     return error == kAudioUnsized || error == kAudioNoAudio || error == kAudioNotWave ||
@@ -241,15 +238,15 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     std::string audio;
     if (!CartAudioFileInMemory(cartNumber, audio)) return;
     const uint32_t now = Platform::Clock::TickCount();
-    const Platform::FileImages::Image read = Platform::FileImages::Find(audio);
-    const Platform::FileImages::Image image = CartAudioImage(cartNumber);
-    if (image.state != Platform::FileImages::State::Ready || !image.bytes) {
-        // Not in memory to play (missing, unreadable, not playable, streamed and not yet steady):
-        // read again at the watch's pace from the end of the last read, never back to back.
-        if (read.reading || (!lookNow && read.state != Platform::FileImages::State::None &&
-                             now - read.endedAt < kWatchMs))
+    const Platform::FileImages::Image image = Platform::FileImages::Find(audio);
+    if (image.state != Platform::FileImages::State::Ready || !image.bytes || image.changed) {
+        // Not in memory to play (missing, unreadable, not playable, still being written), or a
+        // new version known and not in: looked at again at the watch's pace from the end of the
+        // last look, never back to back.
+        if (image.reading || (!lookNow && image.state != Platform::FileImages::State::None &&
+                              now - image.endedAt < kWatchMs))
             return;
-    } else if (!lookNow && (now - read.endedAt < kLookAgainMs ||
+    } else if (!lookNow && (now - image.endedAt < kLookAgainMs ||
                             Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio)))) {
         // In memory, looked at again at most every kLookAgainMs, and not while its folder's
         // reads are slow: a share that answers one look at a time would hold back the reads of
@@ -257,7 +254,7 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
         return;
     }
     // A version that cannot be played is no version: the one read before stays.
-    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead, AudioFault);
+    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead, AudioFaultOf);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {

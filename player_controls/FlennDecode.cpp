@@ -48,9 +48,11 @@ int32_t FileDecoder::Close(const std::string& debugFile) {
 
 namespace {
 
-// The data is decoded in pieces of a quarter of a second: each holds whole MPEG frames of any
-// rate, so each piece of audio gives audio.
-constexpr uint32_t kPiecesPerSecond = 4;
+// The data is decoded in pieces of a twentieth of a second; a stretch of three that gives no
+// audio (more than any MPEG frame lasts) has stopped decoding. A player finds data stopped only
+// after a quarter of a second of it: what it plays, this passes.
+constexpr uint32_t kPiecesPerSecond = 20;
+constexpr uint32_t kSilentPieces = 3;
 
 } // namespace
 
@@ -72,22 +74,23 @@ AudioJudgement JudgeDecoding(const std::string& bytes, const MultimediaAPI::Wave
         2 * std::max(format.AvgBytesPerSec, decoder.Pcm().AvgBytesPerSec), 2 * size_t{piece}));
     const auto capacity = static_cast<int32_t>(buffer.size());
     bool gave = false;
+    uint32_t silentFrom = 0;
     for (uint32_t at = 0; at < layout.dataSize;) {
         const uint32_t size = std::min(piece, layout.dataSize - at);
         const bool last = at + size >= layout.dataSize;
         std::memcpy(buffer.data(), bytes.data() + layout.dataAt + at, size);
         auto length = static_cast<int32_t>(size);
         const int32_t code = decoder.Decode(buffer.data(), length, capacity, last);
-        // Data before a decoder's first frame gives no audio yet, as it plays; a short last
-        // piece may hold only part of a frame, which plays to the frame before.
-        const bool excused = !gave || (last && size < piece / 2);
-        if (code != 0 || (length == 0 && !excused)) {
-            judged.verdict = gave ? Verdict::Stops : Verdict::Silent;
-            judged.stopsAt = at / static_cast<double>(format.AvgBytesPerSec);
-            return judged;
-        }
+        // Data before a decoder's first frame gives no audio yet, as it plays.
+        if (length > 0 || !gave) silentFrom = at + size;
         gave = gave || length > 0;
         at += size;
+        if (code != 0 || at - silentFrom >= kSilentPieces * piece) {
+            judged.verdict = gave ? Verdict::Stops : Verdict::Silent;
+            judged.stopsAt =
+                (code != 0 ? at - size : silentFrom) / static_cast<double>(format.AvgBytesPerSec);
+            return judged;
+        }
     }
     if (!gave) judged.verdict = Verdict::Silent;
     return judged;
