@@ -46,13 +46,15 @@ int32_t FileDecoder::Close(const std::string& debugFile) {
     return FlennCompressClose(stream_, debugFile);
 }
 
+uint32_t SilentLimit(const WaveFormatEx& format) {
+    return std::max<uint32_t>(format.AvgBytesPerSec / 4, 8192);
+}
+
 namespace {
 
-// The data is decoded in pieces of a twentieth of a second; a stretch of three that gives no
-// audio (more than any MPEG frame lasts) has stopped decoding. A player finds data stopped only
-// after a quarter of a second of it: what it plays, this passes.
+// The data is decoded in pieces of a twentieth of a second: a stretch of pieces inside data a
+// player finds stopped is that data but for a piece at each end.
 constexpr uint32_t kPiecesPerSecond = 20;
-constexpr uint32_t kSilentPieces = 3;
 
 } // namespace
 
@@ -73,6 +75,8 @@ AudioJudgement JudgeDecoding(const std::string& bytes, const MultimediaAPI::Wave
     std::vector<uint8_t> buffer(std::max<size_t>(
         2 * std::max(format.AvgBytesPerSec, decoder.Pcm().AvgBytesPerSec), 2 * size_t{piece}));
     const auto capacity = static_cast<int32_t>(buffer.size());
+    const uint32_t limit =
+        std::max(SilentLimit(format) - std::min(SilentLimit(format), 2 * piece), piece);
     bool gave = false;
     uint32_t silentFrom = 0;
     for (uint32_t at = 0; at < layout.dataSize;) {
@@ -85,7 +89,7 @@ AudioJudgement JudgeDecoding(const std::string& bytes, const MultimediaAPI::Wave
         if (length > 0 || !gave) silentFrom = at + size;
         gave = gave || length > 0;
         at += size;
-        if (code != 0 || at - silentFrom >= kSilentPieces * piece) {
+        if (code != 0 || at - silentFrom >= limit) {
             judged.verdict = gave ? Verdict::Stops : Verdict::Silent;
             judged.stopsAt =
                 (code != 0 ? at - size : silentFrom) / static_cast<double>(format.AvgBytesPerSec);

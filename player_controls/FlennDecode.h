@@ -45,8 +45,13 @@ private:
     bool plain_ = false;
 };
 
+// The bytes of data that give no audio, once some did, for its decoding to have stopped: a
+// quarter of a second of it, and more than any MPEG frame holds.
+uint32_t SilentLimit(const Platform::Acm::WaveFormatEx& format);
+
 // What the check of a cart's audio finds: whether its data decodes from end to end as the
-// player plays it (data before its first frame gives no audio yet, and is not judged).
+// player plays it (data before its first frame gives no audio yet, and is not judged), stricter
+// than the player: what it passes, a player plays to its end.
 // NoDecoder: its format opens no decoding. Silent: none of its data decodes. Stops: its data
 // stops decoding at stopsAt seconds of its seconds.
 struct AudioJudgement {

@@ -388,12 +388,13 @@ void FlennPlayer::FillPlaybackBuffers() {
         }
         const bool last = !jumpBack && read >= remaining;
         const double at = double(pos) / fileFormat_.AvgBytesPerSec;
-        const int32_t length = ConvertForPlayback(read, last, at);
+        bool decoded = false;
+        const int32_t length = ConvertForPlayback(read, last, at, decoded);
         // Data that stops giving audio after it gave some (an MPEG stream turned to garbage)
-        // for a quarter of a second does not decode: the file ends where its audio did.
-        if (length > 0 || !dataGaveAudio_) {
+        // for a while does not decode: the file ends where its audio did.
+        if (decoded || !dataGaveAudio_) {
             silentBytes_ = 0;
-        } else if ((silentBytes_ += read) >= fileFormat_.AvgBytesPerSec / 4 && !decodeStopped_) {
+        } else if ((silentBytes_ += read) >= Flenney::SilentLimit(fileFormat_) && !decodeStopped_) {
             decodeStopped_ = true;
             ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE),
                               at - double(silentBytes_ - read) / fileFormat_.AvgBytesPerSec);
@@ -449,12 +450,12 @@ void FlennPlayer::QueueConverted() {
     if (unqueued_.empty()) unqueuedMark_ = -1;
 }
 
-int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last, double at) {
+int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last, double at, bool& decoded) {
     uint8_t* data = conversionBuffer_.data();
     const int32_t capacity = static_cast<int32_t>(conversionBuffer_.size());
     int32_t length = read;
-    int32_t code = 0;
-    code = decoder_.Decode(data, length, capacity, last);
+    int32_t code = decoder_.Decode(data, length, capacity, last);
+    decoded = code == 0 && length > 0;
     if (code == 0 && (fileFormat_.SamplesPerSec != playbackFormat_.SamplesPerSec ||
                       fileFormat_.Channels != playbackFormat_.Channels))
         code = Flenney::FlennCompressConvert(ConvertFilePCM, data, length, capacity, last);

@@ -249,8 +249,9 @@ private:
     // A read that failed: the file ends where the audio queued so far ends.
     void EndAtReadError();
     // Converts `read` bytes of the file in the conversion buffer for the device; the length
-    // to queue. `last`: the data ends with them; `at`: the seconds of data before them.
-    int32_t ConvertForPlayback(int32_t read, bool last, double at);
+    // to queue. `last`: the data ends with them; `at`: the seconds of data before them;
+    // `decoded`: their decoding gave audio.
+    int32_t ConvertForPlayback(int32_t read, bool last, double at, bool& decoded);
     // Shows and raises the error of data that does not decode (at seconds), once a file.
     void ReportUndecodable(int32_t code, double at);
     // Queues converted audio in pieces of one device buffer while buffers are free; the loop

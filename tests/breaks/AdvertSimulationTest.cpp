@@ -307,10 +307,10 @@ std::string Schedule(uint32_t seed) {
         bool late = false, changed = false;
         for (const Held& h : held[cart]) {
             if (h.frame <= cued) atCue = h.level, cueTurn = h.turn;
-            // A version read at the cue whose size is "to the end" is taken once steady: not
-            // when the file changes again first.
-            if ((cueTurn == kPiped || cueTurn == kStreamed) && h.frame > cued &&
-                h.frame < cued + InBy(cueTurn) * Rig::kRate)
+            // A version read at the cue whose size is "to the end" is taken once steady, which
+            // may come after the break starts.
+            if ((cueTurn == kPiped || cueTurn == kStreamed) &&
+                rig.PlayFrame() < cued + InBy(cueTurn) * Rig::kRate)
                 atCue = 0;
             if (h.frame < rig.PlayFrame()) atStart = h.level, startTurn = h.turn;
             if (aired.empty()) continue;
