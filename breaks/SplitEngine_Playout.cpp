@@ -458,17 +458,17 @@ void SplitEngine::UpdateBreakTimeInformation() {
                         : 0.0f;
         b.Remaining = RemainingOnAir();
         if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
-            // Each advert still to play is looked at once more for the word, which waits a
+            // Each advert still to play is looked at once more, now, for the word, which waits a
             // little for those looks: a file gone since the break's load is not counted, one
-            // back is.
+            // back or put right is.
             const auto now = std::chrono::steady_clock::now();
             const bool first = !nearEndLookSince_;
             if (first) nearEndLookSince_ = now;
             bool looking = false;
             for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i) {
                 AdvertEntry& entry = b.Advert(i);
-                if (first) AdvertAudioMissing(i);
                 if (!entry.Playable() || !players_) continue;
+                if (first) players_->LookAtCartAudio(entry.CartNumber);
                 entry.AudioMissing = players_->CartAudioKnownMissing(entry.CartNumber);
                 looking = looking ||
                           (entry.AudioMissing && players_->CartAudioBeingRead(entry.CartNumber));

@@ -47,11 +47,13 @@ enum Turn {
 };
 
 // Seconds after its break starts (and its file is looked at) by which a version in place then is
-// in memory: its read up to kSlowest late, and a size "to the end" steady for two seconds and
-// looked at again a second on.
+// in memory to be cued half a second before its turn: its read up to kSlowest late; and a size
+// "to the end" taken at a look 2 s after that read, looked at once a second (twice, for a look
+// that came too early), up to kSlowest late.
 constexpr double kSlowest = 1.5;
 double InBy(int turn) {
-    return kSlowest + 0.6 + (turn == kPiped || turn == kStreamed ? 3.5 : 0);
+    const bool steady = turn == kPiped || turn == kStreamed;
+    return kSlowest + 0.6 + (steady ? 2 + 2 + kSlowest : 0);
 }
 
 // Layer II frames of silence, as many as seconds hold at 44.1 kHz.
