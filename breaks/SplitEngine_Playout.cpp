@@ -354,7 +354,8 @@ std::string SplitEngine::CutShortBecause(int16_t player, const SplitPlayerInfo& 
     case ShortEnd::FileCut:
         return "its audio file " + info.AudioFile + " ends before its audio does";
     case ShortEnd::Undecodable:
-        return "its audio file " + info.AudioFile + " stops decoding";
+        return "its audio file " + info.AudioFile +
+               (info.LastSecondsPlayed > 0 ? " stops decoding" : " does not decode");
     case ShortEnd::None:
         break;
     }
