@@ -372,6 +372,9 @@ void Put(const std::string& path, std::string bytes) {
     Entry& entry = store.entries[key];
     entry.generation = ++store.generations;
     entry.used = ++store.clock;
+    // The program's own bytes: no version read before them waits or was refused.
+    entry.pending.reset();
+    entry.refused = {};
     Replace(store, entry, key, {State::Ready, std::move(shared), 0, print, true, false});
     store.ended.notify_all();
 }
