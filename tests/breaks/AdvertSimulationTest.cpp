@@ -317,9 +317,10 @@ std::string Schedule(uint32_t seed) {
             if (h.frame < rig.PlayFrame()) atStart = h.level, startTurn = h.turn;
             if (aired.empty()) continue;
             if (h.frame <= aired[0].first - Rig::kRate / 10) file = h.level;
-            // The look made as it goes on air may see a change after it, on a slow share.
+            // The look made as it goes on air may see a change after it: one made as the look
+            // runs, or later on a slow share.
             late = late || (h.frame > aired[0].first - Rig::kRate / 10 &&
-                            h.frame <= aired[0].first + slowest * Rig::kRate);
+                            h.frame <= aired[0].first + std::max(slowest, 0.05) * Rig::kRate);
             changed = changed || (h.frame >= rig.PlayFrame() && h.frame < aired[0].first);
         }
         if (aired.size() > 1 || aired.empty() != said("[Code:ADC1]", cart) ||
