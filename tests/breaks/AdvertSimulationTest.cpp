@@ -1,13 +1,14 @@
 // A break's adverts on real players through seeded schedules: at random moments around the
 // break their files vanish, turn empty, cut, unsized (data size 0), garbage, of a format that
 // cannot be played, or MPEG whose data holds no frames or turns to garbage half way; or are
-// corrected, put back, written through a pipe or streamed (sizes "to the end"), with a RIFF size
-// of 0 or at 96 kHz, each by a rename; a correction may land just after a read of the file failed;
-// the audiowall's share may be slow or fail reads. Each advert airs whole in one version, the one
-// its file held as it went on air or said (ADC5), and a version in well before its turn airs; or
-// it has its line; a version read at the cue always airs; each advert aired has its .REC line of
-// the seconds its device played; no gap inside the break beyond a segue's; each file is looked at
-// once a second at most and read again only when it changed.
+// corrected (over one that cannot play, with its file time, say), put back, written through a pipe
+// or streamed (sizes "to the end"), with a RIFF size of 0 or at 96 kHz, each by a rename; a
+// correction may land just after a read of the file failed; the audiowall's share may be slow or
+// fail reads. Each advert airs whole in one version, the one its file held as it went on air or
+// said (ADC5), and a version in well before its turn airs; or it has its line; a version read at
+// the cue always airs; each advert aired has its .REC line of the seconds its device played; no gap
+// inside the break beyond a segue's; each file is looked at once a second at most and read again
+// only when it changed.
 #include "support/BreakRig.h"
 
 #include "breaks/AdvertLog_FN.h"
@@ -146,9 +147,10 @@ private:
     std::map<std::string, int> failing_;
 };
 
-// The file of cart after the turn, sent seconds apart from the last (a file time of its own): the
+// The file of cart after the turn, sent seconds apart from the last (a file time of its own, or
+// with sameTime the time of the file it replaces, as a copy keeping its source's time gives): the
 // version it then holds, 0 for none that plays, -1 when it is gone.
-int16_t Make(Rig& rig, int32_t cart, int turn, int16_t fresh) {
+int16_t Make(Rig& rig, int32_t cart, int turn, int16_t fresh, bool sameTime) {
     const std::string file = rig.AudioFile(cart), sent = file + ".part";
     if (turn == kGone) return std::filesystem::remove(file), -1;
     const int16_t level = turn == kPutBack ? rig.AdvertOf(cart).level : fresh;
@@ -177,8 +179,10 @@ int16_t Make(Rig& rig, int32_t cart, int turn, int16_t fresh) {
         bytes = WavFixtures::PcmWav(2, 96000, std::vector<int16_t>(frames * 2, level));
     }
     TestSupport::WriteBytes(sent, bytes);
-    std::filesystem::last_write_time(sent, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(fresh % 512));
+    std::filesystem::last_write_time(sent, sameTime
+                                               ? std::filesystem::last_write_time(file)
+                                               : std::filesystem::file_time_type::clock::now() +
+                                                     std::chrono::seconds(fresh % 512));
     std::filesystem::rename(sent, file);
     const bool plays = turn == kCorrected || turn == kPutBack || turn == kPiped ||
                        turn == kStreamed || turn == kRiffZero || turn == kWide ||
@@ -256,7 +260,11 @@ std::string Schedule(uint32_t seed) {
                 const auto fresh =
                     static_cast<int16_t>(1000 + (cart - 801) * 1000 + 64 * (next + 1));
                 const auto frame = static_cast<int64_t>(Platform::WaveCapture::NowFrames());
-                const int16_t level = Make(rig, cart, turn, fresh);
+                // A correction over a version that cannot play may keep its file time (and
+                // size): a copy sent again from the same source.
+                const bool sameTime = turn == kCorrected && held[cart].back().level == 0 &&
+                                      static_cast<int>(at * 1000) % 2 == 0;
+                const int16_t level = Make(rig, cart, turn, fresh, sameTime);
                 std::error_code error;
                 const auto bytes = std::filesystem::file_size(rig.AudioFile(cart), error);
                 held[cart].push_back({frame, level, turn, error ? 0 : static_cast<size_t>(bytes)});

@@ -400,17 +400,16 @@ TEST_F(BreakPlayersEndToEnd, ACorrectedSpotAfterTheCueAirsInItsNewVersionIfInByI
 }
 
 TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillGrowsIsPassedOver) {
-    // Written through a pipe, sizes "to the end": the second advert's file whole, the third's
-    // growing while the break plays, until past its turn.
+    // Written through a pipe, sizes "to the end": the second advert's file whole, put over the
+    // version read at the cue as the break starts (looked at once a second till it is in), the
+    // third's growing while the break plays, until past its turn.
     const std::string three = WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(803)));
-    TestSupport::WriteBytes(rig.AudioFile(802),
-                            WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(802))));
     size_t written = three.size() / 4;
     TestSupport::WriteBytes(rig.AudioFile(803), three.substr(0, written));
-    Platform::FileImages::Forget(rig.AudioFile(802));
     Platform::FileImages::Forget(rig.AudioFile(803));
     rig.CueBreak(39600);
     rig.CueBreak(36000);
+    TestSupport::WriteBytes(rig.AudioFile(802), WavFixtures::Streamed(rig.VersionBytes(802, 2500)));
     rig.PlayBreak();
     for (; !rig.Completed() && rig.Engine().Break().CurrentAdvert < 3;
          written += three.size() / 100) {
@@ -423,6 +422,7 @@ TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillG
     const std::vector<Sound> sounds = rig.Sounds();
     ASSERT_EQ(Carts(sounds), (std::vector<int32_t>{801, 802}));
     EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate) << "whole, to the file's end";
+    EXPECT_EQ(sounds[1].level, 2500) << "the version put over the one read at the cue";
     EXPECT_EQ(Said(),
               "[Code:ADC1] Cart 803 (Advert Three, reference REF803) passed over in the 10:00:00 "
               "advert break because its audio file " +
