@@ -301,6 +301,8 @@ private:
     // why its line cannot be played).
     static std::string PassOverLine(const AdvertEntry& advert, float BreakTime,
                                     const std::string& because = {});
+    static std::string PassOverLine(const std::string& name, float BreakTime,
+                                    const std::string& because);
     // Why the advert's audio could not be played: its file missing, unreadable (the cause) or
     // not read in time.
     std::string AudioWhy(const AdvertEntry& advert);
@@ -356,8 +358,10 @@ private:
     // The player plays the advert of the cued break: the record notes it on air, and its eject
     // that it played.
     void PutOnAir(int16_t player, const AdvertEntry& advert);
-    // Why the advert the player held did not air whole: stopped by the program closing before
-    // its segue point, or its audio could not be read; empty when it aired whole.
+    // Why the advert the player held did not air whole: its audio ended before its data (a read
+    // that failed, its file cut, its data that stopped decoding), or the program closed before its
+    // segue point; empty when it aired whole. Its eject then says so: cut short when some of it
+    // aired, passed over when none of it did.
     std::string CutShortBecause(int16_t player, const SplitPlayerInfo& info) const;
     void NoteEject(int16_t player, const SplitPlayerInfo& info);
     bool AdvertFinished(const SplitPlayerInfo& info, int16_t advert) const;

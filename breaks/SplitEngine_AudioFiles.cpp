@@ -17,10 +17,16 @@ std::string TheBreak(float time) {
     return "the " + GeneralFunctions::FormatDuration(time, 2) + " advert break";
 }
 
+// "cannot be read (Input/output error)", "cannot be played (its audio does not decode)"
+std::string NotRead(const SplitAudioFile& audio, const char* tense) {
+    return std::string(tense) + (audio.unplayable ? " be played (" : " be read (") + audio.cause +
+           ")";
+}
+
 // "its audio file /wall/VNT00014.WAV is missing", "... cannot be read (Input/output error)"
 std::string FileTrouble(const SplitAudioFile& audio) {
     return "its audio file " + audio.file +
-           (audio.error == ENOENT ? " is missing" : " cannot be read (" + audio.cause + ")");
+           (audio.error == ENOENT ? " is missing" : " " + NotRead(audio, "cannot"));
 }
 
 // The line that says an advert's audio file is missing or unreadable, and what the break does.
@@ -28,7 +34,9 @@ std::string TroubleLine(const AdvertEntry& advert, const SplitAudioFile& audio, 
     const std::string then = audio.inMemory
                                  ? " since it was read: " + TheBreak(time) + " plays it from memory"
                                  : ": " + TheBreak(time) + " passes it over unless it " +
-                                       (audio.error == ENOENT ? "comes back" : "can be read again");
+                                       (audio.error == ENOENT ? "comes back"
+                                        : audio.unplayable    ? "is put right"
+                                                              : "can be read again");
     return "[Code:ADC3] " + BreakAdverts::Name(advert) + ": " + FileTrouble(audio) + then;
 }
 
@@ -40,7 +48,7 @@ std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, flo
 
 // The line that says an advert plays a version of its file read before it changed.
 std::string OlderLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
-    const std::string notIn = audio.error != 0 ? "could not be read (" + audio.cause + ")"
+    const std::string notIn = audio.error != 0 ? NotRead(audio, "could not")
                               : audio.writing  ? "is still being written"
                                                : "was not read in time";
     return "[Code:ADC5] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +

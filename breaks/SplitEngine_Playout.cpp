@@ -312,9 +312,14 @@ void SplitEngine::EndBreakWithoutAdverts() {
 
 std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime,
                                       const std::string& because) {
-    return "[Code:ADC1] " + BreakAdverts::Name(advert) + " passed over in the " +
-           GeneralFunctions::FormatDuration(BreakTime, 2) + " advert break because " +
-           (because.empty() ? BreakAdverts::WhyText(advert) : because);
+    return PassOverLine(BreakAdverts::Name(advert), BreakTime,
+                        because.empty() ? BreakAdverts::WhyText(advert) : because);
+}
+
+std::string SplitEngine::PassOverLine(const std::string& name, float BreakTime,
+                                      const std::string& because) {
+    return "[Code:ADC1] " + name + " passed over in the " +
+           GeneralFunctions::FormatDuration(BreakTime, 2) + " advert break because " + because;
 }
 
 void SplitEngine::PassOverAdvert(int16_t advert) {
@@ -342,7 +347,18 @@ void SplitEngine::PutOnAir(int16_t player, const AdvertEntry& advert) {
 }
 
 std::string SplitEngine::CutShortBecause(int16_t player, const SplitPlayerInfo& info) const {
-    if (info.ReadFailed) return "its audio could not be read";
+    using CartPlayers::ShortEnd;
+    switch (info.Ended) {
+    case ShortEnd::ReadFailed:
+        return "its audio could not be read";
+    case ShortEnd::FileCut:
+        return "its audio file " + info.AudioFile + " ends before its audio does";
+    case ShortEnd::Undecodable:
+        return "its audio file " + info.AudioFile +
+               (info.LastSecondsPlayed > 0 ? " stops decoding" : " does not decode");
+    case ShortEnd::None:
+        break;
+    }
     const auto at = onAir_.find(player);
     return stopping_ && at != onAir_.end() && info.LastSecondsPlayed < at->second.segue
                ? kStoppedDuringBreak
@@ -355,10 +371,19 @@ void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const std::string because = CutShortBecause(player, info);
     const OnAirAdvert advert = at->second;
     onAir_.erase(at);
+    const std::string name = BreakAdverts::Name(advert.cart, advert.title, advert.reference);
+    if (info.LastSecondsPlayed <= 0 && info.Ended != CartPlayers::ShortEnd::None) {
+        // Its file gave nothing to air: passed over, with its line.
+        const std::string line = PassOverLine(name, advert.time, because);
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line);
+        BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
+                               "passed over");
+        return;
+    }
     if (!because.empty()) {
         const std::string line =
-            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)),
-                         BreakAdverts::Name(advert.cart, advert.title, advert.reference),
+            CutShortLine(advert.date, static_cast<int32_t>(std::lround(advert.time)), name,
                          advert.since, info.LastSecondsPlayed, advert.length, because);
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
@@ -434,17 +459,17 @@ void SplitEngine::UpdateBreakTimeInformation() {
                         : 0.0f;
         b.Remaining = RemainingOnAir();
         if (b.Remaining < kNearEndWarning && b.NearEndSent == 0) {
-            // Each advert still to play is looked at once more for the word, which waits a
+            // Each advert still to play is looked at once more, now, for the word, which waits a
             // little for those looks: a file gone since the break's load is not counted, one
-            // back is.
+            // back or put right is.
             const auto now = std::chrono::steady_clock::now();
             const bool first = !nearEndLookSince_;
             if (first) nearEndLookSince_ = now;
             bool looking = false;
             for (int16_t i = static_cast<int16_t>(b.CurrentAdvert + 1); i <= b.AdvertCount; ++i) {
                 AdvertEntry& entry = b.Advert(i);
-                if (first) AdvertAudioMissing(i);
                 if (!entry.Playable() || !players_) continue;
+                if (first) players_->LookAtCartAudio(entry.CartNumber);
                 entry.AudioMissing = players_->CartAudioKnownMissing(entry.CartNumber);
                 looking = looking ||
                           (entry.AudioMissing && players_->CartAudioBeingRead(entry.CartNumber));
@@ -557,10 +582,11 @@ void SplitEngine::PlayerStatusNotice(int32_t NoticeCode, int16_t PlayerNumber, i
     case CartPlayers::pnEjectStarted: {
         if (!players_) return;
         const SplitPlayerInfo info = players_->PlayerInfo(PlayerNumber);
-        // A reconciliation line says the advert aired whole.
+        // A reconciliation line says what the device played: the advert whole, or as far as its
+        // file let it (its line says where and why); one a stop of the program cut has none.
         if (!VB::Trim(info.PlaySource).empty() && info.LastSecondsPlayed > 0 &&
             MainSettings::Settings().LoggingAllowed && !info.LogInhibited &&
-            CutShortBecause(PlayerNumber, info).empty())
+            CutShortBecause(PlayerNumber, info) != kStoppedDuringBreak)
             ZEL_Specific::WriteReconcileEntry(kSplit, info.PlayStarted, info.CartNumber,
                                               players_->GetCartDescription(info.CartNumber),
                                               info.LastSecondsPlayed, info.PlaySource);

@@ -36,7 +36,9 @@ struct SplitPlayerInfo {
     // The seconds played remembered by the last eject: closing the audio has zeroed
     // SecondsPlayed before the eject's notices go out.
     float LastSecondsPlayed = 0.0f;
-    bool ReadFailed = false; // a read of the last ejected cart's audio failed
+    // Why the last ejected cart's audio ended before its data, and the file it was read from.
+    CartPlayers::ShortEnd Ended = CartPlayers::ShortEnd::None;
+    std::string AudioFile;
     bool Fading = false;
     bool LogInhibited = false;
     GeneralFunctions::TimeStamp PlayStarted;
@@ -53,10 +55,11 @@ struct SplitAudioFile {
     bool inMemory = false; // read whole: a player loads it from memory
     int error = 0; // the errno of the last look or read that failed (ENOENT: missing); 0 once one
                    // worked or while none has ended
-    std::string cause;    // why, in a few words, when error is not 0
-    bool writing = false; // read whole, its size is "to the end" and it has not stayed the same
-    bool changed = false; // in memory, but the file changed since; its new version is not in
-    int folderError = 0;  // error is its folder's: the errno of the look at the folder
+    std::string cause;       // why, in a few words, when error is not 0
+    bool unplayable = false; // error is of a file that is there but cannot be played as it is
+    bool writing = false;    // read whole, its size is "to the end" and it has not stayed the same
+    bool changed = false;    // in memory, but the file changed since; its new version is not in
+    int folderError = 0;     // error is its folder's: the errno of the look at the folder
 };
 
 // The audio a player holds against its cart's file now.

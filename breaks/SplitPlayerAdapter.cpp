@@ -113,7 +113,8 @@ SplitPlayerInfo SplitPlayerAdapter::PlayerInfo(int16_t PlayerNumber) {
     info.SecondsToExtro = rec.SecondsToExtro;
     info.Extro = rec.Cart.Extro;
     info.LastSecondsPlayed = rec.LastSecondsPlayed;
-    info.ReadFailed = rec.LastReadFailed;
+    info.Ended = rec.LastShortEnd;
+    info.AudioFile = rec.AudioFileName;
     info.Fading = rec.Fading;
     info.LogInhibited = rec.LogInhibited;
     info.PlayStarted = rec.PlayStarted;
@@ -141,8 +142,10 @@ bool SplitPlayerAdapter::CartAudioMissing(int32_t CartNumber) {
 bool SplitPlayerAdapter::CartAudioKnownMissing(int32_t CartNumber) {
     using Platform::FileImages::State;
     const Platform::FileImages::Image image = Vantor_Cart_Routines::CartAudioImage(CartNumber);
-    // A file that is there but cannot be played as it is counts as one whose cue fails.
-    return (image.state == State::Failed && !Vantor_Cart_Routines::AudioUnplayable(image.error)) ||
+    // A file that is there but cannot be played as it is will not play either, until a version
+    // that plays is read; one still being written may.
+    return (image.state == State::Failed &&
+            image.error != Vantor_Cart_Routines::kAudioStillWritten) ||
            (image.state == State::Ready && image.bytes && image.bytes->empty());
 }
 
@@ -160,9 +163,11 @@ SplitAudioFile SplitPlayerAdapter::CartAudioFile(int32_t CartNumber) {
     if (image.state == State::Failed) file.error = image.error;
     if (ready)
         file.error = image.bytes->empty() ? Vantor_Cart_Routines::kAudioEmpty : image.lookError;
-    if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(file.error);
-    file.writing =
-        image.state == State::Reading && image.error == Vantor_Cart_Routines::kAudioStillWritten;
+    // A version still being written is no trouble yet.
+    file.writing = file.error == Vantor_Cart_Routines::kAudioStillWritten;
+    if (file.writing) file.error = 0;
+    if (file.error != 0) file.cause = Vantor_Cart_Routines::AudioTroubleText(image, file.error);
+    file.unplayable = Vantor_Cart_Routines::AudioUnplayable(file.error);
     file.changed = file.inMemory && image.changed;
     if (file.error != 0) file.folderError = image.folderError;
     return file;
@@ -187,11 +192,13 @@ void SplitPlayerAdapter::ReadAheadCartAudio(const std::vector<int32_t>& Carts, b
     watched_ = Carts;
     if (watch_.isActive()) return;
     watch_.setInterval(static_cast<int>(Vantor_Cart_Routines::kWatchMs));
-    QObject::connect(&watch_, &QTimer::timeout, [this] {
-        for (int32_t cart : watched_)
-            Vantor_Cart_Routines::RequestCartAudio(cart);
-    });
+    QObject::connect(&watch_, &QTimer::timeout, [this] { WatchTick(); });
     watch_.start();
+}
+
+void SplitPlayerAdapter::WatchTick() {
+    for (int32_t cart : watched_)
+        Vantor_Cart_Routines::RequestCartAudio(cart);
 }
 
 Platform::FileImages::Bytes SplitPlayerAdapter::PlayerAudio(int16_t PlayerNumber) {

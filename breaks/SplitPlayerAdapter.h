@@ -46,6 +46,8 @@ public:
     void SetPlayerDescription(int16_t PlayerNumber, const std::string& Title) override;
 
     std::function<void(int16_t)> OnDescriptionChanged;
+    // The watch's tick (every kWatchMs): the carts read ahead are asked for again.
+    void WatchTick();
 
 private:
     // The version of the cart's audio in memory is one a player could not open (the player

@@ -63,9 +63,10 @@ void PlayerExtroReached(int16_t PlayerNumber) {
 
 void PlayerAudioEndReached(int16_t PlayerNumber) {
     SendPlayerNotice(pnAudioEnd, PlayerNumber, 0);
-    // A cart whose audio could not be read ends where it stopped, whoever shows it.
+    // A cart whose audio ended before its data (a read that failed, a file cut, data that stopped
+    // decoding) ends where it stopped, whoever shows it.
     CartPlayerRecord* rec = UsablePlayer(PlayerNumber);
-    if (rec && rec->Status != Empty && rec->Player->ReadFailed()) EjectPlayer(PlayerNumber);
+    if (rec && rec->Status != Empty && rec->Player->EndedShort()) EjectPlayer(PlayerNumber);
 }
 
 void PlayerSweeperStartReached(int16_t PlayerNumber) {

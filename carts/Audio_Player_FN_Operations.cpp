@@ -121,6 +121,8 @@ bool LoadPlayer(int16_t PlayerNumber, int32_t CartNumber, int16_t& Volume) {
     if (rec->Status != Empty && !EjectPlayer(PlayerNumber)) return false;
     TidyDescriptions(cart);
     if (rec->Status != Empty) return false;
+    // Its boxes name the cart.
+    rec->Player->SetBoxSubject("Cart " + std::to_string(CartNumber));
     if (rec->Player->OpenAudio(audioFile) != 0) return false;
 
     bool notesExist = false;
@@ -245,7 +247,11 @@ bool EjectPlayer(int16_t PlayerNumber) {
     RestoreDuckedPlayers(PlayerNumber);
     rec->LastCartNumber = rec->CartNumber;
     rec->LastSecondsPlayed = rec->SecondsPlayed;
-    rec->LastReadFailed = rec->Player->ReadFailed();
+    const FlennPlayer& control = *rec->Player;
+    rec->LastShortEnd = control.ReadFailed()      ? ShortEnd::ReadFailed
+                        : control.FileCut()       ? ShortEnd::FileCut
+                        : control.DecodeStopped() ? ShortEnd::Undecodable
+                                                  : ShortEnd::None;
     if (rec->Player->CloseAudio() != 0) return false;
     SetPlayerVolume(PlayerNumber, MainSettings::Settings().Audio.GeneralVolume);
     UnlinkPlayer(PlayerNumber, true);

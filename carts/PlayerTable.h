@@ -69,6 +69,10 @@ public:
     virtual void PlayerStatusNotice(int32_t& NoticeCode, int16_t& PlayerNumber, int32_t& Data) = 0;
 };
 
+// Why a cart's audio ended before its data did: a read of it failed, its file holds less than its
+// data, or its data stopped decoding.
+enum class ShortEnd { None, ReadFailed, FileCut, Undecodable };
+
 struct CartPlayerRecord {
     int16_t SoundCardNumber = 0; // wave device index + 1; 0 = no device
     int16_t EngineVolume = 0;
@@ -97,7 +101,7 @@ struct CartPlayerRecord {
     int16_t Volume = 0;
     int32_t LastCartNumber = 0;
     float LastSecondsPlayed = 0;
-    bool LastReadFailed = false; // a read of the last cart's audio failed: it did not air whole
+    ShortEnd LastShortEnd = ShortEnd::None; // why the last cart's audio ended before its data
 };
 
 // Indexed by player number; entry 0 is unused.

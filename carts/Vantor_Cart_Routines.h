@@ -39,34 +39,45 @@ bool CartAudioFileInMemory(int32_t cartNumber, std::string& audio);
 // cart list's looks, notes); a player then loads the cart without a look at the disk. Audio in
 // memory is looked at again (gone, changed) once its last look is kLookAgainMs old, and not while
 // its folder's reads are slow, unless lookNow (its break is cued or starts). Audio not in memory
-// (missing, unreadable, not playable) is read again once kWatchMs have passed since its last
-// read ended, or at once for lookNow: never back to back. Asked for every kWatchMs until it
-// plays, each file in memory is looked at every 10 s at most.
+// (missing, unreadable, not playable), or whose new version is not in (being written, refused,
+// its read failed), is looked at again once kWatchMs have passed since its last look ended, or
+// at once for lookNow: never back to back; a version refused is read again only once its file
+// changed. Asked for every kWatchMs until it plays, each file in memory is
+// looked at every 10 s at most.
 constexpr uint32_t kLookAgainMs = 9000;
 constexpr uint32_t kWatchMs = 1000;
 void RequestCartAudio(int32_t cartNumber, bool lookNow = false);
 // The image of the cart's audio file: Ready to play, Failed to read (missing, unreadable), or
 // not read yet; reading while a read (of it or its link) runs. Audio is judged by its bytes as it
-// is read (MultimediaAPI::WaveFaultOf): a version that cannot be played (cut or still being
-// written in place, sizes that do not match its bytes, no audio, not a WAVE file, a format that
-// cannot be played) is not taken: Failed with its kAudio code, or the version read before kept
-// with that lookError, until a read finds one that plays. Audio whose size is "to the end of the
-// file" (streamed) plays once a look kStreamSteadyMs or more after its read finds the file
-// unchanged: till then it is Reading, with kAudioStillWritten.
+// is read, by its layout as the players read it and by its data decoded from end to end as they
+// decode it: a version that cannot be played (cut or still being written in place, sizes that do
+// not match its bytes, no audio, not a WAVE file, a format that cannot be played, audio that does
+// not decode) is not taken: Failed with its kAudio code, or the version read before kept with
+// that lookError, until a read finds one that plays. Audio whose size is "to the end of the file"
+// (streamed, or written to a pipe) is taken once a look kSteadyMs or more after its read finds
+// the file unchanged (FileImages::kOnceSteady): till then the version read before stays, with
+// lookError kAudioStillWritten, or the image is Failed with it.
 constexpr int kAudioCutShort = EBADMSG;
 constexpr int kAudioUnsized = EOVERFLOW;
 constexpr int kAudioEmpty = ENODATA;
 constexpr int kAudioNoAudio = ENOMSG;
 constexpr int kAudioNotWave = ENOEXEC;
 constexpr int kAudioFormat = EPROTONOSUPPORT;
+constexpr int kAudioUndecodable = EILSEQ;
 constexpr int kAudioStillWritten = EBUSY;
-constexpr uint32_t kStreamSteadyMs = 2000;
+// What keeps the bytes of a version of a cart's audio from being taken, judged as its read
+// judges them: 0 when it plays, FileImages::kOnceSteady when it plays once its file stays steady,
+// else its kAudio code (and in why its words when it has more to say).
+int AudioFaultOf(const std::string& bytes, std::string& why);
 // The code is of audio that is there but cannot be played as it is (not cut, not empty): its
 // file may yet be put right.
 bool AudioUnplayable(int error);
 // Why audio could not be read or played, in a few words: "it ends before its audio does", or the
 // cause of a failed look or read ("Input/output error").
 std::string AudioTroubleText(int error);
+// The same for the image's error or lookError, in the words of the check that refused it when
+// it had more to say ("its audio stops decoding at 2.00 s of its 4.00 s").
+std::string AudioTroubleText(const Platform::FileImages::Image& image, int error);
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber);
 
 // Connects part partNumber, or every part for 0: 0 when connected, -1 when not.

@@ -9,6 +9,7 @@
 #include "platform/NameCase.h"
 #include "platform/RecordFile.h"
 #include "platform/VB.h"
+#include "player_controls/FlennDecode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,12 +151,19 @@ std::string NotesFileName(const std::string& stem, bool& exists, bool lookOnDisk
 
 namespace {
 
-// What keeps the bytes read from playing, as a kAudio code; 0 when they play.
-int AudioFault(const std::string& bytes) {
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+} // namespace
+
+int AudioFaultOf(const std::string& bytes, std::string& why) {
     using MultimediaAPI::WaveFault;
     switch (MultimediaAPI::WaveFaultOf(bytes)) {
     case WaveFault::None:
-        return 0;
+        break;
     case WaveFault::Empty:
         return kAudioEmpty;
     case WaveFault::NotWave:
@@ -166,17 +174,31 @@ int AudioFault(const std::string& bytes) {
         return kAudioUnsized;
     case WaveFault::NoAudio:
         return kAudioNoAudio;
-    case WaveFault::Format:
+    default:
         return kAudioFormat;
     }
-    return kAudioNotWave;
+    using Verdict = Flenney::AudioJudgement::Verdict;
+    const MultimediaAPI::WaveLayout layout = MultimediaAPI::WaveLayoutOf(bytes);
+    const Flenney::AudioJudgement judged = Flenney::JudgeDecoding(bytes, layout);
+    switch (judged.verdict) {
+    case Verdict::Plays:
+        // Its size "to the end" (streamed, or written to a pipe): it may still grow.
+        return layout.toTheEnd ? Platform::FileImages::kOnceSteady : 0;
+    case Verdict::NoDecoder:
+        return kAudioFormat;
+    case Verdict::Silent:
+        return kAudioUndecodable;
+    case Verdict::Stops:
+        why = "its audio stops decoding at " + SecondsText(judged.stopsAt) + " s of its " +
+              SecondsText(judged.seconds) + " s";
+        return kAudioUndecodable;
+    }
+    return kAudioFormat;
 }
-
-} // namespace
 
 bool AudioUnplayable(int error) {
     return error == kAudioUnsized || error == kAudioNoAudio || error == kAudioNotWave ||
-           error == kAudioFormat;
+           error == kAudioFormat || error == kAudioUndecodable;
 }
 
 std::string AudioTroubleText(int error) {
@@ -194,9 +216,15 @@ std::string AudioTroubleText(int error) {
         return "it is not a WAVE file";
     case kAudioFormat:
         return "its audio format cannot be played";
+    case kAudioUndecodable:
+        return "its audio does not decode";
     default:
         return GeneralFunctions::CauseText(error);
     }
+}
+
+std::string AudioTroubleText(const Platform::FileImages::Image& image, int error) {
+    return image.why.empty() ? AudioTroubleText(error) : image.why;
 }
 
 void RequestCartAudio(int32_t cartNumber, bool lookNow) {
@@ -210,15 +238,15 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
     std::string audio;
     if (!CartAudioFileInMemory(cartNumber, audio)) return;
     const uint32_t now = Platform::Clock::TickCount();
-    const Platform::FileImages::Image read = Platform::FileImages::Find(audio);
-    const Platform::FileImages::Image image = CartAudioImage(cartNumber);
-    if (image.state != Platform::FileImages::State::Ready || !image.bytes) {
-        // Not in memory to play (missing, unreadable, not playable, streamed and not yet steady):
-        // read again at the watch's pace from the end of the last read, never back to back.
-        if (read.reading || (!lookNow && read.state != Platform::FileImages::State::None &&
-                             now - read.endedAt < kWatchMs))
+    const Platform::FileImages::Image image = Platform::FileImages::Find(audio);
+    if (image.state != Platform::FileImages::State::Ready || !image.bytes || image.changed) {
+        // Not in memory to play (missing, unreadable, not playable, still being written), or a
+        // new version known and not in: looked at again at the watch's pace from the end of the
+        // last look, never back to back.
+        if (image.reading || (!lookNow && image.state != Platform::FileImages::State::None &&
+                              now - image.endedAt < kWatchMs))
             return;
-    } else if (!lookNow && (now - read.endedAt < kLookAgainMs ||
+    } else if (!lookNow && (now - image.endedAt < kLookAgainMs ||
                             Platform::FileWork::IsSlow(Platform::FileImages::LaneOf(audio)))) {
         // In memory, looked at again at most every kLookAgainMs, and not while its folder's
         // reads are slow: a share that answers one look at a time would hold back the reads of
@@ -226,7 +254,7 @@ void RequestCartAudio(int32_t cartNumber, bool lookNow) {
         return;
     }
     // A version that cannot be played is no version: the one read before stays.
-    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead, AudioFault);
+    Platform::FileImages::Request(audio, Again::IfChangedKeeping, Order::Ahead, AudioFaultOf);
 }
 
 Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
@@ -238,16 +266,7 @@ Platform::FileImages::Image CartAudioImage(int32_t cartNumber) {
         return {link.reading ? State::Reading : State::None, nullptr, 0, {}, false, link.reading};
     }
     if (audio.empty()) return {State::Failed, nullptr, ENOENT, {}, false, false};
-    Platform::FileImages::Image image = Platform::FileImages::Find(audio);
-    // Streamed: the file may still grow.
-    if (image.state == State::Ready && image.bytes && image.steadyMs < kStreamSteadyMs &&
-        MultimediaAPI::WaveDataOf(*image.bytes) == MultimediaAPI::WaveData::ToTheEnd) {
-        image.state = State::Reading;
-        image.bytes = nullptr;
-        image.reading = true;
-        image.error = kAudioStillWritten;
-    }
-    return image;
+    return Platform::FileImages::Find(audio);
 }
 
 std::string GetCartNotesFileName(int32_t cartNumber, bool& exists) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace MultimediaAPI {
 
@@ -54,19 +55,54 @@ CartChunk CartChunkFromBytes(const std::string& bytes);
 // it does not hold at 0.
 int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int32_t& DataLength);
 float GetWaveLengthSeconds(const std::string& FileName);
-// Whether the bytes of a RIFF WAVE file hold its "data" chunk. Cut: they end inside a chunk
-// before the "data" chunk ends (a file cut, or still being written). ToTheEnd: the "data" chunk's
-// size is 0xFFFFFFFF, as an encoder writing to a pipe leaves it: its audio is what the file
-// holds. Anything else (not a WAVE file) is Held: not this check's to refuse.
+// What keeps a WAV file from playing as a cart. Empty: no byte. NotWave: no RIFF WAVE head. Cut:
+// it ends inside a chunk before its data, or before its data's end (a file cut, or a copy still
+// being written in place). Unsized: a "data" size of 0 with bytes after it that are no chunks (a
+// writer fills the sizes in when it closes the file). NoAudio: no "data" chunk, or one that holds
+// nothing. NoFormat: no "fmt " chunk. FormatUnread: a "fmt " chunk of no bytes, of more than 64 KB
+// or cut short. Format: a format whose rate, channels or data rate cannot be played
+// (WaveHeaderFault), or whose record does not fit its chunk.
+enum class WaveFault {
+    None,
+    Empty,
+    NotWave,
+    Cut,
+    Unsized,
+    NoAudio,
+    NoFormat,
+    FormatUnread,
+    Format
+};
+// Where a WAV file's audio lies, read the one way the players and the check read it: its RIFF
+// WAVE head (its RIFF size is not judged: 0 or wrong plays), then chunk by chunk its first "fmt "
+// and its first "data" chunk, whichever comes first. A "data" size past the file's end holds what
+// the file holds: a size of kSizeToTheEnd or more is a writer's "to the end" (0xFFFFFFFF, or
+// 0x7FFFF000 as an encoder writing to a pipe leaves it), a smaller one a file cut short.
+struct WaveLayout {
+    WaveFault fault = WaveFault::None; // None, NotWave, Cut, NoAudio (no "data"), NoFormat,
+                                       // FormatUnread or Format: what keeps the player from
+                                       // opening it
+    std::vector<uint8_t> format;       // the "fmt " chunk, padded with 0 to kFormatHeadSize
+    uint32_t dataAt = 0;               // where the data begins
+    uint32_t sizeGiven = 0;            // the data's size as its chunk gives it
+    uint32_t held = 0;                 // the bytes of it the file holds
+    uint32_t dataSize = 0;             // what plays: the whole blocks held
+    bool toTheEnd = false;             // sizeGiven is a writer's "to the end"
+    // Its data ends before its size says, and not as a writer's "to the end".
+    bool Cut() const { return !toTheEnd && held < sizeGiven; }
+};
+constexpr uint32_t kSizeToTheEnd = 0x7FFFF000u;
+// Reads size bytes at offset at into into; false when they are not all there.
+using ReadAt = std::function<bool(uint64_t at, void* into, size_t size)>;
+WaveLayout ReadWaveLayout(const ReadAt& read, uint64_t fileSize);
+WaveLayout WaveLayoutOf(const std::string& Bytes);
+// Whether the bytes of a WAVE file hold its audio: Cut as WaveFault; ToTheEnd: its "data" size
+// is a writer's "to the end", so its audio is what the file holds. Anything else (not a WAVE
+// file) is Held: not this check's to refuse.
 enum class WaveData { Held, Cut, ToTheEnd };
-constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFFu;
 WaveData WaveDataOf(const std::string& Bytes);
-// What keeps the bytes of a WAV file from playing as a cart, judged by the bytes, not by what
-// the header says of them. Empty: no byte. NotWave: no RIFF WAVE head. Cut: as WaveData. Unsized:
-// a "data" size of 0 with bytes after it that are no chunks (a writer fills the sizes in when it
-// closes the file). NoAudio: no "data" chunk, or one that holds nothing. Format: no "fmt " chunk
-// before the data, or a format that cannot be opened (WaveHeaderFault) or decoded.
-enum class WaveFault { None, Empty, NotWave, Cut, Unsized, NoAudio, Format };
+// What keeps the bytes of a WAV file from playing as a cart, judged by its layout and its bytes,
+// not by what the header says of them; a format its layout admits may still not decode.
 WaveFault WaveFaultOf(const std::string& Bytes);
 // 0 when the format's rate, channels and data rate can be played; else 1 the rate, 2 the
 // channels or block, 3 the data rate.

@@ -18,11 +18,6 @@ using namespace Platform::Mmio;
 
 namespace {
 
-int32_t CloseWith(HMMIO file, int32_t result) {
-    mmioClose(file, 0);
-    return result;
-}
-
 // Fills `buffer` with the format of Format's tag, channels and rate, completed from 16-bit
 // PCM. False when the codecs cannot make one.
 bool SuggestFromPcm(const WaveFormatInfo& Format, std::vector<uint8_t>& buffer) {
@@ -45,49 +40,129 @@ std::string TextUpToNul(const char* text, size_t size) {
 
 } // namespace
 
+namespace {
+
+uint32_t LongOf(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
+    return std::memcmp(bytes, id, 4) == 0;
+}
+
+// The "fmt " chunk's record read into the layout, and judged.
+void ReadFormat(const ReadAt& read, uint64_t at, uint32_t size, uint64_t fileSize,
+                WaveLayout& layout) {
+    if (at + size > fileSize) {
+        layout.fault = WaveFault::Cut;
+        return;
+    }
+    if (size == 0 || size > 0x10000) {
+        layout.fault = WaveFault::FormatUnread;
+        return;
+    }
+    layout.format.assign(std::max<size_t>(size, kFormatHeadSize), 0);
+    if (!read(at, layout.format.data(), size)) {
+        layout.fault = WaveFault::FormatUnread;
+        return;
+    }
+    if (WaveHeaderFault(LoadWaveFormat(layout.format.data())) != 0 ||
+        !Platform::Codec::FormatFits(layout.format.data(), layout.format.size()))
+        layout.fault = WaveFault::Format;
+}
+
+// The data's sizes: what the file holds of it, in whole blocks of the format.
+void SizeData(uint64_t at, uint32_t size, uint64_t fileSize, WaveLayout& layout) {
+    layout.dataAt = static_cast<uint32_t>(at);
+    layout.sizeGiven = size;
+    layout.toTheEnd = size >= kSizeToTheEnd;
+    layout.held = static_cast<uint32_t>(
+        std::min<uint64_t>({size, fileSize - std::min(fileSize, at), uint64_t{INT32_MAX}}));
+}
+
+} // namespace
+
+WaveLayout ReadWaveLayout(const ReadAt& read, uint64_t fileSize) {
+    WaveLayout layout;
+    uint8_t head[12];
+    if (fileSize < 12 || !read(0, head, 12) || !IdIs(head, "RIFF") || !IdIs(head + 8, "WAVE")) {
+        layout.fault = WaveFault::NotWave;
+        return layout;
+    }
+    bool format = false, data = false;
+    uint64_t at = 12;
+    while (!(format && data) && at + 8 <= fileSize) {
+        uint8_t chunk[8];
+        if (!read(at, chunk, 8)) {
+            layout.fault = WaveFault::Cut;
+            break;
+        }
+        const uint32_t size = LongOf(chunk + 4);
+        if (!format && IdIs(chunk, "fmt ")) {
+            format = true;
+            ReadFormat(read, at + 8, size, fileSize, layout);
+        } else if (!data && IdIs(chunk, "data")) {
+            data = true;
+            SizeData(at + 8, size, fileSize, layout);
+        }
+        at += 8 + uint64_t{size} + (size & 1);
+    }
+    // A walk that ended inside a chunk or a head ended before what it looked for.
+    if (layout.fault == WaveFault::None && !(format && data))
+        layout.fault = at < fileSize || at > fileSize + 1 ? WaveFault::Cut
+                       : !format                          ? WaveFault::NoFormat
+                                                          : WaveFault::NoAudio;
+    if (layout.fault != WaveFault::None) return layout;
+    const uint32_t block = std::max<uint16_t>(LoadWaveFormat(layout.format.data()).BlockAlign, 1);
+    layout.dataSize = layout.held / block * block;
+    return layout;
+}
+
+WaveLayout WaveLayoutOf(const std::string& Bytes) {
+    return ReadWaveLayout(
+        [&](uint64_t at, void* into, size_t size) {
+            if (at > Bytes.size() || size > Bytes.size() - at) return false;
+            std::memcpy(into, Bytes.data() + at, size);
+            return true;
+        },
+        Bytes.size());
+}
+
+namespace {
+
+// The layout of a file on disk (or in memory, as mmio opens it); NotWave when it cannot be
+// opened.
+WaveLayout WaveLayoutOfFile(const std::string& FileName) {
+    HMMIO file = mmioOpen(FileName, nullptr, MMIO_READ);
+    WaveLayout layout;
+    layout.fault = WaveFault::NotWave;
+    if (!file) return layout;
+    const int32_t size = mmioSeek(file, 0, SEEK_END);
+    layout = ReadWaveLayout(
+        [&](uint64_t at, void* into, size_t bytes) {
+            return at <= INT32_MAX && mmioSeek(file, static_cast<int32_t>(at), SEEK_SET) >= 0 &&
+                   mmioRead(file, into, static_cast<int32_t>(bytes)) == static_cast<int32_t>(bytes);
+        },
+        size < 0 ? 0 : static_cast<uint64_t>(size));
+    mmioClose(file, 0);
+    return layout;
+}
+
+} // namespace
+
 int32_t ReadWaveFormat(const std::string& FileName, WaveFormatInfo& Format, int32_t& DataLength) {
     if (GeneralFunctions::HeldFileLen(FileName) <= 0) return -1;
+    const WaveLayout layout = WaveLayoutOfFile(FileName);
+    if (layout.fault == WaveFault::NotWave || layout.fault == WaveFault::NoFormat)
+        return static_cast<int32_t>(MMIOERR_CHUNKNOTFOUND);
     DataLength = 0;
-    HMMIO file = mmioOpen(FileName, nullptr, MMIO_READ);
-    if (!file) return -1;
-    MMCKINFO riff;
-    riff.fccType = MakeFourCC("WAVE");
-    if (MMRESULT code = mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF))
-        return CloseWith(file, static_cast<int32_t>(code));
-    MMCKINFO fmt;
-    fmt.ckid = MakeFourCC("fmt ");
-    if (MMRESULT code = mmioDescend(file, &fmt, &riff, MMIO_FINDCHUNK)) {
-        mmioAscend(file, &riff, 0);
-        return CloseWith(file, static_cast<int32_t>(code));
-    }
-    if (fmt.cksize == 0) {
-        mmioAscend(file, &fmt, 0);
-        mmioAscend(file, &riff, 0);
-        return CloseWith(file, 0);
-    }
-    uint8_t head[kFormatHeadSize] = {};
-    int32_t wanted = static_cast<int32_t>(std::min<uint32_t>(fmt.cksize, kFormatHeadSize));
-    int32_t got = mmioRead(file, head, wanted);
-    if (got == -1) {
-        mmioAscend(file, &fmt, 0);
-        mmioAscend(file, &riff, 0);
-        return CloseWith(file, -1);
-    }
-    // Bytes the chunk does not hold stay 0 (a 16-byte PCM chunk has no extra size).
-    Format = LoadWaveFormat(head, static_cast<size_t>(got));
-    mmioAscend(file, &fmt, 0);
-    mmioSeek(file, static_cast<int32_t>(riff.dwDataOffset + 4), SEEK_SET);
-    MMCKINFO data;
-    data.ckid = MakeFourCC("data");
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) == 0) {
-        // A size past the end (0xFFFFFFFF: to the end) is what the file holds.
-        const double held = GeneralFunctions::HeldFileLen(FileName) - data.dwDataOffset;
-        DataLength = static_cast<int32_t>(
-            std::max(0.0, std::min({held, static_cast<double>(data.cksize), double{INT32_MAX}})));
-        mmioAscend(file, &data, 0);
-    }
-    mmioAscend(file, &riff, 0);
-    return CloseWith(file, 0);
+    // A "fmt " chunk that cannot be read leaves the format alone; bytes the chunk does not hold
+    // stay 0 (a 16-byte PCM chunk has no extra size).
+    if (layout.fault == WaveFault::FormatUnread || layout.format.empty()) return 0;
+    Format = LoadWaveFormat(layout.format.data(), layout.format.size());
+    if (layout.dataAt != 0) DataLength = static_cast<int32_t>(layout.held);
+    return 0;
 }
 
 float GetWaveLengthSeconds(const std::string& FileName) {
@@ -97,86 +172,11 @@ float GetWaveLengthSeconds(const std::string& FileName) {
     return static_cast<float>(static_cast<double>(length) / format.AvgBytesPerSec);
 }
 
-namespace {
-
-uint32_t LongAt(const std::string& Bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<uint8_t>(Bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
-// Where a RIFF WAVE file's chunks lie, walked from its head up to its "data" chunk.
-struct Chunks {
-    bool wave = false;
-    size_t fmtAt = 0, fmtSize = 0; // the "fmt " chunk's body; fmtAt 0: none before the data
-    size_t dataAt = 0;             // the "data" chunk's head; 0: none
-    uint32_t dataSize = 0;
-    bool cut = false; // the bytes end inside a chunk up to the data's end, or inside a head
-};
-
-Chunks WalkChunks(const std::string& Bytes) {
-    Chunks found;
-    if (Bytes.size() < 12 || Bytes.compare(0, 4, "RIFF") != 0 || Bytes.compare(8, 4, "WAVE") != 0)
-        return found;
-    found.wave = true;
-    uint64_t at = 12;
-    while (at + 8 <= Bytes.size()) {
-        const uint32_t size = LongAt(Bytes, static_cast<size_t>(at) + 4);
-        const bool data = Bytes.compare(static_cast<size_t>(at), 4, "data") == 0;
-        if (data) {
-            found.dataAt = static_cast<size_t>(at);
-            found.dataSize = size;
-            found.cut = size != kSizeToTheEnd && at + 8 + size > Bytes.size();
-            return found;
-        }
-        const uint64_t end = at + 8 + size;
-        if (end > Bytes.size()) {
-            found.cut = true;
-            return found;
-        }
-        if (found.fmtAt == 0 && Bytes.compare(static_cast<size_t>(at), 4, "fmt ") == 0) {
-            found.fmtAt = static_cast<size_t>(at) + 8;
-            found.fmtSize = size;
-        }
-        at = end + (size & 1);
-    }
-    // Ended inside a chunk's head; past the last chunk's pad byte is only a pad left off.
-    found.cut = at < Bytes.size();
-    return found;
-}
-
-// Whether whole chunks follow the bytes from at to their end (a last pad byte may be left off).
-bool WholeChunksFrom(const std::string& Bytes, uint64_t at) {
-    while (at + 8 <= Bytes.size()) {
-        const uint32_t size = LongAt(Bytes, static_cast<size_t>(at) + 4);
-        at += 8 + uint64_t{size};
-        if (at > Bytes.size()) return false;
-        at += size & 1;
-    }
-    return at >= Bytes.size();
-}
-
-// The "fmt " chunk's format can be opened and decoded.
-bool FormatPlays(const std::string& Bytes, const Chunks& chunks) {
-    if (chunks.fmtAt == 0 || chunks.fmtSize == 0 || chunks.fmtSize > 0x10000) return false;
-    std::vector<uint8_t> record(std::max(chunks.fmtSize, kFormatHeadSize), 0);
-    std::memcpy(record.data(), Bytes.data() + chunks.fmtAt, chunks.fmtSize);
-    if (WaveHeaderFault(LoadWaveFormat(record.data())) != 0 ||
-        !Platform::Codec::FormatFits(record.data(), record.size()))
-        return false;
-    return Platform::Codec::MakeDecoder(
-               Platform::Codec::ParseFormat(record.data(), record.size())) != nullptr;
-}
-
-} // namespace
-
 WaveData WaveDataOf(const std::string& Bytes) {
-    const Chunks chunks = WalkChunks(Bytes);
-    if (!chunks.wave) return WaveData::Held;
-    if (chunks.cut) return WaveData::Cut;
-    return chunks.dataAt != 0 && chunks.dataSize == kSizeToTheEnd ? WaveData::ToTheEnd
-                                                                  : WaveData::Held;
+    const WaveLayout layout = WaveLayoutOf(Bytes);
+    if (layout.fault == WaveFault::Cut || (layout.fault == WaveFault::None && layout.Cut()))
+        return WaveData::Cut;
+    return layout.fault == WaveFault::None && layout.toTheEnd ? WaveData::ToTheEnd : WaveData::Held;
 }
 
 int32_t WaveHeaderFault(const WaveFormatInfo& Format) {
@@ -188,19 +188,30 @@ int32_t WaveHeaderFault(const WaveFormatInfo& Format) {
     return 0;
 }
 
+namespace {
+
+// Whether whole chunks follow the bytes from at to their end (a last pad byte may be left off).
+bool WholeChunksFrom(const std::string& Bytes, uint64_t at) {
+    while (at + 8 <= Bytes.size()) {
+        const uint32_t size = LongOf(reinterpret_cast<const uint8_t*>(Bytes.data()) + at + 4);
+        at += 8 + uint64_t{size};
+        if (at > Bytes.size()) return false;
+        at += size & 1;
+    }
+    return at >= Bytes.size();
+}
+
+} // namespace
+
 WaveFault WaveFaultOf(const std::string& Bytes) {
     if (Bytes.empty()) return WaveFault::Empty;
-    const Chunks chunks = WalkChunks(Bytes);
-    if (!chunks.wave) return WaveFault::NotWave;
-    if (chunks.cut) return WaveFault::Cut;
-    if (chunks.dataAt == 0) return WaveFault::NoAudio;
+    const WaveLayout layout = WaveLayoutOf(Bytes);
+    if (layout.fault != WaveFault::None) return layout.fault;
+    if (layout.Cut()) return WaveFault::Cut;
     // A size left at 0 by a writer that fills it in when it closes the file: bytes follow it that
     // are no chunks.
-    if (chunks.dataSize == 0)
-        return WholeChunksFrom(Bytes, chunks.dataAt + 8) ? WaveFault::NoAudio : WaveFault::Unsized;
-    if (chunks.dataSize == kSizeToTheEnd && chunks.dataAt + 8 >= Bytes.size())
-        return WaveFault::NoAudio;
-    return FormatPlays(Bytes, chunks) ? WaveFault::None : WaveFault::Format;
+    if (layout.sizeGiven == 0 && !WholeChunksFrom(Bytes, layout.dataAt)) return WaveFault::Unsized;
+    return layout.dataSize == 0 ? WaveFault::NoAudio : WaveFault::None;
 }
 
 std::string DescribeWaveFormat(WaveFormatInfo& Format, bool UpdateFormat) {

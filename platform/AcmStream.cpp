@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 namespace Platform::Acm {
@@ -27,13 +28,22 @@ struct AcmStream {
 
 namespace {
 
-std::set<AcmStream*>& LiveStreams() {
-    static std::set<AcmStream*> streams;
-    return streams;
+// Streams are made and used on any thread (the players' on the event loop, the checks of audio
+// read on workers); each stream on one thread at a time.
+struct Streams {
+    std::mutex mutex;
+    std::set<AcmStream*> live;
+};
+
+Streams& LiveStreams() {
+    static Streams* streams = new Streams;
+    return *streams;
 }
 
 bool Live(HACMSTREAM stream) {
-    return stream && LiveStreams().count(stream) != 0;
+    Streams& streams = LiveStreams();
+    std::lock_guard lock(streams.mutex);
+    return stream && streams.live.count(stream) != 0;
 }
 
 bool SameFormat(const Codec::Format& a, const Codec::Format& b) {
@@ -107,7 +117,9 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, void*, std::span<const uint8_t> src,
         }
     }
     *stream = s.release();
-    LiveStreams().insert(*stream);
+    Streams& streams = LiveStreams();
+    std::lock_guard lock(streams.mutex);
+    streams.live.insert(*stream);
     return MMSYSERR_NOERROR;
 }
 
@@ -211,7 +223,11 @@ MMRESULT acmStreamReset(HACMSTREAM stream, uint32_t flags) {
 MMRESULT acmStreamClose(HACMSTREAM stream, uint32_t flags) {
     if (!Live(stream)) return MMSYSERR_INVALHANDLE;
     if (flags != 0) return MMSYSERR_INVALFLAG;
-    LiveStreams().erase(stream);
+    {
+        Streams& streams = LiveStreams();
+        std::lock_guard lock(streams.mutex);
+        streams.live.erase(stream);
+    }
     delete stream;
     return MMSYSERR_NOERROR;
 }

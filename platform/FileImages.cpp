@@ -29,6 +29,13 @@ struct Entry {
     uint64_t used = 0;       // when last found
     uint64_t generation = 0; // of the read or put that made the image; a stale read is dropped
     uint32_t readAt = 0;     // TickCount when the image's bytes were read
+    FileFingerprint refused; // the version the check refused last; size -1 for none
+    struct Pending {
+        Bytes bytes;
+        FileFingerprint print;
+        uint32_t readAt = 0;
+    };
+    std::optional<Pending> pending; // a version read whole, taken once its file stays steady
 };
 
 struct Store {
@@ -44,6 +51,11 @@ struct Store {
     std::map<std::string, std::set<std::string>> kept; // by holder: keys never dropped for room
 };
 
+ReadHook& TheReadHook() {
+    static ReadHook* hook = new ReadHook;
+    return *hook;
+}
+
 Store& TheStore() {
     // Never destroyed: a worker may still end its read after the program's end.
     static Store* store = new Store;
@@ -56,9 +68,19 @@ bool SameContents(const FileFingerprint& a, const FileFingerprint& b) {
     return a.size == b.size && a.modified == b.modified;
 }
 
+// The same version of a file the check refused: its change time too, as a version renamed over
+// it with the same size and time has another.
+bool SameRefused(const FileFingerprint& refused, const FileFingerprint& now) {
+    return refused.size >= 0 && SameContents(refused, now) && refused.changed == now.changed;
+}
+
 struct ReadResult {
-    bool read = false;      // bytes hold the file
-    bool unchanged = false; // the file is as known: nothing read
+    bool read = false;         // bytes hold the file
+    bool unchanged = false;    // the file is as known: nothing read
+    bool refusedAgain = false; // the file is the version the check refused: nothing read
+    bool refused = false;      // the check refused the bytes read (error, why)
+    bool onceSteady = false;   // the check takes the bytes read once the file stays steady
+    std::string why;
     std::string bytes;
     FileFingerprint print;
     int error = 0;
@@ -88,7 +110,7 @@ struct OpenFollowingCase {
 // too). A file known is looked at first, and not read while it is as known; seenChanged is told
 // when it is not. A failure looks at the file's folder too; one whose folder answers is read once
 // more, as a folder coming back answers a read begun while it failed.
-void ReadFile(const std::string& key, const FileFingerprint& known,
+void ReadFile(const std::string& key, const FileFingerprint& known, const FileFingerprint& refused,
               const std::function<void(ReadResult)>& take,
               const std::function<void()>& seenChanged = {}, bool again = true) {
     ReadResult result;
@@ -96,27 +118,34 @@ void ReadFile(const std::string& key, const FileFingerprint& known,
         result.error = error ? error : EIO;
         result.folderError = FolderErrorOf(key);
         if (again && result.folderError == 0 && result.error != ENOENT && !result.changing)
-            return ReadFile(key, known, take, {}, false);
+            return ReadFile(key, known, refused, take, {}, false);
         take(result);
     };
     bool changed = false;
     for (int read = 0; read < kReadsOfAChangingFile; ++read) {
         FileFingerprint before, after;
-        if (known.size >= 0) {
+        if (known.size >= 0 || refused.size >= 0) {
             result.at = Clock::TickCount();
             if (!FileFingerprintOf(key, before)) return fail(errno);
-            if (SameContents(known, before)) {
+            if (known.size >= 0 && SameContents(known, before)) {
                 result.unchanged = true;
                 result.print = before;
                 return take(result);
             }
-            if (read == 0 && seenChanged) seenChanged();
+            if (SameRefused(refused, before)) {
+                result.refusedAgain = true;
+                return take(result);
+            }
+            if (read == 0 && known.size >= 0 && seenChanged) seenChanged();
         }
         const OpenFollowingCase file(key);
         std::string bytes;
         if (file.fd() < 0 || !FileFingerprintOfOpen(file.fd(), before)) return fail(errno);
-        const bool whole = ReadOpenFile(file.fd(), before.size, bytes);
-        const int cause = errno ? errno : EIO;
+        bool whole = ReadOpenFile(file.fd(), before.size, bytes);
+        int cause = errno ? errno : EIO;
+        if (const ReadHook& hook = TheReadHook(); whole && hook) {
+            if (const int error = hook(key, bytes.size())) whole = false, cause = error;
+        }
         if (!FileFingerprintOfOpen(file.fd(), after)) return fail(errno);
         changed = !SameContents(before, after);
         // A read cut short by a writer is read again; one the share cut short is a failure.
@@ -178,11 +207,31 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
     Entry& entry = at->second;
     Image image = entry.image;
     image.reading = false;
-    if (result.unchanged) {
+    if (result.refusedAgain) {
+        // Still the version refused: as it was.
+    } else if (result.unchanged && entry.pending) {
+        // A version that may still grow is taken once a look a while after its read finds it
+        // as read.
+        if (result.at - entry.pending->readAt >= kSteadyMs) {
+            image = {State::Ready, entry.pending->bytes, 0, entry.pending->print, false, false, 0};
+            entry.readAt = entry.pending->readAt;
+            entry.pending.reset();
+        }
+    } else if (result.unchanged) {
         image.print = result.print;
         image.lookError = image.folderError = 0;
         image.changed = false;
-        image.steadyMs = result.at - entry.readAt;
+    } else if (result.read && result.onceSteady) {
+        entry.pending = Entry::Pending{std::make_shared<const std::string>(std::move(result.bytes)),
+                                       result.print, result.at};
+        if (keep && image.state == State::Ready) {
+            image.changed = true;
+            image.lookError = EBUSY;
+            image.folderError = 0;
+            image.why.clear();
+        } else {
+            image = {State::Failed, nullptr, EBUSY, {}, false, false, 0};
+        }
     } else if (result.read) {
         image = {State::Ready,
                  std::make_shared<const std::string>(std::move(result.bytes)),
@@ -192,13 +241,18 @@ void TakeRead(const std::string& key, uint64_t generation, bool keep, ReadResult
                  false,
                  0};
         entry.readAt = result.at;
+        entry.refused = {};
     } else if (!keep || image.state != State::Ready) {
         image = {State::Failed, nullptr, result.error, {}, false, false, 0};
         image.folderError = result.folderError;
+        image.why = result.why;
     } else {
         image.lookError = result.error;
         image.folderError = result.folderError;
+        image.why = result.why;
     }
+    if (result.refused) entry.refused = result.print;
+    if (!result.unchanged && !result.onceSteady && !result.refusedAgain) entry.pending.reset();
     image.endedAt = Clock::TickCount();
     Replace(store, entry, key, std::move(image));
     store.ended.notify_all();
@@ -232,7 +286,7 @@ void TellListeners(const std::string& key) {
 
 WholeRead ReadChecked(const std::string& path) {
     WholeRead whole;
-    ReadFile(KeyOf(path), FileFingerprint{}, [&](ReadResult result) {
+    ReadFile(KeyOf(path), FileFingerprint{}, FileFingerprint{}, [&](ReadResult result) {
         whole = {result.read, std::move(result.bytes), result.print, result.error, result.changing};
     });
     return whole;
@@ -255,6 +309,7 @@ void Request(const std::string& path, Again again, Order order, Check check) {
     Store& store = TheStore();
     uint64_t generation = 0;
     FileFingerprint known; // size -1: read whatever the file is
+    FileFingerprint refused;
     {
         std::lock_guard lock(store.mutex);
         Entry& entry = store.entries[key];
@@ -263,19 +318,27 @@ void Request(const std::string& path, Again again, Order order, Check check) {
         if (image.reading || !(image.state == State::None || image.state == State::Failed || stale))
             return;
         if (stale) known = image.print;
+        // A version waiting to be taken is looked at, not read again.
+        if (entry.pending) known = entry.pending->print;
+        refused = entry.refused;
         if (image.state == State::None) image.state = State::Reading;
         image.reading = true;
         generation = entry.generation = ++store.generations;
     }
     FileWork::Post(
         LaneOf(key), "Reading " + key,
-        [key, known, generation, keep = again == Again::IfChangedKeeping, check] {
+        [key, known, refused, generation, keep = again == Again::IfChangedKeeping, check] {
             ReadFile(
-                key, known,
+                key, known, refused,
                 [&](ReadResult result) {
-                    if (const int why = result.read && check ? check(result.bytes) : 0) {
+                    const int error = result.read && check ? check(result.bytes, result.why) : 0;
+                    if (error == kOnceSteady) {
+                        result.onceSteady = true;
+                    } else if (error != 0) {
                         result.read = false;
-                        result.error = why;
+                        result.refused = true;
+                        result.error = error;
+                        result.bytes.clear();
                     }
                     TakeRead(key, generation, keep, std::move(result));
                 },
@@ -284,9 +347,9 @@ void Request(const std::string& path, Again again, Order order, Check check) {
                 });
         },
         [key] { TellListeners(key); },
-        FileWork::Turn{order == Order::InTurn ? 0
-                       : known.size >= 0      ? kLooksAtOnce
-                                              : kReadsAtOnce});
+        FileWork::Turn{order == Order::InTurn                 ? 0
+                       : known.size >= 0 || refused.size >= 0 ? kLooksAtOnce
+                                                              : kReadsAtOnce});
 }
 
 Image Find(const std::string& path) {
@@ -309,6 +372,9 @@ void Put(const std::string& path, std::string bytes) {
     Entry& entry = store.entries[key];
     entry.generation = ++store.generations;
     entry.used = ++store.clock;
+    // The program's own bytes: no version read before them waits or was refused.
+    entry.pending.reset();
+    entry.refused = {};
     Replace(store, entry, key, {State::Ready, std::move(shared), 0, print, true, false});
     store.ended.notify_all();
 }
@@ -357,6 +423,10 @@ bool WaitFor(const std::string& path, int milliseconds) {
         const auto at = store.entries.find(key);
         return at == store.entries.end() || !at->second.image.reading;
     });
+}
+
+void SetReadHook(ReadHook hook) {
+    TheReadHook() = std::move(hook);
 }
 
 void SetMostBytes(size_t bytes) {

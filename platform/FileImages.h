@@ -31,9 +31,8 @@ struct Image {
                            // read failed (lookError)
     int folderError = 0;   // the last look or read failed: the errno of a look at the file's
                            // folder then, 0 when the folder answered (the failure is the file's)
-    uint32_t steadyMs = 0; // Ready, read from disk: how long after its read a look still found
-                           // the file as read (the latest such look)
     uint32_t endedAt = 0;  // TickCount when the last read or look of the file ended
+    std::string why{};     // the check's words for the error or lookError it gave, if it did
 };
 
 // Whether a Ready image is read again.
@@ -56,8 +55,16 @@ constexpr int kReadsAtOnce = 8;
 constexpr int kLooksAtOnce = 4;
 
 // What a read must find, on the worker: 0 when the bytes are the file whole, else the errno
-// that says why not (a file still being copied in place): the read is then a failure.
-using Check = std::function<int(const std::string& bytes)>;
+// that says why not (a file still being copied in place), and in why its words when it has more
+// to say: the read is then a failure. A version the check refused is not read again while its
+// file is unchanged (size, modification and change times): it is looked at only. kOnceSteady:
+// whole, but the file may still grow (its sizes say "to the end"): the bytes are taken once a look
+// kSteadyMs or more after their read finds the file unchanged; till then the image is as it was
+// (a Ready one changed, with lookError EBUSY) or Failed with EBUSY, and the file is looked at,
+// not read, while it stays so.
+using Check = std::function<int(const std::string& bytes, std::string& why)>;
+constexpr int kOnceSteady = -1;
+constexpr uint32_t kSteadyMs = 2000;
 
 // Asks for the file at path to be read whole by a worker (lane "read:" and the folder), when
 // there is no image, the last read failed, or again says so. A read error is a failure, never an
@@ -105,6 +112,12 @@ void SetMostBytes(size_t bytes);
 // The images of paths are never dropped for room while holder keeps them (the audio of the breaks
 // to come); each call replaces what holder kept before, an empty list keeps nothing.
 void Keep(const std::string& holder, const std::vector<std::string>& paths);
+
+// Tests: called on the worker after each whole read of a file (not its looks) with its key and
+// the bytes read; a non-zero errno it returns fails the read, as a share that fails a read does.
+// Empty removes it.
+using ReadHook = std::function<int(const std::string& key, size_t bytes)>;
+void SetReadHook(ReadHook hook);
 
 // The key images are kept under: the path as a host path, lexically normal.
 std::string KeyOf(const std::string& path);

@@ -186,6 +186,10 @@ public:
         std::lock_guard lock(mutex_);
         hook_ = std::move(hook);
     }
+    JobHook Hook() {
+        std::lock_guard lock(mutex_);
+        return hook_;
+    }
 
     bool HasEventLoop() const { return QCoreApplication::instance() != nullptr && !runHere_; }
     void SetRunHere(bool here) { runHere_ = here; }
@@ -349,8 +353,15 @@ Poster& ThePoster() {
 
 void Post(const std::string& lane, const std::string& what, std::function<void()> job,
           std::function<void()> done, Turn turn) {
-    if (ThePoster() && ThePoster()(lane, job, done, turn)) return;
     Pool& pool = Pool::Instance();
+    if (ThePoster()) {
+        // A job a simulation takes is told to the job hook as it runs, as a worker's is.
+        std::function<void()> told = [hook = pool.Hook(), lane, what, job] {
+            if (hook) hook(lane, what);
+            job();
+        };
+        if (ThePoster()(lane, told, done, turn)) return;
+    }
     if (pool.HasEventLoop()) {
         try {
             pool.Post(lane, {what, std::move(job), std::move(done), turn});

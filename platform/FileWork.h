@@ -63,8 +63,8 @@ using Poster = std::function<bool(const std::string& lane, std::function<void()>
                                   std::function<void()>& done, Turn turn)>;
 void SetPoster(Poster poster);
 
-// Tests: called on the worker before each job with its lane and what; it may take its time, as
-// a slow disk does. Empty removes it.
+// Tests: called on the worker before each job with its lane and what (where a simulation runs
+// a job it took, there); it may take its time, as a slow disk does. Empty removes it.
 using JobHook = std::function<void(const std::string& lane, const std::string& what)>;
 void SetJobHook(JobHook hook);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 using namespace Platform::Acm;
@@ -24,6 +25,12 @@ constexpr int32_t kCounterLimit = 1 << 30;
 
 int32_t RoundToLong(double v) {
     return static_cast<int32_t>(VB::RoundHalfEven(v));
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
 }
 } // namespace
 
@@ -70,11 +77,47 @@ int32_t FlennPlayer::RaiseError(int32_t code) {
     return code;
 }
 
-int32_t FlennPlayer::OpenFailure(int32_t code, const std::string& message, bool close, int icon) {
+std::string FlennPlayer::AboutFile(const std::string& file, const std::string& message) const {
+    const std::string named =
+        message.find(file) == std::string::npos ? file + ": " + message : message;
+    return boxSubject_.empty() ? named : boxSubject_ + ": " + named;
+}
+
+int32_t FlennPlayer::OpenFailure(int32_t code, const std::string& file, const std::string& message,
+                                 bool close, int icon) {
     Debug(message);
     if (close) CloseAudio();
-    if (reportErrors_) Platform::MsgBox(message, icon, kTitle);
+    if (reportErrors_) Platform::MsgBox(AboutFile(file, message), icon, kTitle);
     return RaiseError(code);
+}
+
+int32_t FlennPlayer::RefuseLayout(const MultimediaAPI::WaveLayout& layout,
+                                  const std::string& file) {
+    using MultimediaAPI::WaveFault;
+    const auto notFound = static_cast<int32_t>(MMIOERR_CHUNKNOTFOUND);
+    switch (layout.fault) {
+    case WaveFault::None:
+        return 0;
+    case WaveFault::NotWave:
+        return OpenFailure(notFound, file,
+                           "The file chosen is not a valid WAVE file and cannot be loaded", true,
+                           vbInformation);
+    case WaveFault::NoFormat:
+        return OpenFailure(notFound, file, "There was no format chunk found in the wave file", true,
+                           vbInformation);
+    case WaveFault::Cut:
+        if (layout.format.empty())
+            return OpenFailure(-1, file, "There was a problem reading the file's audio format",
+                               true, vbInformation);
+        [[fallthrough]];
+    case WaveFault::NoAudio:
+        return OpenFailure(notFound, file,
+                           "The audio information could not be found in the wave file", true,
+                           vbInformation);
+    default:
+        return OpenFailure(-1, file, "The files audio format could not be read", true,
+                           vbInformation);
+    }
 }
 
 // 0, or 1 rate, 2 channels, 3 data rate. Blocks and data rates of 0 cannot be played either.
@@ -87,11 +130,12 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     CloseAudio();
     if (!FlennStreamPlay1.AudioEngineLoaded()) LoadAudioEngine();
     if (GeneralFunctions::HeldFileLen(fName) <= 0)
-        return OpenFailure(-1, "The file: " + fName + " did not exist", false, vbInformation);
+        return OpenFailure(-1, fName, "The file: " + fName + " did not exist", false,
+                           vbInformation);
     MultimediaAPI::WaveFormatInfo info;
     int32_t dataLength = 0;
     if (int32_t c = MultimediaAPI::ReadWaveFormat(fName, info, dataLength); c != 0)
-        return OpenFailure(-1,
+        return OpenFailure(-1, fName,
                            "The header in the audio file: " + fName +
                                " could not be read, and the code was " + std::to_string(c),
                            false, vbInformation);
@@ -104,7 +148,7 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     head.BitsPerSample = info.BitsPerSample;
     if (int32_t k = CheckHeader(head); k != 0)
         return OpenFailure(
-            -1,
+            -1, fName,
             "The header information in the audio file: " + fName +
                 " is corrupt.\nThe details are " + std::to_string(head.SamplesPerSec) + "Hz, " +
                 std::to_string(head.Channels) + " channels, " + std::to_string(head.BitsPerSample) +
@@ -117,58 +161,42 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
     storedPlayVolume_ = PlayVolume();
     hAudioFile_ = mmioOpen(fName, &cache, MMIO_READ);
     if (!hAudioFile_)
-        return OpenFailure(-1,
+        return OpenFailure(-1, fName,
                            "There was a problem opening the audio file:" + fName +
                                " and the code was " + std::to_string(cache.wErrorRet),
                            false, vbOKOnly);
     if (openedFileCounter_ > kCounterLimit) openedFileCounter_ = 0;
     ++openedFileCounter_;
-    ckRIFF_ = MMCKINFO();
-    ckRIFF_.fccType = MakeFourCC("WAVE");
-    if (MMRESULT r = mmioDescend(hAudioFile_, &ckRIFF_, nullptr, MMIO_FINDRIFF); r != 0)
-        return OpenFailure(static_cast<int32_t>(r),
-                           "The file chosen is not a valid WAVE file and cannot be loaded", true,
-                           vbInformation);
-    MMCKINFO fmt;
-    fmt.ckid = MakeFourCC("fmt ");
-    if (MMRESULT r = mmioDescend(hAudioFile_, &fmt, &ckRIFF_, MMIO_FINDCHUNK); r != 0)
-        return OpenFailure(static_cast<int32_t>(r),
-                           "There was no format chunk found in the wave file", true, vbInformation);
-    if (fmt.cksize == 0 || fmt.cksize > 0x10000)
-        return OpenFailure(-1, "The files audio format could not be read", true, vbInformation);
-    formatChunk_.assign(std::max<uint32_t>(fmt.cksize, kFormatHeadSize), 0);
-    if (mmioRead(hAudioFile_, formatChunk_.data(), static_cast<int32_t>(fmt.cksize)) !=
-        static_cast<int32_t>(fmt.cksize))
-        return OpenFailure(-1, "There was a problem reading the file's audio format", true,
-                           vbInformation);
-    mmioAscend(hAudioFile_, &fmt, 0);
+    // Its layout, read the one way the check of a cart's audio reads it.
+    const int32_t size = mmioSeek(hAudioFile_, 0, SEEK_END);
+    const MultimediaAPI::WaveLayout layout = MultimediaAPI::ReadWaveLayout(
+        [this](uint64_t at, void* into, size_t bytes) {
+            return at <= INT32_MAX &&
+                   mmioSeek(hAudioFile_, static_cast<int32_t>(at), SEEK_SET) >= 0 &&
+                   mmioRead(hAudioFile_, into, static_cast<int32_t>(bytes)) ==
+                       static_cast<int32_t>(bytes);
+        },
+        size < 0 ? 0 : static_cast<uint64_t>(size));
+    if (int32_t c = RefuseLayout(layout, fName); c != 0) return c;
+    formatChunk_ = layout.format;
     fileFormat_ = LoadWaveFormat(formatChunk_.data());
-    if (CheckHeader(fileFormat_) != 0 ||
-        !Platform::Codec::FormatFits(formatChunk_.data(), formatChunk_.size()))
-        return OpenFailure(-1, "The files audio format could not be read", true, vbInformation);
-    ckData_ = MMCKINFO();
-    ckData_.ckid = MakeFourCC("data");
-    if (MMRESULT r = mmioDescend(hAudioFile_, &ckData_, &ckRIFF_, MMIO_FINDCHUNK); r != 0)
-        return OpenFailure(static_cast<int32_t>(r),
-                           "The audio information could not be found in the wave file", true,
-                           vbInformation);
-    // A data chunk claiming more than the file holds (0xFFFFFFFF: to the end) is cut to what is
-    // there: in the bytes opened, when they came from memory.
-    const Platform::FileImages::Bytes image = AudioImage();
-    const double fileLen =
-        image ? static_cast<double>(image->size()) : GeneralFunctions::HeldFileLen(fName);
-    const double held = std::max(0.0, fileLen - ckData_.dwDataOffset);
-    if (ckData_.cksize > held) ckData_.cksize = static_cast<uint32_t>(held);
-    totalBlocks_ = RoundToLong(double(ckData_.cksize) / fileFormat_.BlockAlign);
+    ckRIFF_ = MMCKINFO{FOURCC_RIFF, static_cast<uint32_t>(std::max(size, 8) - 8),
+                       MakeFourCC("WAVE"), 8, 0};
+    // What the file holds of its data, in whole blocks.
+    ckData_ = MMCKINFO{MakeFourCC("data"), layout.dataSize, 0, layout.dataAt, 0};
+    mmioSeek(hAudioFile_, static_cast<int32_t>(ckData_.dwDataOffset), SEEK_SET);
+    totalBlocks_ = static_cast<int32_t>(ckData_.cksize / fileFormat_.BlockAlign);
     totalAudioLength_ = static_cast<float>(double(ckData_.cksize) / fileFormat_.AvgBytesPerSec);
+    fileCut_ = layout.Cut();
     baseTime_ = 0;
     previousSecondsPlayed_ = -1;
     fileFinished_ = audioFinished_ = false;
-    decodeErrorRaised_ = dataGaveAudio_ = readFailed_ = false;
+    decodeErrorRaised_ = dataGaveAudio_ = readFailed_ = decodeStopped_ = false;
+    silentBytes_ = 0;
     ClearReachedFlags();
     if (int32_t c = InitialisePlaybackCompression(); c != 0)
-        return OpenFailure(c, "There was a problem Initialising the Playback Compression", true,
-                           vbInformation);
+        return OpenFailure(c, fName, "There was a problem Initialising the Playback Compression",
+                           true, vbInformation);
     audioFileName_ = fName;
     audioStart_ = 0;
     audioEnd_ = totalAudioLength_;
@@ -200,27 +228,9 @@ int32_t FlennPlayer::OpenAudio(std::string& fName) {
 
 int32_t FlennPlayer::SuggestPcm(uint16_t channels, uint32_t rate, WaveFormatEx& out,
                                 const char* context) {
-    std::vector<uint8_t> src(kFormatHeadSize), dst(20, 0);
-    WaveFormatEx s;
-    s.FormatTag = WAVE_FORMAT_PCM;
-    s.Channels = channels;
-    s.SamplesPerSec = rate;
-    s.BitsPerSample = 16;
-    s.BlockAlign = static_cast<uint16_t>(channels * 2);
-    s.AvgBytesPerSec = rate * s.BlockAlign;
-    StoreWaveFormat(s, src.data());
-    WaveFormatEx wanted;
-    wanted.FormatTag = WAVE_FORMAT_PCM;
-    wanted.Channels = channels;
-    wanted.SamplesPerSec = rate;
-    StoreWaveFormat(wanted, dst.data());
-    const auto c = static_cast<int32_t>(acmFormatSuggest(nullptr, src, dst.data(), 20, 0x70000));
-    if (c != 0) {
-        Debug([&] { return std::string(context) + " failed, code " + std::to_string(c); });
-        return c;
-    }
-    out = LoadWaveFormat(dst.data());
-    return 0;
+    const int32_t c = Flenney::SuggestPcm(channels, rate, out);
+    if (c != 0) Debug([&] { return std::string(context) + " failed, code " + std::to_string(c); });
+    return c;
 }
 
 int32_t FlennPlayer::InitialisePlaybackCompression() {
@@ -229,43 +239,35 @@ int32_t FlennPlayer::InitialisePlaybackCompression() {
     if (int32_t c = SuggestPcm(engineChannels, engineRate, playbackFormat_,
                                "FlennPlayer Play Suggest Format (1)"))
         return c;
-    if (int32_t c = SuggestPcm(fileFormat_.Channels, fileFormat_.SamplesPerSec,
-                               uncompressedFileFormat_, "FlennPlayer Play Suggest Format (2)"))
-        return c;
-    uncompressedBytes_.assign(20, 0);
     playbackBytes_.assign(20, 0);
-    StoreWaveFormat(uncompressedFileFormat_, uncompressedBytes_.data());
     StoreWaveFormat(playbackFormat_, playbackBytes_.data());
     // A stream that cannot be opened is reported once, by the open that asked for it.
-    const auto open = [this](Flenney::ConversionStreamInfo& s, std::span<const uint8_t> from,
-                             std::span<const uint8_t> to, const char* context) {
-        s.SrcBufferSize = static_cast<int32_t>(uncompressedFileFormat_.AvgBytesPerSec);
-        s.ShowErrors = false;
-        int32_t c = Flenney::FlennCompressOpen(s, from, to, "");
-        if (c != 0) {
-            Debug([&] { return std::string(context) + " failed, code " + std::to_string(c); });
-            TerminatePlaybackCompression();
-        }
+    if (int32_t c = decoder_.Open(formatChunk_, "")) {
+        Debug([&] {
+            return "FlennPlayer Open Conversion Stream (1) failed, code " + std::to_string(c);
+        });
         return c;
-    };
-    if (int32_t c = open(DeCompress, formatChunk_, uncompressedBytes_,
-                         "FlennPlayer Open Conversion Stream (1)"))
+    }
+    const WaveFormatEx& pcm = decoder_.Pcm();
+    ConvertFilePCM.SrcBufferSize = static_cast<int32_t>(pcm.AvgBytesPerSec);
+    ConvertFilePCM.ShowErrors = false;
+    if (int32_t c =
+            Flenney::FlennCompressOpen(ConvertFilePCM, decoder_.PcmRecord(), playbackBytes_, "")) {
+        Debug([&] {
+            return "FlennPlayer Open Conversion Stream (2) failed, code " + std::to_string(c);
+        });
+        TerminatePlaybackCompression();
         return c;
-    fileFormat_ = LoadWaveFormat(formatChunk_.data());
-    if (int32_t c = open(ConvertFilePCM, uncompressedBytes_, playbackBytes_,
-                         "FlennPlayer Open Conversion Stream (2)"))
-        return c;
+    }
     const uint32_t widest =
-        std::max({playbackFormat_.AvgBytesPerSec, uncompressedFileFormat_.AvgBytesPerSec,
-                  fileFormat_.AvgBytesPerSec});
+        std::max({playbackFormat_.AvgBytesPerSec, pcm.AvgBytesPerSec, fileFormat_.AvgBytesPerSec});
     conversionBuffer_.assign(size_t(2) * widest, 0);
     return 0;
 }
 
 int32_t FlennPlayer::TerminatePlaybackCompression() {
-    if (int32_t c =
-            WaveFormatMod::ReportMMError(Flenney::FlennCompressClose(DeCompress, ""), reportErrors_,
-                                         "FlennPlayer Close Conversion Stream (1)"))
+    if (int32_t c = WaveFormatMod::ReportMMError(decoder_.Close(""), reportErrors_,
+                                                 "FlennPlayer Close Conversion Stream (1)"))
         return RaiseError(c);
     if (int32_t c =
             WaveFormatMod::ReportMMError(Flenney::FlennCompressClose(ConvertFilePCM, ""),
@@ -348,8 +350,10 @@ void FlennPlayer::FillPlaybackBuffers() {
         const int32_t remaining = static_cast<int32_t>(ckData_.cksize) - pos;
         if (remaining < 1) {
             // Data that gave no audio at all does not decode; no data at all is an empty cart.
-            if (!dataGaveAudio_ && ckData_.cksize > 0)
-                ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE));
+            if (!dataGaveAudio_ && ckData_.cksize > 0) {
+                decodeStopped_ = true;
+                ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE), 0);
+            }
             if (Reopened(counter)) return;
             fileFinished_ = true;
             TestForFinish();
@@ -374,15 +378,28 @@ void FlennPlayer::FillPlaybackBuffers() {
         int32_t bytes = std::min({blocks * align, remaining, capacity / 2});
         bytes = std::max(bytes / align, 1) * align;
         const int32_t read = mmioRead(hAudioFile_, conversionBuffer_.data(), bytes);
-        if (read < 0) {
-            readFailed_ = true;
+        // A file cut under its player reads nothing before its data's end.
+        if (read <= 0) {
+            (read < 0 ? readFailed_ : fileCut_) = true;
             Debug([&] { return "A read of " + audioFileName_ + " failed: it ends here"; });
             RaiseError(-1);
             if (Reopened(counter)) return;
             return EndAtReadError();
         }
         const bool last = !jumpBack && read >= remaining;
-        const int32_t length = read > 0 ? ConvertForPlayback(read, last) : 0;
+        const double at = double(pos) / fileFormat_.AvgBytesPerSec;
+        bool decoded = false;
+        const int32_t length = ConvertForPlayback(read, last, at, decoded);
+        // Data that stops giving audio after it gave some (an MPEG stream turned to garbage)
+        // for a while does not decode: the file ends where its audio did.
+        if (decoded || !dataGaveAudio_) {
+            silentBytes_ = 0;
+        } else if ((silentBytes_ += read) >= Flenney::SilentLimit(fileFormat_) && !decodeStopped_) {
+            decodeStopped_ = true;
+            ReportUndecodable(static_cast<int32_t>(ACMERR_NOTPOSSIBLE),
+                              at - double(silentBytes_ - read) / fileFormat_.AvgBytesPerSec);
+            if (Reopened(counter)) return;
+        }
         if (length > 0) {
             dataGaveAudio_ = true;
             // Queued straight from the conversion buffer; only what finds no free buffer waits.
@@ -403,7 +420,7 @@ void FlennPlayer::FillPlaybackBuffers() {
         if (Reopened(counter)) return;
         // Data that gives no audio yet (a decoder finding its first frame) takes no buffer:
         // reading goes on until audio comes or the data ends; a loop of no audio stops.
-        if (read <= 0 || (length == 0 && jumpBack && std::exchange(idleLoop, true))) return;
+        if (length == 0 && jumpBack && std::exchange(idleLoop, true)) return;
     }
 }
 
@@ -433,13 +450,12 @@ void FlennPlayer::QueueConverted() {
     if (unqueued_.empty()) unqueuedMark_ = -1;
 }
 
-int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last) {
+int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last, double at, bool& decoded) {
     uint8_t* data = conversionBuffer_.data();
     const int32_t capacity = static_cast<int32_t>(conversionBuffer_.size());
     int32_t length = read;
-    int32_t code = 0;
-    if (fileFormat_.FormatTag != WAVE_FORMAT_PCM || fileFormat_.BitsPerSample != 16)
-        code = Flenney::FlennCompressConvert(DeCompress, data, length, capacity, last);
+    int32_t code = decoder_.Decode(data, length, capacity, last);
+    decoded = code == 0 && length > 0;
     if (code == 0 && (fileFormat_.SamplesPerSec != playbackFormat_.SamplesPerSec ||
                       fileFormat_.Channels != playbackFormat_.Channels))
         code = Flenney::FlennCompressConvert(ConvertFilePCM, data, length, capacity, last);
@@ -447,7 +463,7 @@ int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last) {
     // Data that does not decode never reaches the device: its time plays as silence.
     Debug([&] { return "Conversion failed, code " + std::to_string(code) + ": silence queued"; },
           dmMedium);
-    Flenney::ClearConversionStream(DeCompress);
+    decoder_.Clear();
     Flenney::ClearConversionStream(ConvertFilePCM);
     const double seconds = double(read) / fileFormat_.AvgBytesPerSec;
     const int64_t frames = std::llround(seconds * playbackFormat_.SamplesPerSec);
@@ -455,14 +471,17 @@ int32_t FlennPlayer::ConvertForPlayback(int32_t read, bool last) {
         std::min<int64_t>(frames * playbackFormat_.BlockAlign,
                           capacity / playbackFormat_.BlockAlign * playbackFormat_.BlockAlign));
     std::fill(data, data + length, uint8_t(0));
-    ReportUndecodable(code);
+    ReportUndecodable(code, at);
     return length;
 }
 
-void FlennPlayer::ReportUndecodable(int32_t code) {
+void FlennPlayer::ReportUndecodable(int32_t code, double at) {
     if (decodeErrorRaised_) return;
     decodeErrorRaised_ = true;
-    WaveFormatMod::ReportMMError(code, reportErrors_, "FlennPlayer Play Convert");
+    if (reportErrors_)
+        Platform::MsgBox(
+            AboutFile(audioFileName_, "Its audio does not decode at " + SecondsText(at) + " s"),
+            vbInformation, kTitle);
     RaiseError(code);
 }
 
@@ -507,7 +526,7 @@ bool FlennPlayer::SeekBlock(int32_t block) {
 
 void FlennPlayer::ClearBuffer(bool ClearEngine, bool PauseIfPlaying) {
     if (PauseIfPlaying && FlennStreamPlay1.PlayStatus() == ePlaying) PausePlaybackStream(false);
-    Flenney::ClearConversionStream(DeCompress);
+    decoder_.Clear();
     Flenney::ClearConversionStream(ConvertFilePCM);
     if (!ClearEngine) return;
     FlennStreamPlay1.Clearbuffers();
@@ -656,7 +675,7 @@ void FlennPlayer::UpdateAudioTimes() {
     const int32_t counter = openedFileCounter_;
     // At the end the position is the section's end (data that gave no audio counts in the
     // timeline), unless the data gave none at all: then it is what played.
-    const float position = audioFinished_ && dataGaveAudio_ && !readFailed_
+    const float position = audioFinished_ && dataGaveAudio_ && !EndedShort()
                                ? std::min(audioEnd_, totalAudioLength_)
                                : PositionNow();
     if (totalAudioLength_ <= 0) {

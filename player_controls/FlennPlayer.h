@@ -8,6 +8,7 @@
 #include "platform/WaveDevices.h"
 #include "player_controls/EngineDebugFile.h"
 #include "player_controls/FlennCompress.h"
+#include "player_controls/FlennDecode.h"
 
 #include <QObject>
 #include <QTimer>
@@ -153,6 +154,15 @@ public:
     float SecondsPlayed() const { return secondsPlayed_; }
     // A read of the open file failed: it ended where its audio stopped, not at its end.
     bool ReadFailed() const { return readFailed_; }
+    // The open file holds less of its data than its header gives (cut at its open, or under its
+    // player since): its audio ends where the file does.
+    bool FileCut() const { return fileCut_; }
+    // Its data stopped giving audio (or gave none): its audio ends where the device stopped.
+    bool DecodeStopped() const { return decodeStopped_; }
+    // Any of the three: the audio ended before its data did.
+    bool EndedShort() const { return readFailed_ || fileCut_ || decodeStopped_; }
+    // What the boxes about its file name it by, before the file ("Cart 14"); none by default.
+    void SetBoxSubject(const std::string& subject) { boxSubject_ = subject; }
     float SecondsRemain() const { return secondsRemain_; }
     float PercentagePlayed() const { return percentagePlayed_; }
     float TotalSecondsRemain() const { return totalSecondsRemain_; }
@@ -224,7 +234,12 @@ private:
     bool IsOpen() const { return hAudioFile_ != nullptr; }
     bool Reopened(int32_t counter) const { return counter != openedFileCounter_; }
     int32_t RaiseError(int32_t code);
-    int32_t OpenFailure(int32_t code, const std::string& message, bool close, int icon);
+    // The text of a box about the file: it names the file, and the subject when there is one.
+    std::string AboutFile(const std::string& file, const std::string& message) const;
+    int32_t OpenFailure(int32_t code, const std::string& file, const std::string& message,
+                        bool close, int icon);
+    // The open's failure for a layout that does not open; 0 for one that does.
+    int32_t RefuseLayout(const MultimediaAPI::WaveLayout& layout, const std::string& file);
     int32_t CheckHeader(const Platform::Acm::WaveFormatEx& head) const;
     int32_t SuggestPcm(uint16_t channels, uint32_t rate, Platform::Acm::WaveFormatEx& out,
                        const char* context);
@@ -234,10 +249,11 @@ private:
     // A read that failed: the file ends where the audio queued so far ends.
     void EndAtReadError();
     // Converts `read` bytes of the file in the conversion buffer for the device; the length
-    // to queue. `last`: the data ends with them.
-    int32_t ConvertForPlayback(int32_t read, bool last);
-    // Shows and raises the error of data that does not decode, once a file.
-    void ReportUndecodable(int32_t code);
+    // to queue. `last`: the data ends with them; `at`: the seconds of data before them;
+    // `decoded`: their decoding gave audio.
+    int32_t ConvertForPlayback(int32_t read, bool last, double at, bool& decoded);
+    // Shows and raises the error of data that does not decode (at seconds), once a file.
+    void ReportUndecodable(int32_t code, double at);
     // Queues converted audio in pieces of one device buffer while buffers are free; the loop
     // mark goes with its last piece. The bytes queued.
     size_t QueuePieces(const uint8_t* data, size_t size, int32_t mark);
@@ -295,12 +311,13 @@ private:
     Platform::Mmio::HMMIO hAudioFile_ = nullptr;
     int32_t openedFileCounter_ = 0;
     std::string audioFileName_;
-    Platform::Acm::WaveFormatEx fileFormat_, uncompressedFileFormat_, playbackFormat_;
-    std::vector<uint8_t> formatChunk_, uncompressedBytes_, playbackBytes_;
+    Platform::Acm::WaveFormatEx fileFormat_, playbackFormat_;
+    std::vector<uint8_t> formatChunk_, playbackBytes_;
     Platform::Mmio::MMCKINFO ckRIFF_, ckData_;
     float totalAudioLength_ = 0;
     int32_t totalBlocks_ = 0;
-    Flenney::ConversionStreamInfo DeCompress, ConvertFilePCM;
+    Flenney::FileDecoder decoder_; // the file's format to 16-bit PCM
+    Flenney::ConversionStreamInfo ConvertFilePCM;
     std::vector<uint8_t> conversionBuffer_;
     std::vector<uint8_t> unqueued_; // converted audio waiting for a free device buffer
     int32_t unqueuedMark_ = -1;
@@ -315,6 +332,10 @@ private:
     bool decodeErrorRaised_ = false; // the error event of data that does not decode, once a file
     bool dataGaveAudio_ = false;     // the data read since the open has given audio
     bool readFailed_ = false;        // a read of the file failed since the open: it ends there
+    bool fileCut_ = false;           // the file holds less than its data (FileCut)
+    bool decodeStopped_ = false;     // its data stopped giving audio (DecodeStopped)
+    uint32_t silentBytes_ = 0;       // data read since its last audio, once it gave some
+    std::string boxSubject_;
     bool playingFlag_ = false;
     bool raiseAudioPositionChanged_ = true;
     bool flushBuffers_ = true;

@@ -400,17 +400,16 @@ TEST_F(BreakPlayersEndToEnd, ACorrectedSpotAfterTheCueAirsInItsNewVersionIfInByI
 }
 
 TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillGrowsIsPassedOver) {
-    // Written through a pipe, sizes "to the end": the second advert's file whole, the third's
-    // growing while the break plays, until past its turn.
+    // Written through a pipe, sizes "to the end": the second advert's file whole, put over the
+    // version read at the cue as the break starts (looked at once a second till it is in), the
+    // third's growing while the break plays, until past its turn.
     const std::string three = WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(803)));
-    TestSupport::WriteBytes(rig.AudioFile(802),
-                            WavFixtures::Streamed(TestSupport::ReadBytes(rig.AudioFile(802))));
     size_t written = three.size() / 4;
     TestSupport::WriteBytes(rig.AudioFile(803), three.substr(0, written));
-    Platform::FileImages::Forget(rig.AudioFile(802));
     Platform::FileImages::Forget(rig.AudioFile(803));
     rig.CueBreak(39600);
     rig.CueBreak(36000);
+    TestSupport::WriteBytes(rig.AudioFile(802), WavFixtures::Streamed(rig.VersionBytes(802, 2500)));
     rig.PlayBreak();
     for (; !rig.Completed() && rig.Engine().Break().CurrentAdvert < 3;
          written += three.size() / 100) {
@@ -423,6 +422,7 @@ TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillG
     const std::vector<Sound> sounds = rig.Sounds();
     ASSERT_EQ(Carts(sounds), (std::vector<int32_t>{801, 802}));
     EXPECT_EQ(sounds[1].end - sounds[1].first, 5 * Rig::kRate) << "whole, to the file's end";
+    EXPECT_EQ(sounds[1].level, 2500) << "the version put over the one read at the cue";
     EXPECT_EQ(Said(),
               "[Code:ADC1] Cart 803 (Advert Three, reference REF803) passed over in the 10:00:00 "
               "advert break because its audio file " +
@@ -460,14 +460,13 @@ TEST_F(BreakPlayersEndToEnd, AnAudiowallFolderThatFailsIsSaidOnceAsTheFolderAndO
 TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComesOnceBeforeTheEnd) {
     // The near-end word comes once a break, before the completion, and says the seconds the
     // break then still plays: adverts whose files are missing from the start (the last, the last
-    // two, all, a middle one) are known at the load and never counted; an advert whose cue fails
-    // for a while, its file there, counts, as it plays once its cue works; so does one whose file
-    // comes back after the load. The 20-second adverts alone would hold the break time over 10 s.
+    // two, all, a middle one), or there but not playable (the last), are known at the load and
+    // never counted; an advert whose file comes back after the load counts, as it plays. The
+    // 20-second adverts alone would hold the break time over 10 s.
     struct Case {
         const char* name;
         std::vector<int32_t> carts, missing;
-        int32_t away = 0; // its file unreadable for the break's first half second, or gone at
-                          // the load
+        int32_t away = 0; // its file not playable at the load, or gone at the load and back
         bool gone = false;
     };
     const std::vector<Case> cases = {
@@ -475,7 +474,7 @@ TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComes
         {"last two", {821, 822, 823, 824}, {823, 824}},
         {"all", {823, 824}, {823, 824}},
         {"middle", {821, 823, 822}, {823}},
-        {"cue fails once", {821, 824, 822}, {}, 824},
+        {"last not playable", {821, 822, 824}, {824}, 824},
         {"back after the load", {821, 822, 823}, {}, 823, true},
     };
     for (const Case& c : cases) {
@@ -489,8 +488,6 @@ TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComes
                                 Advert{824, 20.0f, 19.5f, "Long Lost", "REF824", 8000}})
             ASSERT_TRUE(rig.AddAdvert(a));
         rig.WriteLog({{36000, c.carts}, {39600, {822}}});
-        for (int32_t cart : c.missing)
-            ASSERT_TRUE(rig.RemoveAudio(cart));
         std::string audio;
         if (c.away) {
             audio = TestSupport::ReadBytes(rig.AudioFile(c.away));
@@ -498,19 +495,16 @@ TEST(BreakPlayersPassingOver, TheNearEndWordCountsOnlyAdvertsStillToPlayAndComes
             if (c.gone) {
                 ASSERT_TRUE(rig.RemoveAudio(c.away));
             }
-            GeneralFunctions::State().DebugMode = -1;
+        }
+        for (int32_t cart : c.missing) {
+            if (cart != c.away) {
+                ASSERT_TRUE(rig.RemoveAudio(cart));
+            }
         }
         rig.CueBreak(36000);
-        // A file gone at the load is back as the break starts; an unreadable one is read again
-        // half a second in.
+        // A file gone at the load is back as the break starts.
         if (c.gone) TestSupport::WriteBytes(rig.AudioFile(c.away), audio);
         rig.PlayBreak();
-        if (c.away && !c.gone) {
-            rig.Run(500);
-            ASSERT_NE(rig.TraceText().find("Cue of cart " + std::to_string(c.away) + " failed"),
-                      std::string::npos);
-            TestSupport::WriteBytes(rig.AudioFile(c.away), audio);
-        }
         const std::vector<std::string>& words = rig.sender.vantor;
         ASSERT_TRUE(rig.RunUntil([&] { return !words.empty(); }, 40000));
         const double said = Platform::Clock::NowInstant();

@@ -160,12 +160,19 @@ public:
         for (int16_t p = 1; p <= count; ++p) {
             SplitPlayerInfo& i = info[p];
             if (i.Status != 11) continue;
+            if (givesNothing.count(cart[p])) {
+                // None of it aired: it ends at once, and its window ejects it.
+                i.Ended = CartPlayers::ShortEnd::Undecodable;
+                i.AudioFile = "/wall/VNT" + std::to_string(cart[p]) + ".WAV";
+                EjectPlayer(p);
+                continue;
+            }
             i.SecondsPlayed += seconds;
             SetTimes(p);
             const auto fails = readFailsAt.find(cart[p]);
             if (fails != readFailsAt.end() && i.SecondsPlayed >= fails->second) {
                 // Its audio ends where its read failed, and its window ejects it.
-                i.ReadFailed = true;
+                i.Ended = CartPlayers::ShortEnd::ReadFailed;
                 EjectPlayer(p);
             } else if (i.SecondsPlayed >= timing[cart[p]].length) {
                 EjectPlayer(p);
@@ -194,6 +201,7 @@ public:
     std::map<int32_t, std::string> descriptionOf;
     std::set<int32_t> missing;            // carts whose audio file is not there
     std::map<int32_t, float> readFailsAt; // carts whose audio cannot be read past these seconds
+    std::set<int32_t> givesNothing;       // carts whose data gives no audio at all
     std::map<int32_t, int>
         cueFailures;                   // cues of a cart that fail (its file there) before one works
     std::map<int32_t, int> audioAsked; // how often each cart's file was asked after

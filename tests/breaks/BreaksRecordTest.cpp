@@ -616,10 +616,12 @@ TEST_F(BreaksRecord, TheNextDaysRecordIsReadAheadSoItsFirstBreakIsNeverInDoubt) 
 }
 
 TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBreakGoesOn) {
-    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}}}}));
+    // The second advert's read fails five seconds in; the last's data gives no audio at all.
+    Deliver(kDec7, LogOf({{"10:00:00", {{1, "A1"}, {2, "A2"}, {3, "A3"}, {4, "A4"}}}}));
     MainSettings::Settings().LoggingAllowed = true;
     const std::string rec = ZEL_Specific::ReconcileFile(1);
     players.readFailsAt[2] = 5.0f;
+    players.givesNothing.insert(4);
     TestSupport::ToldProblems told;
     StartAt(kDec7, At(9, 59, 50));
     TicksFrom(kDec7, At(10, 0), At(10, 1, 40));
@@ -631,10 +633,20 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
         "10:00:28 and aired for 5.0 s of its 30.0 s";
     EXPECT_EQ(ErrorLines(cut + "\r\n"), 1u) << ErrorFileText();
     EXPECT_EQ(told.Count(cut), 1u);
+    // Its .REC line says what aired: five seconds of it.
     const std::string recText = TestSupport::WrittenBytes(rec);
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A1\r\n"), 1u) << recText;
-    EXPECT_EQ(TestSupport::Occurrences(recText, "|A2\r\n"), 0u);
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|   5|A2\r\n"), 1u) << recText;
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A3\r\n"), 1u);
+    // None of the last aired: no .REC line, its pass-over line, and a restart tells nothing more.
+    EXPECT_EQ(TestSupport::Occurrences(recText, "|A4\r\n"), 0u);
+    EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 4 (Cart, reference A4) passed over in the 10:00:00 "
+                         "advert break because its audio file /wall/VNT4.WAV does not decode\r\n"),
+              1u)
+        << ErrorFileText();
+    const std::string said = ErrorFileText();
+    StartAt(kDec7, At(10, 5));
+    EXPECT_EQ(ErrorFileText(), said);
 }
 
 TEST_F(BreaksRecord, ABreakLoadedWhileTheAudiowallIsUnreadableKeepsItsAdvertsEachPassedOver) {

@@ -268,3 +268,30 @@ TEST_F(CartFilesTest, TheAudioOfSeveralCartsIsReadAtOnceAndNeverBehindTheFolders
     Platform::Clock::UseSystemClock();
     EXPECT_EQ(looks, 1);
 }
+
+TEST_F(CartFilesTest, AVersionRefusedIsLookedAtNotReadTillItsFileChangesThoughItsSizeAndTimeStay) {
+    // A format that cannot be played; then the same bytes put right, sent again by a copy that
+    // keeps its source's time: the same size and modification time, another change time.
+    const std::string file = wall_ + "/VNT00003.WAV";
+    const std::string good = WavFixtures::PcmWav(2, 44100, WavFixtures::Sine(2, 44100, 4410, 440));
+    std::string bad = good;
+    bad.replace(20, 16, WavFixtures::FmtBody(1, 2, 96000, 576000, 6, 24));
+    std::atomic<int> reads = 0;
+    Platform::FileImages::SetReadHook([&](const std::string&, size_t) { return ++reads, 0; });
+    WriteBytes(file, bad);
+    for (int look = 0; look < 3; ++look) {
+        RequestCartAudio(3, true);
+        TestSupport::FinishFileWork();
+    }
+    EXPECT_EQ(CartAudioImage(3).error, kAudioFormat);
+    EXPECT_EQ(reads, 1) << "read again unchanged";
+    const auto time = fs::last_write_time(file);
+    WriteBytes(file + ".part", good);
+    fs::last_write_time(file + ".part", time);
+    fs::rename(file + ".part", file);
+    RequestCartAudio(3, true);
+    TestSupport::FinishFileWork();
+    Platform::FileImages::SetReadHook({});
+    EXPECT_EQ(CartAudioImage(3).state, Platform::FileImages::State::Ready);
+    EXPECT_EQ(reads, 2);
+}

@@ -254,6 +254,17 @@ TEST_F(PlayersTest, TwoCartsOnTwoPlayersComeOutWhereTheyWerePlayed) {
     EXPECT_EQ(listener_.Main().back(), (Notice{122, 2, 0}));
 }
 
+TEST_F(PlayersTest, ABoxAboutACartsFileNamesTheCartAndTheFile) {
+    MakeCart(22, 1.0);
+    const std::string file = Vantor_Cart_Routines::GetCartAudioFileName(22, true, false);
+    TestSupport::WriteBytes(file, "<html><body>502 Bad Gateway</body></html>\n");
+    EXPECT_FALSE(LoadPlayer(1, 22, volume_));
+    ASSERT_EQ(boxes_.Count(), 1u);
+    const std::string& prompt = boxes_.Shown()[0].prompt;
+    EXPECT_EQ(prompt.rfind("Cart 22: ", 0), 0u) << prompt;
+    EXPECT_NE(prompt.find(file), std::string::npos) << prompt;
+}
+
 TEST_F(PlayersTest, VolumeOnOneDeviceReachesOnlyThePlayerOneControl) {
     Audio_Player_FN::ShutdownAudio();
     StartPlayers("capture", 2);

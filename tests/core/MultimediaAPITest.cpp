@@ -138,14 +138,18 @@ TEST(WaveDataOf, AFileEndingInsideAChunkUpToItsDataIsCutAndADataSizeToTheEndIsWh
                                      Riff("AVI ", Chunk("data", "1234")).substr(0, 20)})
         EXPECT_EQ(WaveDataOf(other), WaveData::Held);
 
-    // Streamed: a data size of 0xFFFFFFFF is to the end, whatever the file holds; 0xFFFFFFFE is
-    // a size like any other; a RIFF size alone of 0xFFFFFFFF says nothing.
+    // Streamed: a data size of 0x7FFFF000 or more (0xFFFFFFFF, or as a pipe's writer leaves it) is
+    // to the end, whatever the file holds; a smaller one past the end is cut; a RIFF size alone
+    // of 0xFFFFFFFF says nothing.
     const std::string streamed = Streamed(whole);
     for (size_t size : {streamed.size(), streamed.size() - 1, data + 8})
         EXPECT_EQ(WaveDataOf(streamed.substr(0, size)), WaveData::ToTheEnd) << size;
     std::string nearly = streamed;
-    nearly[data + 4] = '\xFE';
-    EXPECT_EQ(WaveDataOf(nearly), WaveData::Cut);
+    nearly.replace(data + 4, 4, "\x00\xF0\xFF\x7F", 4);
+    EXPECT_EQ(WaveDataOf(nearly), WaveData::ToTheEnd);
+    std::string cut = streamed;
+    cut.replace(data + 4, 4, "\xFF\xEF\xFF\x7F", 4);
+    EXPECT_EQ(WaveDataOf(cut), WaveData::Cut);
     std::string riffOnly = whole;
     riffOnly.replace(4, 4, 4, '\xFF');
     EXPECT_EQ(WaveDataOf(riffOnly), WaveData::Held);
@@ -168,7 +172,7 @@ TEST(WaveDataOf, AFileEndingInsideAChunkUpToItsDataIsCutAndADataSizeToTheEndIsWh
 
 TEST(WaveFaultOf, AFileIsJudgedByItsBytesNotByItsHeadersSizes) {
     // A RIFF size is not judged (files that carry a wrong one play); a "data" size of 0 followed
-    // by chunks, or none, holds no audio; a format after the data is none.
+    // by chunks, or none, holds no audio.
     std::string riffWrong = PcmWav(1, 8000, Sine(1, 8000, 81, 440));
     riffWrong.replace(4, 4, 4, '\0');
     EXPECT_EQ(WaveFaultOf(riffWrong), WaveFault::None);
@@ -176,7 +180,8 @@ TEST(WaveFaultOf, AFileIsJudgedByItsBytesNotByItsHeadersSizes) {
     EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt + Chunk("data", "") + Chunk("LIST", "ab"))),
               WaveFault::NoAudio);
     EXPECT_EQ(WaveFaultOf(Riff("WAVE", fmt)), WaveFault::NoAudio);
-    EXPECT_EQ(WaveFaultOf(Riff("WAVE", Chunk("data", "abcd") + fmt)), WaveFault::Format);
+    EXPECT_EQ(WaveFaultOf(Riff("WAVE", Chunk("data", "abcd") + fmt)), WaveFault::None)
+        << "a format after its data plays, as the players read it";
 }
 
 TEST(DescribeWaveFormat, NamesTheTagAndCompletesTheFormat) {

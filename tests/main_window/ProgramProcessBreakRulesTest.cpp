@@ -1,8 +1,8 @@
 // The break rules at their edges on the program as a process, on a clock of its own: a start on
-// a clock ten minutes ahead passes no break for good, a cue that fails once and then works counts
-// in the near-end word, a log line of a cart not in the audiowall is passed over at its turn
-// with one line, never told lost after a restart, and a corrected spot renamed over its file after
-// its break was cued airs in its new version, as does a WAV written through a pipe.
+// a clock ten minutes ahead passes no break for good, an advert whose file cannot be played is
+// not counted in the near-end word, a log line of a cart not in the audiowall is passed over at its
+// turn with one line, never told lost after a restart, and a corrected spot renamed over its file
+// after its break was cued airs in its new version, as does a WAV written through a pipe.
 #include "main_window/ProgramProcessRecordFixture.h"
 #include "support/WavBuild.h"
 
@@ -115,7 +115,7 @@ TEST_F(BreakRulesProcess,
     ShutDown();
 }
 
-TEST_F(BreakRulesProcess, ACueThatFailsOnceAndThenWorksCountsInTheNearEndWord) {
+TEST_F(BreakRulesProcess, AnAdvertWhoseFileCannotBePlayedIsNotCountedInTheNearEndWord) {
     // One break of three or four five-second adverts 40 s on: over ten seconds to their segue
     // points.
     const QDate day = kTestDay;
@@ -131,30 +131,23 @@ TEST_F(BreakRulesProcess, ACueThatFailsOnceAndThenWorksCountsInTheNearEndWord) {
     const LogBreak& b = log[0];
     ASSERT_GE(b.carts.size(), 3u);
     LogsTakenEarlier(first);
-    // The file of the advert before the last is there but cannot be read when the break
-    // starts: while its cue fails, the break has less than ten seconds to play without it.
+    // The file of the advert before the last is there but cannot be played: the break has less
+    // than ten seconds to play without it, and the word says so.
     const int32_t failing = b.carts[b.carts.size() - 2];
-    const std::string audio = TestSupport::ReadBytes(AudioFile(station, failing));
     TestSupport::WriteBytes(AudioFile(station, failing), "RIFF");
 
     StartAt(from);
     ASSERT_NE(Ready(first), 0) << first.errors;
     LoopbackPeer vantor;
     ASSERT_TRUE(LogOnAsPlayoutSystem(vantor));
-    // Its cue fails as the advert before it starts; the file is put back while that one plays.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return TraceHas("BreakTick:Cue of cart " + std::to_string(failing) + " failed"); },
-        b.times.front() + 20))
-        << Trace();
-    TestSupport::ReplaceBytes(AudioFile(station, failing), audio);
     const auto [said, rest] = NearEndAndRest(vantor, b.times.front());
     ASSERT_GE(said, 0.0) << vantor.Raw() << Trace();
-    // The word said what was still to play, the second advert in it.
     EXPECT_LT(said, 10.0);
     EXPECT_NEAR(said, rest, 1.0) << vantor.Raw() << Trace();
-    // The last advert is reconciled as it ends, half a second after its segue point.
-    EXPECT_TRUE(WaitUntil([&] { return Whole(b); }, b.times.front() + 60)) << Reconciliation();
-    EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:ADC1]"), 0u) << ErrorText();
+    EXPECT_TRUE(
+        WaitUntil([&] { return Reconciled(b) == b.carts.size() - 1; }, b.times.front() + 60))
+        << Reconciliation();
+    EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:ADC1]"), 1u) << ErrorText();
     EXPECT_EQ(TestSupport::Occurrences(vantor.Raw(), "AD_BREAK_NEAREND"), 1u) << vantor.Raw();
     ShutDown();
 }

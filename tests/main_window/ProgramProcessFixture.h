@@ -156,10 +156,11 @@ inline LogBreak BreakAfter(const std::vector<LogBreak>& log, int time) {
     return at == log.end() ? LogBreak{} : *at;
 }
 
-// What each run of a program costs: CPU and memory sampled from /proc by a thread of its own (a
-// test that blocks still samples), and its standard-error lines. Past its start-up, over any
-// 20 s, it stays under kMostCpu of a core, grows by kMostMb at most, and writes 300 lines a
-// minute at most: a loop that spins or a message said again and again fails the test.
+// What each run of a program costs: CPU, memory and the bytes it reads sampled from /proc by a
+// thread of its own (a test that blocks still samples), and its standard-error lines. Past its
+// start-up, over any 20 s, it stays under kMostCpu of a core, grows by kMostMb at most, reads
+// kMostReadMb at most, and writes 300 lines a minute at most: a loop that spins, reads a file
+// again and again or says a message again and again fails the test.
 class ProgramCost {
 public:
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,6 +168,7 @@ public:
 #else
     static constexpr double kMostCpu = 0.15, kMostMb = 48;
 #endif
+    static constexpr double kMostReadMb = 48;
     ~ProgramCost() {
         Ended();
     }
@@ -185,7 +187,8 @@ public:
                 samples_.push_back(
                     {std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                      (std::stod(f[11]) + std::stod(f[12])) / ::sysconf(_SC_CLK_TCK),
-                     std::stod(f[21]) * ::sysconf(_SC_PAGESIZE) / double(1 << 20)});
+                     std::stod(f[21]) * ::sysconf(_SC_PAGESIZE) / double(1 << 20),
+                     BytesRead(pid) / double(1 << 20)});
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
         });
@@ -197,7 +200,7 @@ public:
         if (!sampler_.joinable()) return;
         sampler_.request_stop();
         sampler_.join();
-        double cpu = 0, growth = 0,
+        double cpu = 0, growth = 0, read = 0,
                seconds = samples_.empty() ? 0 : samples_.back()[0] - samples_[0][0];
         for (size_t i = 0, j = 0, from = 0; i < samples_.size(); ++i) {
             if (samples_[i][0] - samples_[0][0] < 15) from = j = i + 1; // its start-up
@@ -205,14 +208,17 @@ public:
                 ++j;
             if (i < from) continue;
             growth = std::max(growth, samples_[i][2] - samples_[from][2]);
+            read = std::max(read, samples_[i][3] - samples_[j][3]);
             if (samples_[i][0] - samples_[j][0] >= 10)
                 cpu = std::max(cpu, (samples_[i][1] - samples_[j][1]) /
                                         (samples_[i][0] - samples_[j][0]));
         }
-        if (cpu > kMostCpu || growth > kMostMb || lines_ > std::max(500.0, 5 * seconds))
+        if (cpu > kMostCpu || growth > kMostMb || read > kMostReadMb ||
+            lines_ > std::max(500.0, 5 * seconds))
             faults_ += "a run of " + std::to_string(seconds) + " s: CPU " + std::to_string(cpu) +
-                       " of a core, grown by " + std::to_string(growth) + " MB, " +
-                       std::to_string(lines_) + " standard-error lines; ";
+                       " of a core, grown by " + std::to_string(growth) + " MB, read " +
+                       std::to_string(read) + " MB in 20 s, " + std::to_string(lines_) +
+                       " standard-error lines; ";
     }
     const std::string& Faults() const {
         return faults_;
@@ -220,16 +226,31 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static std::string ProcStat(qint64 pid) {
+    static std::string ProcFile(qint64 pid, const char* name) {
         char buffer[4096];
-        const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+        const int fd =
+            ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return {};
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         ::close(fd);
         return n > 0 ? std::string(buffer, size_t(n)) : std::string();
     }
+    static std::string ProcStat(qint64 pid) {
+        return ProcFile(pid, "stat");
+    }
+
+public:
+    // The bytes the process has read (from files, a share or a pipe: "rchar"); 0 when gone.
+    static double BytesRead(qint64 pid) {
+        const std::string io = ProcFile(pid, "io");
+        const size_t at = io.find("rchar: ");
+        return at == std::string::npos ? 0 : std::atof(io.c_str() + at + 7);
+    }
+
+private:
     long long lines_ = 0;
-    std::vector<std::array<double, 3>> samples_; // seconds, CPU seconds, MB resident
+    // seconds, CPU seconds, MB resident, MB read
+    std::vector<std::array<double, 4>> samples_;
     std::jthread sampler_;
     std::string faults_;
 };

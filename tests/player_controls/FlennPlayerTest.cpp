@@ -307,6 +307,71 @@ TEST_F(PlayerTest, ConvertedCartsPlayWhole) {
     EXPECT_EQ(player.Status(), epsCued);
 }
 
+TEST_F(PlayerTest, FilesAsToolsWriteThemPlayAsTheyAreAndAudioThatStopsDecodingEndsThere) {
+    const std::vector<int16_t> tone = TestSupport::Tone(22050, 2);
+    const std::string whole = PcmWav(2, 44100, tone);
+    // Written through a pipe (sizes left as the writer cannot go back to them), with a RIFF size
+    // of 0, and cut inside a frame after the cue: each plays what it holds, to its last whole
+    // frame.
+    const std::string piped = dir.File("piped.wav");
+    ASSERT_TRUE(RunTool("(sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.5 sine 440 | cat > '" +
+                        piped + "')"));
+    ASSERT_GE(GetLong(Read(piped), 40), 0x7FFFF000u) << "the data size sox leaves in a pipe";
+    std::string riffZero = whole;
+    riffZero.replace(4, 4, 4, '\0');
+    struct Case {
+        std::string path;
+        size_t frames;
+        bool cut;
+    };
+    for (const Case& c :
+         {Case{piped, 22050, false}, Case{WriteFile("zero.wav", riffZero), 22050, false},
+          Case{WriteFile("cut.wav", whole.substr(0, whole.size() - 2002)), 21549, true}}) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(player.OpenAudio(const_cast<std::string&>(c.path)), 0);
+        events.clear();
+        ASSERT_EQ(player.PlayAudio(), 0);
+        Run(800);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "AudioEnd"), 1);
+        EXPECT_EQ(Played().size(), 2 * c.frames);
+        EXPECT_EQ(player.FileCut(), c.cut);
+        EXPECT_FALSE(player.DecodeStopped());
+        EXPECT_NEAR(player.SecondsPlayed(), c.frames / 44100.0, 1e-4);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // Layer II frames, then garbage: the frames play, and the audio ends where they do, said
+    // once by a box naming the cart and its file.
+    const std::string source =
+        WriteFile("source.wav", PcmWav(2, 44100, TestSupport::Tone(88200, 2)));
+    const std::string mp2 = dir.File("a.mp2");
+    ASSERT_TRUE(RunTool("twolame -b 256 '" + source + "' '" + mp2 + "'"));
+    std::string frames = Read(mp2);
+    for (size_t i = frames.size() / 2; i < frames.size(); ++i)
+        frames[i] = static_cast<char>((i * 7919 + 13) % 239 & 0xE7);
+    std::string garbled = WriteFile("garbled.wav", MpegWav(frames, 2, 44100, 256000));
+    player.SetBoxSubject("Cart 7");
+    player.SetReportErrors(true);
+    errors.clear();
+    ASSERT_EQ(player.OpenAudio(garbled), 0);
+    events.clear();
+    ASSERT_EQ(player.PlayAudio(), 0);
+    Run(2600);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "AudioEnd"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Extro"), 0) << "it never reached its end";
+    EXPECT_TRUE(player.DecodeStopped());
+    EXPECT_TRUE(player.EndedShort());
+    const double played = Played().size() / 2.0 / 44100;
+    EXPECT_NEAR(played, 1.0, 0.1);
+    EXPECT_NEAR(player.SecondsPlayed(), played, 0.01) << "what the device played";
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(
+        boxes.Shown()[0].prompt.rfind("Cart 7: " + garbled + ": Its audio does not decode at ", 0),
+        0u)
+        << boxes.Shown()[0].prompt;
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(PlayerTest, DataThatDoesNotDecodePlaysAsSilenceWithOneError) {
     std::string source = WriteFile("source.wav", PcmWav(2, 44100, TestSupport::Tone(44100, 2)));
     std::string path = dir.File("ms.wav");

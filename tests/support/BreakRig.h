@@ -39,6 +39,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,12 @@ public:
         qputenv("VNTZEL_SYSTEMDRIVE", QByteArray::fromStdString(dir_.Path()));
     }
     ~Rig() {
+        // The images of its files go with it (the audiowall's list alone is 3 MB): a rig after
+        // it starts clean.
+        TestSupport::FinishFileWork();
+        std::error_code error;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(dir_.Path(), error))
+            Platform::FileImages::Forget(item.path().string());
         qunsetenv("VNTZEL_SYSTEMDRIVE");
         Audio_Player_FN::RemoveNoticeListener(listener_.get());
         Audio_Player_FN::ShutdownAudio();
@@ -160,6 +167,9 @@ public:
         const size_t frames = static_cast<size_t>(std::lround(adverts_.at(cart).length * kRate));
         return WavFixtures::PcmWav(2, kRate, std::vector<int16_t>(frames * 2, level));
     }
+    // A sample within tolerance of a version's value stands for it (audio whose rate the players
+    // changed); the values must lie further apart.
+    void SetLevelTolerance(int tolerance) { levelTolerance_ = tolerance; }
     std::string AudioFile(int32_t cart) const {
         return Vantor_Cart_Routines::GetCartAudioFileName(cart, true, false);
     }
@@ -306,6 +316,7 @@ private:
         TestSupport::Pump();
         engine_->EndPulseTick();
         elapsedMs_ += kStepMs;
+        if (elapsedMs_ % Vantor_Cart_Routines::kWatchMs == 0) adapter_.WatchTick();
         if (elapsedMs_ % kTickMs != 0) return;
         for (FlennPlayer* control : Controls())
             control->PositionTick();
@@ -356,16 +367,24 @@ private:
         const size_t channels = stream.format.channels;
         const size_t firstOfStream = out.size();
         uint64_t seen = 0;
+        // With a tolerance a value stands for a version only once it held a while: the ringing
+        // of a changed rate passes through other versions' values.
+        const int settled = levelTolerance_ > 0 ? 32 : 1;
+        int16_t held = 0;
+        int64_t heldFrom = 0;
+        int heldFor = 0;
         for (const auto& run : stream.runs) {
             for (uint64_t f = 0; f < run.frames; ++f) {
                 size_t index = static_cast<size_t>(seen + f) * channels;
                 if (index >= stream.samples.size()) return;
-                int32_t cart = CartOfLevel(stream.samples[index]);
+                const int16_t level = LevelOf(stream.samples[index]);
+                int32_t cart = CartOfLevel(level);
                 if (cart == 0) continue;
                 int64_t frame = static_cast<int64_t>(run.startFrame + f);
-                const int16_t level = stream.samples[index];
+                if (level != held) held = level, heldFrom = frame, heldFor = 0;
+                if (++heldFor < settled) continue;
                 if (out.size() == firstOfStream || out.back().level != level)
-                    out.push_back({cart, frame, frame, level});
+                    out.push_back({cart, heldFrom, frame, level});
                 out.back().end = frame + 1;
             }
             seen += run.frames;
@@ -375,6 +394,12 @@ private:
     int32_t CartOfLevel(int16_t level) const {
         const auto at = levels_.find(level);
         return level == 0 || at == levels_.end() ? 0 : at->second;
+    }
+    // The version's value a sample stands for: one within the tolerance of it.
+    int16_t LevelOf(int16_t sample) const {
+        const auto at = levels_.lower_bound(static_cast<int16_t>(
+            std::max<int>(sample - levelTolerance_, std::numeric_limits<int16_t>::min())));
+        return at != levels_.end() && at->first <= sample + levelTolerance_ ? at->first : sample;
     }
 
     static std::vector<std::string> Lines(const std::string& text) {
@@ -397,6 +422,7 @@ private:
     std::map<int16_t, int32_t> levels_; // the cart each sample value is a version of
     int64_t playFrame_ = 0;
     uint64_t elapsedMs_ = 0;
+    int levelTolerance_ = 0;
 };
 
 } // namespace BreakRig
