@@ -35,6 +35,9 @@ public:
     void SetPlayers(SplitPlayers* players) { players_ = players; }
     void SetCartQueue(SplitCartQueue* queue) { cartQueue_ = queue; }
 
+    // "hh:mm:ss advert break of dd/mm/yyyy": how every line names a break.
+    static std::string BreakName(int32_t day, float time);
+
     AdBreak& Break() { return Breaks::State().AdBreak; }
     const AdBreak& Break() const { return Breaks::State().AdBreak; }
     ZEL_Common::SplitRecord& Split() { return *Breaks::Split(1); }
@@ -151,6 +154,15 @@ public:
     // The link to the master is lost: its words no longer come, and this machine's slaves
     // follow its own cue until the master is heard again.
     void MasterLinkLost();
+    // The link to the master is made (again): its first words are those of joining.
+    void MasterLinkMade();
+    // The master is heard: a word of it, or its answer to this machine's question. After it was
+    // said not heard, its return is said (ADN6).
+    void MasterHeard();
+    // The master has not been heard for Seconds, whatever its link says: this machine plays its
+    // breaks by its own clock until it is heard again (its slaves hear its own cue); said once
+    // (ADN5).
+    void MasterNotHeard(int Seconds);
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
@@ -299,7 +311,7 @@ private:
     void PassOverAdvert(int16_t advert);
     // The error line of an advert passed over in the break at BreakTime, because of why (empty:
     // why its line cannot be played).
-    static std::string PassOverLine(const AdvertEntry& advert, float BreakTime,
+    static std::string PassOverLine(const AdvertEntry& advert, int32_t BreakDate, float BreakTime,
                                     const std::string& because = {});
     // Why the advert's audio could not be played: its file missing, unreadable (the cause) or
     // not read in time.
@@ -324,6 +336,7 @@ private:
         std::string key; // its file's image key
         Platform::FileImages::Bytes held;
         AdvertEntry advert;
+        int32_t breakDate = 0;
         float breakTime = 0;
     };
     std::vector<AiredVersion> airedVersions_; // until the look asked as each went on air answers
@@ -426,6 +439,8 @@ private:
     // The start's breaks are told once the start's day's log is at hand, whatever path opened a
     // log.
     void TellStartOnceLogIsIn();
+    // The day's log was taken here (a working copy), not only delivered.
+    bool DayLogTaken(int32_t day);
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The count of those said once.
@@ -436,7 +451,7 @@ private:
     // Why the start found a break's time passed.
     static std::string StartedAfter(bool first);
     // The error line of a break dumped for the late-dump limit.
-    static std::string LateDumpLine(float BreakTime);
+    static std::string LateDumpLine(int32_t BreakDate, float BreakTime);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.
@@ -656,7 +671,36 @@ private:
     // The master names each break it cues with its day (heard since its link was made), and
     // this machine follows those breaks.
     bool masterNames_ = false;
-    bool Following() const { return masterNames_ && mastersBreak_.time >= 0; }
+    bool Following() const { return masterNames_ && mastersBreak_.time >= 0 && masterHeard_; }
+    // The master was heard since its link was made, and lately: it has not been said lost.
+    bool masterHeard_ = false;
+    double heardAt_ = -1e300;   // the instant it was last heard
+    double linkMadeAt_ = 0;     // the instant its link was last made
+    bool notHeardSaid_ = false; // its silence is said, its return not yet
+    // The master is lost (its link, or not heard): this machine plays by its own clock.
+    void MasterLost();
+    static std::string MasterName();
+    // The breaks waiting that a re-sent log dropped, or that were played, dumped or passed.
+    void ForgetDoneWaiting();
+    // Breaks of this machine's log a master's word moved it past before their second (day,
+    // whole seconds): each waits for its second.
+    std::set<std::pair<int32_t, int32_t>> waiting_;
+    // Each second: a break waiting whose second has come is passed over (ADN2) once the master,
+    // heard since that second, has gone past it; the master not heard, this machine's clock
+    // plays them, the earliest first (ADN7 as one starts late).
+    void DecidePassedByWord();
+    // The master's break is after the day's break at Time, or was on its air before this
+    // machine could hear it.
+    bool MasterWentPast(int32_t LogDate, float Time) const;
+    // The master not heard: the earliest break waiting, when before the cued one, is cued for
+    // this machine's clock; the cued break, when late, is said as it starts.
+    void CueForOwnClock();
+    std::pair<int32_t, int32_t> lateByOwnClock_{0, -1}; // the break (day, time) said so
+    // That break starts late (ADN7).
+    void SayLateByOwnClock();
+    // The master's break, on its air, is played here late (its slaves told when the master is
+    // lost since).
+    void PlayMastersBreakLate();
     // This machine is set to follow a master.
     static bool HasMaster();
     // The master's breaks named before the one it names now, the latest last.
@@ -692,6 +736,8 @@ private:
     // PastIt: its own break of the master's is passed too, the one after it cued.
     void FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
                       bool PastIt = false);
+    // The cued break's position is in its day's log: that log is the one open.
+    void OpenCuedDaysLog();
     // A slave that follows its master's named break goes to it again, after its own clock,
     // a log going in or the day opening moved its cue; the breaks it moves past are said.
     void FollowMastersBreak();
@@ -749,10 +795,10 @@ private:
     bool TakeKeptCue();
     // The breaks from the break at From (day, time) to before To (day, time) not played, dumped
     // or told here are passed over, each said (ADN2) with why (by passing, when its log went
-    // in and what the master did with it); the count said once. Those whose time has not come
-    // are left to be cued, unless AllToCome.
+    // in and what the master did with it); the count said once. Those whose second has not
+    // come wait for it (waiting_).
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                           Passing passing, bool AllToCome = true);
+                           Passing passing);
     // The cued break passed over so (ADN2), with those after it the clock no longer cues; the
     // next one cued.
     void PassCuedBreak(Passing passing);

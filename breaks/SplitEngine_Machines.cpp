@@ -15,14 +15,9 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-// "hh:mm:ss advert break of dd/mm/yyyy"
-std::string BreakName(int32_t day, float time) {
+std::string SplitEngine::BreakName(int32_t day, float time) {
     return GeneralFunctions::FormatDuration(time, 2) + " advert break of " + VB::ShortDate(day);
 }
-
-} // namespace
 
 std::string SplitEngine::CueWord(int32_t LogDate, float Time, const char* Mark) {
     return "AD_CUE " + std::to_string(LogDate) + " " + LogSupport::SingleText(Time) + " " + Mark;
@@ -314,6 +309,7 @@ void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
 
 void SplitEngine::CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
                                 Naming naming) {
+    MasterHeard();
     MastersCue(MastersDay(LogDate), Time, LogDate && naming != Naming::From, Joining,
                LogDate && naming == Naming::OnAir);
 }
@@ -348,6 +344,12 @@ void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joini
 void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
                                bool PastIt) {
     const ZEL_Common::SplitRecord& split = Split();
+    // The master's day's log is opened to find its break there: the log open after is the cued
+    // break's day's again, whatever is cued.
+    const struct CuedDaysLog {
+        SplitEngine& engine;
+        ~CuedDaysLog() { engine.OpenCuedDaysLog(); }
+    } cuedDaysLog{*this};
     // The playout system's time may fall a little after the break it means.
     const auto ownBreak = [&] {
         return Named ? OwnBreakAt(LogDate, Time)
@@ -360,7 +362,7 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
         std::pair<int32_t, float> from = UnheardFrom(LogDate);
         if (split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
             from = std::min(from, {split.CuedBreakDate, split.CuedBreakTime});
-        PassBreaksBetween(from, to, passing, Named || passing == Passing::Followed);
+        PassBreaksBetween(from, to, passing);
         // The master's breaks played there that those days' logs have not.
         if (Named) SayPlayedNotInLog(from.first, to.first);
     };
@@ -395,8 +397,18 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
                                          : own >= 0          ? OwnBreakFrom(LogDate, own + 0.1f)
                                                              : OwnBreakFrom(LogDate, Time);
     passTo(to.second >= 0 ? to : std::pair{LogDate, std::max(own + 0.1f, Time)});
-    if (to.second >= 0) SetCurrentAdBreakTime(to.first, to.second, false, true);
+    if (to.second >= 0) {
+        SetCurrentAdBreakTime(to.first, to.second, false, true);
+        waiting_.erase({to.first, static_cast<int32_t>(std::lround(to.second))});
+    }
     DropKeptCue();
+}
+
+void SplitEngine::OpenCuedDaysLog() {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (split.CuedBreakPos > 0 && split.CuedBreakDate > 0 &&
+        split.LoadedLogDate != split.CuedBreakDate)
+        ZEL_Common::OpenLogForDate(kSplit, split.CuedBreakDate);
 }
 
 float SplitEngine::BreakSeconds(int32_t LogDate, float Time) {
@@ -437,6 +449,7 @@ SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
 }
 
 bool SplitEngine::PlayFromMaster(Joined joined) {
+    MasterHeard();
     const bool Joining = joined == Joined::Here;
     const double now = Platform::Clock::NowInstant();
     // The master's break is on air: a word heard again is not its next break's.
@@ -492,6 +505,7 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
 }
 
 bool SplitEngine::DumpFromMaster() {
+    MasterHeard();
     if (Following()) mastersBreak_.dumped = true;
     if (KeepWordWithKeptCue(false)) return false;
     if (mastersBreak_.time < 0) return true;
@@ -522,18 +536,123 @@ bool SplitEngine::DumpFromMaster() {
 }
 
 void SplitEngine::MasterLinkLost() {
-    const bool following = Following(), unnamed = following && !CuedIsNamed();
     masterNames_ = false;
     NoteMastersBreak(0, -1.0f, false);
     masterOnAirUntil_ = 0;
-    const ZEL_Common::SplitRecord& split = Split();
-    // Its own break, due while the master named another, is not played late by its clock now.
-    if (unnamed && split.CuedBreakTime >= 0 && !Breaks::State().BreakRunning &&
-        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= 0)
-        PassCuedBreak(Passing::Followed);
+    MasterLost();
+}
+
+void SplitEngine::MasterLost() {
+    const bool following = Following();
+    masterHeard_ = false;
+    CueForOwnClock();
     // Its slaves heard the master's break last: they follow this machine's own cue now.
+    const ZEL_Common::SplitRecord& split = Split();
     if (following && sender_ && split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
         sender_->SendMessageToSlaves(NextBreakCueWord());
+}
+
+std::string SplitEngine::MasterName() {
+    return VB::Trim(MainSettings::Settings().Network.MasterName);
+}
+
+void SplitEngine::MasterNotHeard(int Seconds) {
+    if (!std::exchange(notHeardSaid_, true)) {
+        const std::string text = "Its master (" + MasterName() + ") has not been heard for " +
+                                 std::to_string(Seconds) +
+                                 " s: this machine plays its breaks by its own clock until it "
+                                 "hears it again";
+        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN5] " + text);
+        GeneralFunctions::TellProblem(text);
+    }
+    if (masterHeard_) MasterLost();
+}
+
+void SplitEngine::MasterLinkMade() {
+    linkMadeAt_ = Platform::Clock::NowInstant();
+}
+
+void SplitEngine::MasterHeard() {
+    heardAt_ = Platform::Clock::NowInstant();
+    masterHeard_ = true;
+    if (!std::exchange(notHeardSaid_, false)) return;
+    const std::string text = "Its master (" + MasterName() +
+                             ") is heard again: this machine follows its breaks from its words";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN6] " + text);
+    GeneralFunctions::TellProblem(text);
+}
+
+bool SplitEngine::MasterWentPast(int32_t LogDate, float Time) const {
+    const MastersBreak& master = mastersBreak_;
+    if (master.time < 0) return false;
+    if (std::pair{master.date, master.time} > std::pair{LogDate, Time + kSameBreakSeconds})
+        return true;
+    return master.date == LogDate && std::abs(master.time - Time) <= kSameBreakSeconds &&
+           (master.beforeJoin || master.dumped);
+}
+
+void SplitEngine::DecidePassedByWord() {
+    if (Breaks::State().BreakRunning) return;
+    if (!masterHeard_) {
+        if (HasMaster()) CueForOwnClock();
+        return;
+    }
+    ForgetDoneWaiting();
+    const ZEL_Common::SplitRecord& split = Split();
+    std::set<std::pair<int32_t, int32_t>> due;
+    for (const auto& [day, time] : waiting_)
+        if (SecondsLate(day, time) > 0) due.insert({day, time});
+    // The cued break, when it is not the master's.
+    if (split.CuedBreakTime >= 0 && !CuedIsNamed() &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) > 0)
+        due.insert({split.CuedBreakDate, static_cast<int32_t>(std::lround(split.CuedBreakTime))});
+    bool passed = false;
+    for (const auto& [day, time] : due) {
+        // The master heard since its second, and gone past it.
+        if (heardAt_ < Platform::Clock::InstantOf(day, time).seconds ||
+            !MasterWentPast(day, static_cast<float>(time)))
+            continue;
+        const bool cued = IsCued(day, static_cast<float>(time));
+        waiting_.erase({day, time});
+        PassBreaksBetween({day, static_cast<float>(time)}, {day, time + 0.5f}, Passing::Followed);
+        passed = passed || cued;
+    }
+    if (!passed || split.CuedBreakPos > 0) return;
+    if (Following()) return FollowMastersBreak();
+    CueNextBreak(false, false);
+}
+
+void SplitEngine::ForgetDoneWaiting() {
+    for (auto at = waiting_.begin(); at != waiting_.end();) {
+        const int32_t day = at->first;
+        const BreaksDone::LogBreaks log = DayLogBreaks(day);
+        for (; at != waiting_.end() && at->first == day;) {
+            const auto b = BreaksDone::FindBreak(log, at->second);
+            const bool waits =
+                b != log.end() && !BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b->time),
+                                                          b->adverts, log);
+            at = waits ? std::next(at) : waiting_.erase(at);
+        }
+    }
+}
+
+void SplitEngine::CueForOwnClock() {
+    if (Breaks::State().BreakRunning) return;
+    const ZEL_Common::SplitRecord& split = Split();
+    ForgetDoneWaiting();
+    if (!waiting_.empty()) {
+        const auto [day, time] = *waiting_.begin();
+        if (split.CuedBreakTime < 0 || std::pair{day, static_cast<float>(time)} <
+                                           std::pair{split.CuedBreakDate, split.CuedBreakTime}) {
+            SetCurrentAdBreakTime(day, static_cast<float>(time), false, true);
+            cueNamed_ = false;
+        }
+    }
+    // Late already: said as it starts.
+    if (split.CuedBreakTime >= 0 && MainSettings::Settings().General.AutoPlayAdBreaks != 0 &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) > 1.0)
+        lateByOwnClock_ = {split.CuedBreakDate,
+                           static_cast<int32_t>(std::lround(split.CuedBreakTime))};
 }
 
 void SplitEngine::SayPlayedNotInLog(int32_t From, int32_t To) {
@@ -602,8 +721,7 @@ bool SplitEngine::TakeKeptCue() {
         if (master.time < 0) return false;
         SetCurrentAdBreakTime(master.date, master.time, false, true);
         if (!IsCued(master.date, master.time)) return false;
-        PassBreaksBetween(UnheardFrom(kept.date), {master.date, master.time}, Passing::LogIn,
-                          false);
+        PassBreaksBetween(UnheardFrom(kept.date), {master.date, master.time}, Passing::LogIn);
     }
     if (!master.playedAt) return true;
     // On the master's air still: played late, as the other machines play it, unless the
@@ -611,7 +729,7 @@ bool SplitEngine::TakeKeptCue() {
     const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
     if (drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0) {
         SayPlayedLateAsJoined("its log came in while it played there");
-        PlayBreak(false);
+        PlayMastersBreakLate();
     }
     return true;
 }
@@ -630,7 +748,7 @@ void SplitEngine::CatchUpWithMaster() {
     if (masterNames_ ||
         Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own)) {
         SayPlayedLateAsJoined("the master started it while this machine played another break");
-        return PlayBreak(false);
+        return PlayMastersBreakLate();
     }
     PassCuedBreak(Passing::Followed);
 }
@@ -688,10 +806,8 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
     if (played && (heard.logNotIn || in > *heard.playedAt))
         return "its log was not in at its master's word to play it";
     if (heard.beforeJoin) return "its master played it before this machine could hear it";
-    const bool due = SecondsLate(LogDate, Time) > 0;
-    if (passing == Passing::Joined)
-        return due ? "it was due before this machine joined its master"
-                   : "its master had gone on past it when this machine joined";
+    if (passing == Passing::Joined && Platform::Clock::InstantOf(LogDate, Time).seconds < linkMadeAt_)
+        return "it was due before this machine joined its master";
     if (in > Platform::Clock::InstantOf(LogDate, Time).seconds)
         return "its log came in after its time";
     if (played)
@@ -703,7 +819,7 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
 }
 
 void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                                    Passing passing, bool AllToCome) {
+                                    Passing passing) {
     size_t passed = 0;
     for (int32_t day = From.first; day <= To.first && From.first > 0; ++day) {
         const float from = day == From.first ? From.second : 0.0f;
@@ -711,9 +827,14 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
         const BreaksDone::LogBreaks log = DayLogBreaks(day);
         for (const BreaksDone::LogBreak& b : log) {
             const auto time = static_cast<float>(b.time);
-            if (time < from || time >= to || (!AllToCome && SecondsLate(day, time) <= 0) ||
-                BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
+            if (time < from || time >= to || BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
                 continue;
+            // Never before its second: the master may yet play it, or be lost by then.
+            if (SecondsLate(day, time) <= 0) {
+                waiting_.insert({day, b.time});
+                continue;
+            }
+            waiting_.erase({day, b.time});
             ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN2] Passed over " + BreakName(day, time) +
                                                     " because " + WhyPassed(day, time, passing));
             BreaksDone::MarkDone(kSplit, day, time, b.adverts, "passed over");
@@ -726,6 +847,24 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
         GeneralFunctions::TellProblem(std::to_string(passed) +
                                       " advert breaks that passed before this machine followed "
                                       "its master were passed over: each is in the error file");
+}
+
+void SplitEngine::PlayMastersBreakLate() {
+    // Its slaves heard the master's word to play it; with the master lost since, they hear this
+    // machine's.
+    if (Following()) return PlayBreak(false);
+    ClockWords own(*this);
+    PlayBreak(true);
+}
+
+void SplitEngine::SayLateByOwnClock() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const std::string line = "[Code:ADN7] Playing " +
+                             BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                             " late by this machine's own clock: its master was not heard when "
+                             "it was due";
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
 }
 
 void SplitEngine::SayPlayedLateAsJoined(const std::string& why) {

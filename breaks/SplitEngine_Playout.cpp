@@ -310,10 +310,10 @@ void SplitEngine::EndBreakWithoutAdverts() {
     CompleteBreak();
 }
 
-std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime,
-                                      const std::string& because) {
+std::string SplitEngine::PassOverLine(const AdvertEntry& advert, int32_t BreakDate,
+                                      float BreakTime, const std::string& because) {
     return "[Code:ADC1] " + BreakAdverts::Name(advert) + " passed over in the " +
-           GeneralFunctions::FormatDuration(BreakTime, 2) + " advert break because " +
+           BreakName(BreakDate, BreakTime) + " because " +
            (because.empty() ? BreakAdverts::WhyText(advert) : because);
 }
 
@@ -322,7 +322,8 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
     const std::string line =
-        PassOverLine(entry, split.CuedBreakTime, entry.Playable() ? AudioWhy(entry) : "");
+        PassOverLine(entry, split.CuedBreakDate, split.CuedBreakTime,
+                     entry.Playable() ? AudioWhy(entry) : "");
     ZEL_Specific::WriteErrorLog(kSplit, line);
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
                            entry.Reference, "passed over");
@@ -533,11 +534,11 @@ void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float en
 }
 
 void SplitEngine::LogDumpByNetwork() {
-    const float time = Split().CuedBreakTime;
-    if (time < 0) return;
+    const ZEL_Common::SplitRecord& split = Split();
+    if (split.CuedBreakTime < 0) return;
     ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT2] Dumped " +
-                                            GeneralFunctions::FormatDuration(time, 2) +
-                                            " advert break because told to by another machine");
+                                            BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                                            " because told to by another machine");
 }
 
 void SplitEngine::KillAllOutput(bool NotifyNetwork) {

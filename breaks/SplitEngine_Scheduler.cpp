@@ -31,6 +31,8 @@ void SplitEngine::tmrLogReload_Timer() {
     OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.
     const bool dumped = DropLateBreaks();
+    // A slave's breaks its master's word moved it past are decided once due.
+    DecidePassedByWord();
     if (Breaks::State().BreakRunning || AutomaticPlay() || dumped) return;
     ScheduledReload(now);
 }
@@ -66,7 +68,7 @@ bool SplitEngine::LateDump() {
     while (drop != 0 && split.CuedBreakTime >= 0 && LogOpen() &&
            SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= drop * 60.0) {
         const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};
-        ZEL_Specific::WriteErrorLog(kSplit, LateDumpLine(split.CuedBreakTime));
+        ZEL_Specific::WriteErrorLog(kSplit, LateDumpLine(split.CuedBreakDate, split.CuedBreakTime));
         DumpBreak(true);
         dumped = true;
         // A dump that cued nothing new (no next day's log yet) ends the run.

@@ -48,6 +48,19 @@ SocketNetwork::SocketNetwork(NetworkDoors& doors) : doors_(doors) {
     connect(&sckMaster, &QTcpSocket::connected, this, &SocketNetwork::MasterLinked);
     connect(&sckMaster, &QTcpSocket::disconnected, this, &SocketNetwork::OnMasterClose);
     connect(&sckMaster, &QTcpSocket::errorOccurred, this, &SocketNetwork::OnMasterError);
+    heardAt_ = askedAt_ = Platform::Clock::TickCount();
+    watchMaster_.setInterval(1000);
+    connect(&watchMaster_, &QTimer::timeout, this, [this] {
+        ContextScope scope(doors_.Context());
+        WatchMaster();
+    });
+    connect(&sckAsk_, &QTcpSocket::connected, this, [this] { sckAsk_.write("STATUS?\r\n"); });
+    connect(&sckAsk_, &QTcpSocket::readyRead, this, [this] {
+        ContextScope scope(doors_.Context());
+        sckAsk_.readAll();
+        sckAsk_.abort();
+        OnAskAnswered();
+    });
 }
 
 SocketNetwork::~SocketNetwork() {
@@ -73,10 +86,13 @@ void SocketNetwork::InitialiseNetworkSockets() {
             sckSlaves0_.errorString().toStdString());
     doors_.Playout().Listen();
     ConnectToMaster();
+    watchMaster_.start();
 }
 
 void SocketNetwork::CloseSockets() {
     masterRetry_.stop();
+    watchMaster_.stop();
+    sckAsk_.abort();
     if (sckSlaves0_.isListening()) sckSlaves0_.close();
     for (int16_t i = 1; i <= kSlaves; ++i)
         CloseSlave(i);
@@ -94,7 +110,44 @@ void SocketNetwork::ReconnectMaster() {
     masterRetry_.stop();
     AbortMaster();
     MasterUnlinked();
+    // Another master: judged afresh.
+    masterAnswers_ = false;
+    heardAt_ = Platform::Clock::TickCount();
     ConnectToMaster();
+}
+
+void SocketNetwork::WatchMaster() {
+    if (NoNetwork() || VB::Trim(MainSettings::Settings().Network.MasterName).empty()) return;
+    const uint32_t now = Platform::Clock::TickCount();
+    if (now - askedAt_ >= static_cast<uint32_t>(kAskMasterMs)) AskMaster();
+    // A master whose port is closed to this machine is heard as long as its link is made.
+    if (masterLinked_ && !masterAnswers_) MasterHeard();
+    if (notHeard_ || now - heardAt_ < static_cast<uint32_t>(kNotHeardMs)) return;
+    notHeard_ = true;
+    Trace("NETWORK:master not heard for " + std::to_string((now - heardAt_) / 1000) + " s");
+    if (SplitEngine* split = doors_.Split())
+        split->MasterNotHeard(static_cast<int>((now - heardAt_) / 1000));
+}
+
+void SocketNetwork::AskMaster() {
+    askedAt_ = Platform::Clock::TickCount();
+    if (wire_) return wire_(kMasterStatusPeer, "STATUS?\r\n");
+    // One not answered by now is given up.
+    sckAsk_.abort();
+    sckAsk_.connectToHost(QString::fromStdString(VB::Trim(MainSettings::Settings().Network.MasterName)),
+                          static_cast<quint16>(Platform::FixedPort(Platform::PlayoutControlPort)));
+}
+
+void SocketNetwork::OnAskAnswered() {
+    if (!masterLinked_) return;
+    masterAnswers_ = true;
+    MasterHeard();
+}
+
+void SocketNetwork::MasterHeard() {
+    heardAt_ = Platform::Clock::TickCount();
+    if (std::exchange(notHeard_, false)) Trace("NETWORK:master heard again");
+    if (SplitEngine* split = doors_.Split()) split->MasterHeard();
 }
 
 void SocketNetwork::ConnectToMaster() {
@@ -162,6 +215,7 @@ void SocketNetwork::Receive(LineFramer& buffer, const std::string& text, const s
 void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
     if (Peer == 0) {
         ++masterReceives_;
+        MasterHeard();
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
         Relay(join_ == Join::Cue ? JoinWordsForSlaves(text) : text, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
@@ -173,6 +227,10 @@ void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
 }
 
 void SocketNetwork::Received(int16_t Peer, const std::string& Text) {
+    if (Peer == kMasterStatusPeer) {
+        ContextScope scope(doors_.Context());
+        return OnAskAnswered();
+    }
     if (Peer < 0 || Peer > kSlaves) return;
     ContextScope scope(doors_.Context());
     Heard(Peer, Text);
@@ -191,13 +249,17 @@ void SocketNetwork::WireSlave(int16_t Peer, bool Joined) {
 }
 
 void SocketNetwork::MasterLinked() {
+    ContextScope scope(doors_.Context());
     MasterReceiveBuffer.Clear();
     join_ = Join::Cue;
+    masterLinked_ = true;
+    if (SplitEngine* split = doors_.Split()) split->MasterLinkMade();
 }
 
 void SocketNetwork::MasterUnlinked() {
     ContextScope scope(doors_.Context());
     join_ = Join::None;
+    masterLinked_ = false;
     if (SplitEngine* split = doors_.Split()) split->MasterLinkLost();
 }
 

@@ -46,6 +46,7 @@ constexpr double kStep = 0.25;  // seconds of the station's clock a step
 constexpr double kCallBack = MainWindow::SocketNetwork::kMasterRetryMs / 1000.0;
 constexpr double kSame = 5.0;   // a slave's break and its master's are one within this
 constexpr int kLookSeconds = 5; // each machine's look at its logs
+constexpr int16_t kStatus = MainWindow::SocketNetwork::kMasterStatusPeer;
 
 // CI's schedules, seeds from 1 in shards run side by side: enough to see a fault in a thousand.
 constexpr int kShards = 4;
@@ -446,6 +447,9 @@ void Station::Start(Machine& m) {
     doors.LogReloadTick = [&m] { m.engine->tmrLogReload_Timer(); };
     doors.ResetLogReloadTimes = [&m] { m.engine->ResetLogReloadTimes(); };
     const bool fresh = !m.Recorded();
+    // VNTZEL_SIM_TRACE=N: machine N's trace goes to the folder VNTZEL_SYSTEMDRIVE names.
+    if (const char* traced = std::getenv("VNTZEL_SIM_TRACE"); traced && std::atoi(traced) == m.index)
+        GeneralFunctions::State().DebugMode = -1;
     m.window = std::make_unique<frmSplit>(*m.engine, doors);
     m.window->Form_Load();
     m.up_ = true;
@@ -487,6 +491,7 @@ void Station::LinkUp(int slave) {
     links_[slave][now_] = true;
     ++linkMade_[slave];
     Note("slave " + std::to_string(slave) + " joins");
+    ClockOf(machines_[slave]);
     machines_[slave].doors->Network().MasterLinked();
     Machine& master = machines_[machines_[slave].up];
     ClockOf(master);
@@ -508,6 +513,15 @@ void Station::LinkDown(int slave) {
 }
 
 void Station::Send(int from, int16_t peer, const std::string& text) {
+    // "STATUS?" to the master's port of its own, answered while the master runs and the path
+    // between them carries words.
+    if (peer == kStatus) {
+        const int up = machines_[from].up;
+        if (up >= 0 && machines_[up].up_ && cutUntil_[from] <= now_)
+            wire_.emplace(std::make_pair(now_ + 2 * latency_[from], sent_++),
+                          Word{from, kStatus, "-Service Name       : NE\r\n", 0});
+        return;
+    }
     // Up to the machine's master, or down to the slave of that element.
     const int slave = peer == 0 ? from : peer;
     if (slave < 1 || slave >= kMachines || !linked_[slave]) return;
@@ -524,8 +538,14 @@ void Station::DeliverWords() {
     while (!wire_.empty() && wire_.begin()->first.first <= now_) {
         const Word word = wire_.begin()->second;
         wire_.erase(wire_.begin());
-        const int slave = word.peer == 0 ? word.to : word.peer;
+        const int slave = word.peer <= 0 ? word.to : word.peer;
         Machine& m = machines_[word.to];
+        if (word.peer == kStatus) {
+            if (!m.up_) continue;
+            ClockOf(m);
+            m.doors->Network().Received(kStatus, word.text);
+            continue;
+        }
         if (word.link != linkMade_[slave] || !linked_[slave] || !m.up_) continue;
         if (word.text.rfind(kGroup, 0) == 0) {
             CartGroup(word.to, std::stod(word.text.substr(kGroup.size())));
@@ -596,6 +616,7 @@ void Station::Step() {
             m.lastTick = std::floor(local);
             Platform::Clock::SetNow(kDay, m.lastTick + 0.002);
             ContextScope scope(m.context);
+            m.doors->Network().WatchMaster();
             m.window->tmrLogReload_Timer();
             if (m.lastTick - m.lastLook >= kLookSeconds) {
                 m.lastLook = m.lastTick;
@@ -1040,7 +1061,8 @@ std::string Station::CheckSlave(Machine& slave) {
         const auto taken = slave.takenAt.find(b.Day());
         const bool ownSecond =
             slave.autoPlay &&
-            (std::abs(aired - due) < 1.5 || (line != lines.end() && line->code == "ADT4") ||
+            (std::abs(aired - due) < 1.5 ||
+             (line != lines.end() && (line->code == "ADT4" || line->code == "ADN7")) ||
              (!ChainHeard(slave.index, 0, aired - latency_[slave.index] - kStep) &&
               (Machine::Within(slave.running, due, aired - 0.5) ||
                Machine::Within(slave.carts, due, aired - 0.5) ||
