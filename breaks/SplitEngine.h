@@ -666,11 +666,16 @@ private:
         bool dumped = false;
         bool logNotIn = false;   // its "AD_PLAY" came before its day's log was in here
         bool beforeJoin = false; // on the master's air already as this machine joined
+        bool guessed = false;    // an older master's next break, by this machine's log
+        bool named = false;      // (what was heard of it) named by the master, not guessed
     };
+    static MastersBreak Guessed(int32_t LogDate, float Time);
     MastersBreak mastersBreak_;
     // The master names each break it cues with its day (heard since its link was made), and
     // this machine follows those breaks.
     bool masterNames_ = false;
+    // It marks the breaks it names ("CUED", "ONAIR"): its other cues are times to cue from.
+    bool masterMarks_ = false;
     bool Following() const { return masterNames_ && mastersBreak_.time >= 0 && masterHeard_; }
     // The master was heard since its link was made, and lately: it has not been said lost.
     bool masterHeard_ = false;
@@ -757,7 +762,9 @@ private:
     std::set<std::pair<int32_t, int32_t>> saidNotInLog_; // the master's breaks said (day, time)
     // The break (day, whole seconds) whose start a cart group held after a play was asked.
     std::pair<int32_t, int32_t> cartsHeld_{0, -1};
-    double masterOnAirUntil_ = 0; // the instant the master's break on air ends, by its length here
+    // An older master's break is on its air until this instant (infinite: until it names the
+    // next, as it does as that break ends).
+    double masterOnAirUntil_ = 0;
     // The master's break once it has ended on the master at the instant: the break after it.
     // Needs its day's log; as it was without one.
     MastersBreak MastersBreakAt(const MastersBreak& named, double at);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 std::string SplitEngine::BreakName(int32_t day, float time) {
@@ -283,6 +284,7 @@ SplitEngine::MastersBreak SplitEngine::HeardOf(int32_t LogDate, float Time) cons
         heard.time = named.time;
         heard.dumped = heard.dumped || named.dumped;
         heard.logNotIn = heard.logNotIn || named.logNotIn;
+        heard.named = heard.named || !named.guessed;
         // Its "AD_PLAY" heard first, else its naming on air as this machine joined.
         if (named.playedAt && (!heard.playedAt || (heard.beforeJoin && !named.beforeJoin))) {
             heard.playedAt = named.playedAt;
@@ -299,7 +301,7 @@ void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
     // The same break named again keeps what was heard of it. Another, named as the master's
     // break on air ends, is the one it cued after it: that break has ended there.
     if (mastersBreak_.date != LogDate || std::lround(mastersBreak_.time) != std::lround(Time)) {
-        if (Platform::Clock::NowInstant() > masterOnAirUntil_ - 1.0) masterOnAirUntil_ = 0;
+        masterOnAirUntil_ = 0;
         if (mastersBreak_.time >= 0) mastersPast_.push_back(mastersBreak_);
         if (mastersPast_.size() > kMastersPastKept) mastersPast_.pop_front();
         mastersBreak_ = {Time >= 0 ? LogDate : 0, Time, std::nullopt, false};
@@ -310,8 +312,10 @@ void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
 void SplitEngine::CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
                                 Naming naming) {
     MasterHeard();
-    MastersCue(MastersDay(LogDate), Time, LogDate && naming != Naming::From, Joining,
-               LogDate && naming == Naming::OnAir);
+    // A master that never marks its cues (an older one) names its break with each cue of a day.
+    if (naming != Naming::From) masterMarks_ = true;
+    MastersCue(MastersDay(LogDate), Time, LogDate && (naming != Naming::From || !masterMarks_),
+               Joining, LogDate && naming == Naming::OnAir);
 }
 
 void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joining, bool OnAir) {
@@ -350,11 +354,11 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
         SplitEngine& engine;
         ~CuedDaysLog() { engine.OpenCuedDaysLog(); }
     } cuedDaysLog{*this};
-    // The playout system's time may fall a little after the break it means.
+    // The playout system's time may fall a little after the break it means; an older master's
+    // break may be a few seconds from this machine's.
     const auto ownBreak = [&] {
         return Named ? OwnBreakAt(LogDate, Time)
-                     : FirstBreakTimeFrom(LogDate, masterNames_ ? Time - kSameBreakSeconds : Time,
-                                          false);
+                     : FirstBreakTimeFrom(LogDate, Time - kSameBreakSeconds, false);
     };
     // The breaks before the one it goes to that it moves past unplayed are said: its cued
     // break, one a re-sent log added, those it may not have heard its master play.
@@ -419,12 +423,18 @@ float SplitEngine::BreakSeconds(int32_t LogDate, float Time) {
     return seconds;
 }
 
+SplitEngine::MastersBreak SplitEngine::Guessed(int32_t LogDate, float Time) {
+    MastersBreak guess{LogDate, Time, std::nullopt};
+    guess.guessed = true;
+    return guess;
+}
+
 SplitEngine::MastersBreak SplitEngine::MastersBreakAt(const MastersBreak& named, double at) {
     if (named.time < 0 || !named.playedAt ||
         at < *named.playedAt + BreakSeconds(named.date, named.time) + kWordGrace)
         return named;
     const auto [date, time] = BreakAfter(named.date, named.time, false);
-    return time < 0 ? named : MastersBreak{date, time, std::nullopt};
+    return time < 0 ? named : Guessed(date, time);
 }
 
 SplitEngine::MastersBreak SplitEngine::MastersBreakAfter(const MastersBreak& named, bool play,
@@ -436,13 +446,20 @@ SplitEngine::MastersBreak SplitEngine::MastersBreakAfter(const MastersBreak& nam
     }
     // Dumped there: the master cues the break after it.
     const auto [date, time] = BreakAfter(now.date, now.time, false);
-    return {date, time, std::nullopt};
+    return Guessed(date, time);
 }
 
 SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
-    // The master's break on air still: heard twice, or while the master plays, where it is
-    // not taken.
-    if (play && at < masterOnAirUntil_) return {};
+    // The master's break on air still, until its cue of the next as it ends: its word to play
+    // heard again is not taken; its dump is of that break.
+    if (at < masterOnAirUntil_) {
+        if (play) return {};
+        const MastersBreak master = mastersBreak_;
+        masterOnAirUntil_ = 0;
+        const auto [date, time] = BreakAfter(master.date, master.time, false);
+        mastersBreak_ = Guessed(date, time);
+        return master;
+    }
     const MastersBreak master = MastersBreakAt(mastersBreak_, at);
     mastersBreak_ = MastersBreakAfter(mastersBreak_, play, at);
     return play ? mastersBreak_ : master;
@@ -472,8 +489,9 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
             Trace("AD_PLAY:Not played: the master's break is on air");
             return true;
         }
-        // Heard as this machine joins, it started a while before: when is not known.
-        masterOnAirUntil_ = Joining ? 0 : now + BreakSeconds(master.date, master.time) + kWordGrace;
+        // On its air until it names the next as it ends, whatever its length here; heard as
+        // this machine joins, it started a while before: when is not known.
+        masterOnAirUntil_ = Joining ? 0 : std::numeric_limits<double>::infinity();
     }
     const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
     if (own == -1.0f) {
@@ -536,7 +554,7 @@ bool SplitEngine::DumpFromMaster() {
 }
 
 void SplitEngine::MasterLinkLost() {
-    masterNames_ = false;
+    masterNames_ = masterMarks_ = false;
     NoteMastersBreak(0, -1.0f, false);
     masterOnAirUntil_ = 0;
     MasterLost();
@@ -580,6 +598,8 @@ void SplitEngine::MasterHeard() {
                              ") is heard again: this machine follows its breaks from its words";
     ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN6] " + text);
     GeneralFunctions::TellProblem(text);
+    // Its slaves heard its own cue meanwhile: they follow the master's break again.
+    if (Following() && sender_) sender_->SendMessageToSlaves(NextBreakCueWord());
 }
 
 bool SplitEngine::MasterWentPast(int32_t LogDate, float Time) const {
@@ -814,7 +834,7 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
         return cartsHeld_ == std::pair{LogDate, static_cast<int32_t>(std::lround(Time))}
                    ? "a cart group held it at the master's word to play it"
                    : "the master's word to play it came while this machine played another break";
-    if (heard.time >= 0) return "its master passed it";
+    if (heard.named) return "its master passed it";
     return "its master cued no break at its time";
 }
 

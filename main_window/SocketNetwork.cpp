@@ -122,11 +122,12 @@ void SocketNetwork::WatchMaster() {
     if (now - askedAt_ >= static_cast<uint32_t>(kAskMasterMs)) AskMaster();
     // A master whose port is closed to this machine is heard as long as its link is made.
     if (masterLinked_ && !masterAnswers_) MasterHeard();
-    if (notHeard_ || now - heardAt_ < static_cast<uint32_t>(kNotHeardMs)) return;
+    // Signed: it may have been heard since now was read.
+    const int32_t silent = static_cast<int32_t>(Platform::Clock::TickCount() - heardAt_);
+    if (notHeard_ || silent < kNotHeardMs) return;
     notHeard_ = true;
-    Trace("NETWORK:master not heard for " + std::to_string((now - heardAt_) / 1000) + " s");
-    if (SplitEngine* split = doors_.Split())
-        split->MasterNotHeard(static_cast<int>((now - heardAt_) / 1000));
+    Trace("NETWORK:master not heard for " + std::to_string(silent / 1000) + " s");
+    if (SplitEngine* split = doors_.Split()) split->MasterNotHeard(silent / 1000);
 }
 
 void SocketNetwork::AskMaster() {
