@@ -515,6 +515,12 @@ private:
     // The play asked for waits for a cart group, its slaves not told (the clock's play, or a
     // slave joined meanwhile): they hear it start.
     bool slavesHearStart_ = false;
+    // The cued break is of a later day, more than kLaterDayLead before its time: a word to play
+    // it is not carried out (said once, ADT8; the playout system hears the break completed).
+    bool RefuseLaterDaysBreak();
+    bool CuedOfALaterDay() const;
+    static constexpr double kLaterDayLead = 3600.0;
+    std::pair<int32_t, int32_t> laterDaySaid_{0, -1};
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
     void StartCuedBreak();

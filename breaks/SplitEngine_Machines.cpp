@@ -329,6 +329,8 @@ void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joini
         return;
     }
     if (Named || !masterNames_) NoteMastersBreak(LogDate, Time, Joining);
+    // An older master's naming, unmarked as it came: this machine's slaves hear it marked.
+    if (Named && !masterMarks_ && sender_) sender_->SendMessageToSlaves(CueWord(LogDate, Time));
     // On the master's air as this machine joins: its own break of it is passed with those
     // before, and "AD_PLAY" heard meanwhile is that break's.
     if (OnAir && Named && !mastersBreak_.playedAt) {
@@ -888,6 +890,8 @@ void SplitEngine::SayLateByOwnClock() {
 }
 
 void SplitEngine::SayPlayedLateAsJoined(const std::string& why) {
+    // Not played: it airs on its day.
+    if (CuedOfALaterDay()) return;
     const ZEL_Common::SplitRecord& split = Split();
     const std::string line = "[Code:ADN3] Playing " +
                              BreakName(split.CuedBreakDate, split.CuedBreakTime) +

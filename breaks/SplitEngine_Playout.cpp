@@ -73,7 +73,31 @@ void SplitEngine::PlayBreak(bool NotifyNetwork) {
     // The clock's play a cart group holds: its slaves hear the break start, not the asking.
     if (NotifyNetwork && !(clockWords_ && HoldPlayForSlaves())) Send("AD_PLAY");
     waitTraced_.clear();
+    if (RefuseLaterDaysBreak()) return;
     StartCuedBreak();
+}
+
+bool SplitEngine::CuedOfALaterDay() const {
+    const ZEL_Common::SplitRecord& split = *Breaks::Split(kSplit);
+    return split.CuedBreakTime >= 0 && split.CuedBreakDate > Platform::Clock::Today() &&
+           SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < -kLaterDayLead;
+}
+
+bool SplitEngine::RefuseLaterDaysBreak() {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (!CuedOfALaterDay()) return false;
+    const std::pair<int32_t, int32_t> cued{split.CuedBreakDate,
+                                           static_cast<int32_t>(std::lround(split.CuedBreakTime))};
+    if (std::exchange(laterDaySaid_, cued) != cued) {
+        const std::string line = "[Code:ADT8] Did not play the " +
+                                 BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                                 " at a word to play more than an hour before its time: a break "
+                                 "airs on its own day";
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    }
+    SendVantor("AD_BREAK_COMPLETED");
+    return true;
 }
 
 bool SplitEngine::HoldPlayForSlaves() {

@@ -1137,6 +1137,8 @@ bool Station::WhyIsTrue(Machine& m, const StationBreak& b, const Said& said) {
     if (said.code == "ADT4") return anyIn(m.starts, due - 1, said.at + 1);
     if (said.code == "ADT6") return local - b.at > 4;
     if (said.code == "ADT7") return anyIn(m.resent, said.at - kLookSeconds - 2, said.at + 1);
+    // A word to play a break of a later day hours before its time.
+    if (said.code == "ADT8") return b.at - local > 3599 && b.at >= std::ceil(local / 86400) * 86400;
     // An advert of it cut short: the machine stopped after the break started.
     if (said.code == "ADC2") {
         const double started = m.AiredAt(b);
@@ -1315,14 +1317,20 @@ std::string Station::CheckAirings(const Machine& m) const {
     for (const StationBreak& b : m.log) {
         const double started = m.AiredAt(b);
         if (started < 0) continue;
-        // On its own day: a break of the day before never airs in one of the new day's place.
-        if (std::abs(started + m.offset - b.at) > 6 * 3600)
+        // On its own day (within the hour a break of the next may start early): a break of the
+        // day before never airs in one of the new day's place.
+        const double local = started + m.offset;
+        if (std::floor(local / 86400) != std::floor(b.at / 86400) && std::abs(local - b.at) > 3600)
             faults += who + "the " + b.Named() + " aired at " + ClockText(started) +
                       " on another day\n";
-        // Every advert of it aired, or a line says why (its dump, its cut).
-        const bool said = std::any_of(lines.begin(), lines.end(), [&](const Said& s) {
-            return b.SaidAt(s.breakAt) && s.code != "ADN4" && s.code != "ADN3";
-        });
+        // Every advert of it aired, or a line says why (its dump, its cut; a stop with no start
+        // after it says nothing).
+        const bool said =
+            std::any_of(lines.begin(), lines.end(),
+                        [&](const Said& s) {
+                            return b.SaidAt(s.breakAt) && s.code != "ADN4" && s.code != "ADN3";
+                        }) ||
+            (!m.up_ && !m.down.empty() && m.down.back().first >= started);
         for (const int32_t cart : b.carts)
             if (!said && std::none_of(m.players.aired.begin(), m.players.aired.end(),
                                       [&](const Aired& a) { return a.cart == cart; }))
