@@ -883,8 +883,8 @@ void SplitEngine::SayLateByOwnClock() {
     const ZEL_Common::SplitRecord& split = Split();
     const std::string line = "[Code:ADN7] Playing " +
                              BreakName(split.CuedBreakDate, split.CuedBreakTime) +
-                             " late by this machine's own clock: its master was not heard when "
-                             "it was due";
+                             " late by this machine's own clock: it waited for its master's "
+                             "word, and its master was lost";
     ZEL_Specific::WriteErrorLog(kSplit, line);
     GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
 }

@@ -124,10 +124,20 @@ void SocketNetwork::WatchMaster() {
     if (masterLinked_ && !masterAnswers_) MasterHeard();
     // Signed: it may have been heard since now was read.
     const int32_t silent = static_cast<int32_t>(Platform::Clock::TickCount() - heardAt_);
-    if (notHeard_ || silent < kNotHeardMs) return;
-    notHeard_ = true;
+    if (silent < kNotHeardMs) return;
+    if (masterLinked_) DropMasterLink();
+    if (std::exchange(notHeard_, true)) return;
     Trace("NETWORK:master not heard for " + std::to_string(silent / 1000) + " s");
     if (SplitEngine* split = doors_.Split()) split->MasterNotHeard(silent / 1000);
+}
+
+void SocketNetwork::DropMasterLink() {
+    Trace("NETWORK:master link dropped: the master is not heard");
+    if (dropWire_) return dropWire_();
+    AbortMaster();
+    MasterUnlinked();
+    MasterReceiveBuffer.Clear();
+    masterRetry_.start();
 }
 
 void SocketNetwork::AskMaster() {
@@ -254,6 +264,8 @@ void SocketNetwork::MasterLinked() {
     MasterReceiveBuffer.Clear();
     join_ = Join::Cue;
     masterLinked_ = true;
+    // A link made again has its own time to be heard.
+    heardAt_ = Platform::Clock::TickCount();
     if (SplitEngine* split = doors_.Split()) split->MasterLinkMade();
 }
 

@@ -48,9 +48,12 @@ public:
 
     // Machines in one process without sockets (a simulated station): what this machine sends
     // goes to wire, to its master (Peer 0) or to slave element Peer, never to a socket; its
-    // slaves are those joined with WireSlave.
+    // slaves are those joined with WireSlave. It drops its master's link with drop.
     using Wire = std::function<void(int16_t Peer, const std::string& Text)>;
-    void UseWire(Wire wire) { wire_ = std::move(wire); }
+    void UseWire(Wire wire, std::function<void()> drop) {
+        wire_ = std::move(wire);
+        dropWire_ = std::move(drop);
+    }
     // Text from the master (Peer 0), slave element Peer, or the master's answer to "STATUS?"
     // (kMasterStatusPeer), as its socket hands it in.
     void Received(int16_t Peer, const std::string& Text);
@@ -80,6 +83,9 @@ private:
     void OnAskAnswered();
     // The master is heard: a word on its link, or the answer to "STATUS?" while it is made.
     void MasterHeard();
+    // A master not heard: its link is dropped, whatever its state, and made again as it answers
+    // (words it sent meanwhile are never taken late).
+    void DropMasterLink();
     // Drops the master link without counting it as a loss.
     void AbortMaster();
     void OnSlaveRequest();
@@ -140,6 +146,7 @@ private:
     // Each receive from the master counted; the one the join's cue came in.
     uint64_t masterReceives_ = 0, joinCueReceive_ = 0;
     Wire wire_;
+    std::function<void()> dropWire_;
     std::array<bool, kSlaves + 1> wiredSlaves_{};
 };
 

@@ -378,12 +378,22 @@ private:
         }
         return true;
     }
-    // A word sent down the chain from the machine above at the moment comes as each silent link
-    // on its way carries words again.
-    double Arrival(int slave, int above, double at) const {
-        double came = at;
+    // When a word sent down the chain from the machine above at the moment came to the slave:
+    // each link on its way made as the word reached it and kept until it crossed (its silence
+    // waited out); -1 when a link lost it.
+    double WordCame(int slave, int above, double at) const {
+        std::vector<int> path;
         for (int link = slave; link != above; link = machines_[link].up)
-            came = std::max(came, SilentUntil(link, at));
+            path.push_back(link);
+        double came = at;
+        for (auto link = path.rbegin(); link != path.rend(); ++link) {
+            const auto& changes = links_[static_cast<size_t>(*link)];
+            const auto made = changes.upper_bound(came);
+            if (made == changes.begin() || !std::prev(made)->second) return -1;
+            came = std::max(came, SilentUntil(*link, came));
+            if (made != changes.end() && made->first <= came) return -1;
+            came += latency_[static_cast<size_t>(*link)];
+        }
         return came;
     }
     std::array<double, kMachines> callAt_{}, cutUntil_{};
@@ -507,7 +517,12 @@ void Station::Start(Machine& m) {
     Breaks::Split(1)->LogUpdateInterval = kLookSeconds;
     m.doors = std::make_unique<MainWindow::NetworkDoors>(m.context);
     m.doors->Network().UseWire(
-        [this, from = m.index](int16_t peer, const std::string& text) { Send(from, peer, text); });
+        [this, from = m.index](int16_t peer, const std::string& text) { Send(from, peer, text); },
+        [this, slave = m.index] {
+            if (!linked_[slave]) return;
+            LinkDown(slave);
+            callAt_[slave] = now_ + kCallBack;
+        });
     m.engine = std::make_unique<SplitEngine>(m.doors.get(), &m.players);
     m.engine->SetCartQueue(&m.queue);
     m.doors->SetSplit(m.engine.get());
@@ -694,8 +709,9 @@ void Station::Step() {
     }
     for (Machine& s : machines_) {
         if (s.up < 0 || linked_[s.index] || !s.up_ || callAt_[s.index] > now_) continue;
-        // A slave calls its master every few seconds until it answers.
-        if (machines_[s.up].up_ && cutUntil_[s.index] <= now_)
+        // A slave calls its master every few seconds until it answers (not through a path that
+        // carries nothing).
+        if (machines_[s.up].up_ && cutUntil_[s.index] <= now_ && SilentUntil(s.index, now_) < 0)
             LinkUp(s.index);
         else
             callAt_[s.index] = now_ + kCallBack;
@@ -1066,9 +1082,12 @@ std::vector<double> Station::Airings(const Machine& slave, const StationBreak& b
         if (const StationBreak* theirs = top && machines_[up].Match(top->at, true)
                                              ? machines_[up].Match(top->at, true)
                                              : machines_[up].Match(b.at, true))
-            if (const double at = machines_[up].AiredAt(*theirs), came = Arrival(slave.index, up, at);
-                at >= 0 && (!heard || ChainHeard(slave.index, up, came, 2 * kCallBack)))
-                airings.push_back(heard ? came : at);
+            if (const double at = machines_[up].AiredAt(*theirs); at >= 0) {
+                // Heard as its word came, or as the slave joined soon after.
+                const double came = WordCame(slave.index, up, at);
+                if (!heard || came >= 0 || ChainHeard(slave.index, up, at, 2 * kCallBack))
+                    airings.push_back(heard && came >= 0 ? came : at);
+            }
     std::sort(airings.begin(), airings.end());
     return airings;
 }
@@ -1123,8 +1142,12 @@ bool Station::WhyIsTrue(Machine& m, const StationBreak& b, const Said& said) {
     };
     if (said.code == "ADN2") return PassedIsTrue(m, b, said);
     if (said.code == "ADN3") return LateIsTrue(m, b, said);
-    // Not heard when it was due: it waited for a word that did not come.
-    if (said.code == "ADN7") return !Carried(m.index, due) || !Carried(m.index, due + 2.5);
+    // Its master lost since its second: it waited for a word that did not come.
+    if (said.code == "ADN7") {
+        for (double at = due; at <= said.at + 1; at += kStep)
+            if (!Carried(m.index, at)) return true;
+        return false;
+    }
     // Dumped as late, or by a first start as the running clock would have.
     if (said.code == "ADT1")
         return (m.drop > 0 && local - b.at >= m.drop * 60 - 1.01) ||
@@ -1254,7 +1277,7 @@ bool Station::PassedIsTrue(Machine& slave, const StationBreak& moved, const Said
             return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
                 const double end = span.second + slack;
                 const auto moved = [&](const auto& w) {
-                    return w.second >= 0 && std::abs(w.second - b.at) > kSame && w.first > at &&
+                    return w.second >= 0 && std::abs(w.second - b.at) > kSame && w.first >= at &&
                            w.first < end;
                 };
                 const auto lost = links_[slave.index].upper_bound(at);
