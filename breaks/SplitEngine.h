@@ -113,6 +113,9 @@ public:
     // call back); "AD_CUE day time ONAIR" when it started before. Empty when nothing is cued.
     std::vector<std::string> WordsForNewSlave(double withinSeconds);
 
+    // The master marks the breaks it names: an older one does not, and this machine's slaves
+    // hear its namings marked as they are relayed.
+    bool MasterMarks() const { return masterMarks_; }
     // The words of this machine's master. A slave plays its master's break: the master names
     // each break it cues with its day ("AD_CUE day time CUED"), and the slave's break of it is
     // the break of its own log on that day within kSameBreakSeconds of that time, or none.
@@ -688,8 +691,9 @@ private:
     double heardAt_ = -1e300;   // the instant it was last heard
     double linkMadeAt_ = 0;     // the instant its link was last made
     bool notHeardSaid_ = false; // its silence is said, its return not yet
-    // The master is lost (its link, or not heard): this machine plays by its own clock.
-    void MasterLost();
+    // The master is lost (its link, or not heard): this machine plays by its own clock; its
+    // slaves, following the master's break (following), hear its own cue.
+    void MasterLost(bool following);
     static std::string MasterName();
     // The breaks waiting that a re-sent log dropped, or that were played, dumped or passed.
     void ForgetDoneWaiting();

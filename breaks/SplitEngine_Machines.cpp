@@ -329,8 +329,6 @@ void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joini
         return;
     }
     if (Named || !masterNames_) NoteMastersBreak(LogDate, Time, Joining);
-    // An older master's naming, unmarked as it came: this machine's slaves hear it marked.
-    if (Named && !masterMarks_ && sender_) sender_->SendMessageToSlaves(CueWord(LogDate, Time));
     // On the master's air as this machine joins: its own break of it is passed with those
     // before, and "AD_PLAY" heard meanwhile is that break's.
     if (OnAir && Named && !mastersBreak_.playedAt) {
@@ -556,14 +554,14 @@ bool SplitEngine::DumpFromMaster() {
 }
 
 void SplitEngine::MasterLinkLost() {
+    const bool following = Following();
     masterNames_ = masterMarks_ = false;
     NoteMastersBreak(0, -1.0f, false);
     masterOnAirUntil_ = 0;
-    MasterLost();
+    MasterLost(following);
 }
 
-void SplitEngine::MasterLost() {
-    const bool following = Following();
+void SplitEngine::MasterLost(bool following) {
     masterHeard_ = false;
     CueForOwnClock();
     // Its slaves heard the master's break last: they follow this machine's own cue now.
@@ -585,7 +583,7 @@ void SplitEngine::MasterNotHeard(int Seconds) {
         ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN5] " + text);
         GeneralFunctions::TellProblem(text);
     }
-    if (masterHeard_) MasterLost();
+    if (masterHeard_) MasterLost(Following());
 }
 
 void SplitEngine::MasterLinkMade() {

@@ -21,6 +21,8 @@
 
 #include <QHostAddress>
 
+#include <cstdio>
+
 namespace MainWindow {
 
 namespace {
@@ -228,7 +230,9 @@ void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
         ++masterReceives_;
         MasterHeard();
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
-        Relay(join_ == Join::Cue ? JoinWordsForSlaves(text) : text, false, true, 0);
+        const SplitEngine* split = doors_.Split();
+        const std::string relayed = split && !split->MasterMarks() ? MarkedNamings(text) : text;
+        Relay(join_ == Join::Cue ? JoinWordsForSlaves(relayed) : relayed, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
         return;
     }
@@ -274,6 +278,28 @@ void SocketNetwork::MasterUnlinked() {
     join_ = Join::None;
     masterLinked_ = false;
     if (SplitEngine* split = doors_.Split()) split->MasterLinkLost();
+}
+
+std::string SocketNetwork::MarkedNamings(const std::string& text) {
+    // A master that marks its namings marks them all.
+    if (text.find(" CUED\r") != std::string::npos || text.find(" ONAIR\r") != std::string::npos)
+        return text;
+    std::string marked;
+    size_t from = 0;
+    for (size_t end = text.find('\r'); end != std::string::npos;
+         from = end + 1, end = text.find('\r', from)) {
+        const std::string line = text.substr(from, end - from);
+        // "AD_CUE day time" whole in this text: the older master's break.
+        const size_t word = line.find_first_not_of('\n');
+        int32_t day = 0;
+        double time = 0;
+        char rest = 0;
+        const bool named = word != std::string::npos && line.compare(word, 7, "AD_CUE ") == 0 &&
+                           std::sscanf(line.c_str() + word, "AD_CUE %d %lf %c", &day, &time,
+                                       &rest) == 2;
+        marked += line + (named ? " CUED\r" : "\r");
+    }
+    return marked + text.substr(from);
 }
 
 std::string SocketNetwork::JoinWordsForSlaves(std::string text) {

@@ -114,6 +114,9 @@ private:
     Join Joining(const std::string& word);
     // The join's words as this machine's slaves hear them: its "AD_PLAY" as "AD_PLAY JOINED".
     static std::string JoinWordsForSlaves(std::string text);
+    // An older master's words as this machine's slaves hear them: each "AD_CUE day time" whole
+    // in the text marked as its break ("CUED").
+    static std::string MarkedNamings(const std::string& text);
     // "AD_CUE day time" of the break this machine plays next; empty when none.
     std::string OwnCue();
     // The slave of element Index as the error file names it.

@@ -1107,10 +1107,14 @@ bool Station::Unknowable(Machine& slave, const StationBreak& b) {
 
 bool Station::Waits(const Machine& m, const StationBreak& b) const {
     // At or after its cue at the end, a cue its machine plays at a word alone (no automatic
-    // play, or too late for its clock), and none came.
+    // play, or too late for its clock), and none came; or its master, still there, is at a
+    // break before it at the end: it has not gone past it.
     if (!m.up_ || m.cued.empty()) return false;
     const double cue = m.cued.back().second.at;
-    return b.at > cue - 0.5 && (!m.autoPlay || cue - m.offset < now_ - 1.5);
+    const Machine* master = m.up >= 0 ? &machines_[static_cast<size_t>(m.up)] : nullptr;
+    return (b.at > cue - 0.5 && (!m.autoPlay || cue - m.offset < now_ - 1.5)) ||
+           (master && master->up_ && !master->cued.empty() &&
+            master->cued.back().second.at < b.at - kSame);
 }
 
 bool Station::Carried(int slave, double at) const {
@@ -1121,7 +1125,11 @@ bool Station::Carried(int slave, double at) const {
 }
 
 bool Station::CarriedWithin(int slave, double from, double to) const {
-    for (double at = from; at <= to; at += kStep)
+    // Each link made in the span counts from its moment.
+    const auto& links = links_[static_cast<size_t>(slave)];
+    for (auto made = links.lower_bound(from); made != links.end() && made->first <= to; ++made)
+        if (Carried(slave, made->first)) return true;
+    for (double at = from; at <= to; at += kStep / 5)
         if (Carried(slave, at)) return true;
     return false;
 }
@@ -1311,8 +1319,9 @@ std::string Station::JudgeLines(Machine& m) {
         const auto fault = [&](const std::string& what) {
             faults += who + what + ": " + said.text + "\n";
         };
-        // Its master not heard for 10 s, whatever its link; heard again.
-        if (said.code == "ADN5" && CarriedWithin(m.index, said.at - 7, said.at - 0.5))
+        // Its master not heard for 10 s, whatever its link (a path that carries again is heard
+        // at the next "STATUS?", 2 s on); heard again.
+        if (said.code == "ADN5" && CarriedWithin(m.index, said.at - 7, said.at - 3))
             fault("this line is not true");
         if (said.code == "ADN6" && !CarriedWithin(m.index, said.at - 4, said.at + 1))
             fault("this line is not true");
@@ -1470,7 +1479,9 @@ std::string Station::CheckTop() {
 std::string Station::Check() {
     std::string faults;
     for (const Machine& m : machines_)
-        journal_ += "machine " + std::to_string(m.index) + " error file:\n" + m.Errors();
+        journal_ += "machine " + std::to_string(m.index) + " cued at the end: " +
+                    (m.cued.empty() ? std::string("none") : m.cued.back().second.Named()) +
+                    "\nmachine " + std::to_string(m.index) + " error file:\n" + m.Errors();
     for (Machine& m : machines_) {
         const std::string who = "machine " + std::to_string(m.index) + ": ";
         std::map<int32_t, int> times;
