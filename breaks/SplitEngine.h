@@ -64,7 +64,7 @@ public:
     // whose time has not passed by more than the late-dump limit (with no limit, whose time
     // has not come); when the day has none left, the next day's first.
     void CueFirstBreakToPlay(bool UpdateDisplay);
-    // At start-up, for the clock's day and the day before: each advert of a break the record
+    // At start-up, for the clock's day, the day before and the day after: each advert of a break the record
     // shows started but cut short (a crash, a kill, a power cut) that did not play whole, and
     // each break not done whose time passed while the program was stopped (since it last
     // recorded a break, on either day) beyond the late-dump limit, gets its line in the error

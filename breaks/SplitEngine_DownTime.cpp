@@ -31,7 +31,8 @@ void SplitEngine::TellWhatWasLostWhileDown() {
     const double last = std::max(BreaksDone::LastRecorded(kSplit, today - 1),
                                  BreaksDone::LastRecorded(kSplit, today));
     size_t adverts = 0;
-    for (const int32_t day : {today - 1, today})
+    // The next day's first break may start a little before midnight.
+    for (const int32_t day : {today - 1, today, today + 1})
         adverts += TellCutShortBreaks(day);
     // Once for all, where the operator looks; each has its line in the error file.
     if (adverts > 0)

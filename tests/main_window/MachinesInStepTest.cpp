@@ -406,6 +406,7 @@ private:
     // When the playout system last cued, or a log went in (the daily reload, a re-sent log):
     // the master cues by the log's times, and the breaks before get no line.
     double movedAt_ = -1e9;
+    int32_t resending_ = 0; // the day of the master's log sent again, until it goes in
     std::string journal_;
 };
 
@@ -744,6 +745,9 @@ void Station::Step() {
             m.running.emplace_back(now_, 1e9);
         if (!running && !m.running.empty() && m.running.back().second > now_)
             m.running.back().second = now_;
+        // The master's log sent again goes in: it cues by the log's times from then.
+        if (m.index == 0 && resending_ > 0 && m.HoldsCopy(LogText(m, resending_), resending_))
+            resending_ = 0, movedAt_ = now_;
         const ZEL_Common::SplitRecord& split = *Breaks::Split(1);
         const double cuedAt = (split.CuedBreakDate - kDay) * 86400.0 + split.CuedBreakTime;
         if (split.CuedBreakTime < 0 || (!m.cued.empty() && m.cued.back().second.at == cuedAt))
@@ -829,6 +833,7 @@ void Station::SendGapAgain() {
     m.resent.push_back(now_);
     Deliver(m, day, false);
     movedAt_ = now_;
+    resending_ = day;
     for (const StationBreak& b : m.log)
         if (!m.cued.empty() && b.at < m.cued.back().second.at) cuedPast_.insert(b.at);
 }
@@ -900,6 +905,7 @@ void Station::Schedule() {
             // The master's breaks the log puts before its cue are never cued: no line says so.
             if (who > 0) return;
             movedAt_ = now_;
+            resending_ = day;
             for (const StationBreak& b : log)
                 if (!m.cued.empty() && b.at < m.cued.back().second.at) cuedPast_.insert(b.at);
         });
@@ -1239,15 +1245,11 @@ bool Station::PassedIsTrue(Machine& slave, const StationBreak& moved, const Said
                            (line.code == "ADT1" || line.code == "ADT2" || line.code == "ADT6"));
         const StationBreak* theirs = m.Match(b.at);
         if (!theirs) continue;
-        // Its airing came down the chain as a word, in that run: each link up as it was sent
-        // and as it came (one in the start's own step went before the link was made).
+        // Its airing came down the chain as a word surely before the line, in that run (one in
+        // the start's own step went before the link was made).
         const double aired = m.AiredAt(*theirs);
-        double came = aired;
-        for (int link = slave.index; link != up; link = machines_[link].up)
-            came += latency_[link] + kStep;
-        airingHeard = airingHeard ||
-                      (aired > run && aired < said.at + 1 && ChainHeard(slave.index, up, aired) &&
-                       ChainHeard(slave.index, up, came));
+        const double came = aired > run ? WordCame(slave.index, up, aired) : -1;
+        airingHeard = airingHeard || (came >= 0 && came + kStep < said.at);
         airedBefore = airedBefore || (aired >= 0 && aired < said.at + 1);
     }
     const auto taken = slave.takenAt.find(b.Day());
