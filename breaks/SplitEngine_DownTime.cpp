@@ -226,17 +226,25 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     }
     // Passed while it was stopped: up to where the start's clock cued from.
     const float cueFrom = std::min(ClockCueFrom(day), StartedFrom(day));
+    const double start = startCue_.first > 0 ? startInstant_ : Platform::Clock::NowInstant();
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
         if (b.time <= after || b.time >= cueFrom ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
             continue;
+        // One of a day before the start's that the late limit had not passed by the start
+        // (without a limit, any) waited, or was never cued: its day had ended.
+        const bool dayEnded = day < Platform::Clock::MomentOf(start).day &&
+                              (drop <= 0 || Platform::Clock::InstantOf(day, b.time).seconds >
+                                                start - drop);
         ZEL_Specific::WriteErrorLog(
-            kSplit, first ? LateDumpLine(day, static_cast<float>(b.time))
-                          : "[Code:ADT3] Passed over " + BreakName(day, b.time) +
-                                " because its time passed while the program was stopped");
+            kSplit, first && !dayEnded
+                        ? LateDumpLine(day, static_cast<float>(b.time))
+                        : "[Code:ADT3] Passed over " + BreakName(day, b.time) + " because " +
+                              (dayEnded ? "its day had ended when the program started"
+                                        : "its time passed while the program was stopped"));
         BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts,
-                             first ? "dumped" : "passed while down");
+                             first && !dayEnded ? "dumped" : "passed while down");
         ++told;
     }
     return told;

@@ -1170,7 +1170,13 @@ bool Station::WhyIsTrue(Machine& m, const StationBreak& b, const Said& said) {
                           b.at >= start + m.offset - 2 * m.drop * 60 - 1;
                });
     if (said.code == "ADT2") return anyIn(m.dumps, said.at - 0.5, said.at + 1.5);
-    if (said.code == "ADT3") return Machine::Within(m.down, due - 5, said.at);
+    // Passed while it was stopped, or at a start on a day after its own.
+    if (said.code == "ADT3")
+        return said.why == "its day had ended when the program started"
+                   ? std::floor(local / 86400) > std::floor(b.at / 86400) &&
+                         anyIn(m.starts, std::floor(b.at / 86400) * 86400 + 86400 - m.offset,
+                               said.at + 1)
+                   : Machine::Within(m.down, due - 5, said.at + 1);
     if (said.code == "ADT4") return anyIn(m.starts, due - 1, said.at + 1);
     if (said.code == "ADT6") return local - b.at > 4;
     if (said.code == "ADT7") return anyIn(m.resent, said.at - kLookSeconds - 2, said.at + 1);
