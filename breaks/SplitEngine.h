@@ -137,6 +137,9 @@ public:
     enum class Naming { From, Named, OnAir };
     void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
                        Naming naming = Naming::Named);
+    // The day a cue without a day names: the loaded log's, unless that day has ended (then
+    // the clock's).
+    static int32_t DaylessDay();
     // The day a word of the master names: LogDate, else the master's day.
     int32_t MastersDay(std::optional<int32_t> LogDate) const;
     // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue;
@@ -705,7 +708,7 @@ private:
     // plays them, the earliest first (ADN7 as one starts late).
     void DecidePassedByWord();
     // The master's break is after the day's break at Time, or was on its air before this
-    // machine could hear it.
+    // machine could hear it, or it names none.
     bool MasterWentPast(int32_t LogDate, float Time) const;
     // The master not heard: the earliest break waiting, when before the cued one, is cued for
     // this machine's clock; the cued break, when late, is said as it starts.

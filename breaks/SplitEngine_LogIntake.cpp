@@ -108,6 +108,8 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     // In from now, whenever it was first read as delivered: until taken it could not be opened.
     if (look.workingSize <= 0) logTakenAt_[intake.date] = Platform::Clock::NowInstant();
     SourceTaken(look.source);
+    // A slave's master played breaks of that day its log has not: said as it goes in.
+    SayPlayedNotInLog(intake.date, intake.date);
     if (intake.skipReCue) return true;
     if (!current) {
         LogArrived(intake.date);

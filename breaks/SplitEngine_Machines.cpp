@@ -88,7 +88,7 @@ void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Ti
                                         const std::string& from) {
     // The day is fixed now: at the break's end the split may be on the next day's log.
     if (Breaks::State().BreakRunning)
-        heldCue_ = {LogDate.value_or(Split().LoadedLogDate), Time, from};
+        heldCue_ = {LogDate.value_or(DaylessDay()), Time, from};
 }
 
 std::pair<int32_t, float> SplitEngine::HeldCueBreak(const HeldCue& cue, int32_t EndedDate,
@@ -147,7 +147,7 @@ void SplitEngine::NameCueAgain(std::pair<int32_t, int32_t> before) {
 
 bool SplitEngine::RefuseSlavesCue(std::optional<int32_t> LogDate, float Time,
                                   const std::string& from) {
-    const int32_t date = LogDate.value_or(Split().LoadedLogDate);
+    const int32_t date = LogDate.value_or(DaylessDay());
     const float named = DoneBreakAt(date, Time, false);
     if (named < 0) return false;
     const std::string what = BreakName(date, named);
@@ -184,7 +184,7 @@ void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     const ZEL_Common::SplitRecord& split = Split();
     // Without a day, and no log loaded, the cue names a time of the clock's day.
     const int32_t date =
-        LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
+        LogDate.value_or(DaylessDay());
     const std::pair<int32_t, int32_t> before{split.CuedBreakDate, split.CuedBreakPos};
     SetCurrentAdBreakTime(date, Time, false, true);
     NameCueAgain(before);
@@ -234,11 +234,15 @@ bool SplitEngine::KeepPlayWithKeptCue() {
     return KeepWordWithKeptCue(true);
 }
 
+int32_t SplitEngine::DaylessDay() {
+    // A day that has ended is never cued again.
+    return std::max(Breaks::Split(kSplit)->LoadedLogDate, Platform::Clock::Today());
+}
+
 int32_t SplitEngine::MastersDay(std::optional<int32_t> LogDate) const {
     if (LogDate) return *LogDate;
     if (mastersBreak_.time >= 0) return mastersBreak_.date;
-    const ZEL_Common::SplitRecord& split = *Breaks::Split(kSplit);
-    return split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today();
+    return DaylessDay();
 }
 
 float SplitEngine::OwnBreakAt(int32_t LogDate, float Time) {
@@ -604,7 +608,8 @@ void SplitEngine::MasterHeard() {
 
 bool SplitEngine::MasterWentPast(int32_t LogDate, float Time) const {
     const MastersBreak& master = mastersBreak_;
-    if (master.time < 0) return false;
+    // Heard, and naming none: it cued no break at its time.
+    if (master.time < 0) return true;
     if (std::pair{master.date, master.time} > std::pair{LogDate, Time + kSameBreakSeconds})
         return true;
     return master.date == LogDate && std::abs(master.time - Time) <= kSameBreakSeconds &&

@@ -390,9 +390,8 @@ private:
             const auto& changes = links_[static_cast<size_t>(*link)];
             const auto made = changes.upper_bound(came);
             if (made == changes.begin() || !std::prev(made)->second) return -1;
-            came = std::max(came, SilentUntil(*link, came));
+            came = std::max(came, SilentUntil(*link, came)) + latency_[static_cast<size_t>(*link)];
             if (made != changes.end() && made->first <= came) return -1;
-            came += latency_[static_cast<size_t>(*link)];
         }
         return came;
     }
@@ -819,8 +818,12 @@ void Station::Widen(double last) {
 
 void Station::SendGapAgain() {
     Machine& m = machines_[0];
-    const int32_t day = masterGap_.front().Day();
-    if (!m.up_ || !m.delivered.count(day)) return;
+    std::set<int32_t> days;
+    for (const StationBreak& b : masterGap_)
+        days.insert(b.Day());
+    if (!m.up_ || std::any_of(days.begin(), days.end(),
+                              [&](int32_t day) { return !m.delivered.count(day); }))
+        return;
     for (const StationBreak& b : masterGap_) {
         m.log.push_back(b);
         m.added.insert(b.at);
@@ -831,9 +834,10 @@ void Station::SendGapAgain() {
     std::sort(m.log.begin(), m.log.end(),
               [](const StationBreak& a, const StationBreak& b) { return a.at < b.at; });
     m.resent.push_back(now_);
-    Deliver(m, day, false);
+    for (const int32_t day : days)
+        Deliver(m, day, false);
     movedAt_ = now_;
-    resending_ = day;
+    resending_ = *days.begin();
     for (const StationBreak& b : m.log)
         if (!m.cued.empty() && b.at < m.cued.back().second.at) cuedPast_.insert(b.at);
 }
@@ -1417,7 +1421,17 @@ std::string Station::CheckSlave(Machine& slave) {
                (taken != slave.takenAt.end() && taken->second > due - 1 &&
                 aired < taken->second + kLookSeconds))));
         const std::string named = "the " + b.Named() + " ";
-        if (aired >= 0 && !ownSecond && !inStep) {
+        // An older master names its next break to a slave joining during its break on air: a
+        // play word said again then is not known from one of that next break.
+        const auto joinedOnAir = [&] {
+            for (int link = slave.index; older_ && link > 0; link = machines_[link].up)
+                for (const auto& [at, made] : links_[static_cast<size_t>(link)])
+                    if (made && at > aired - 30 && at <= aired &&
+                        Machine::Within(machines_[0].running, at, at))
+                        return true;
+            return false;
+        };
+        if (aired >= 0 && !ownSecond && !inStep && !joinedOnAir()) {
             if (ref < 0)
                 faults += who + named + "aired at " + ClockText(aired) + ", no master aired it\n";
             else if (aired < ref - slack)
