@@ -267,9 +267,10 @@ void SocketNetwork::MasterLinked() {
     ContextScope scope(doors_.Context());
     MasterReceiveBuffer.Clear();
     join_ = Join::Cue;
+    linkReceives_ = masterReceives_;
     masterLinked_ = true;
     // A link made again has its own time to be heard.
-    heardAt_ = Platform::Clock::TickCount();
+    heardAt_ = linkedAt_ = Platform::Clock::TickCount();
     if (SplitEngine* split = doors_.Split()) split->MasterLinkMade();
 }
 
@@ -313,6 +314,12 @@ SocketNetwork::Join SocketNetwork::Joining(const std::string& word) {
     // The join's "AD_PLAY" comes with its cue, sent together: a later one (the playout
     // system's, while the master's break runs) is no join's.
     const bool withCue = masterReceives_ == joinCueReceive_;
+    // The join's cue comes first, as the link is made: a master that had nothing to say then
+    // has no join.
+    if (join_ == Join::Cue &&
+        (masterReceives_ != linkReceives_ + 1 ||
+         Platform::Clock::TickCount() - linkedAt_ > static_cast<uint32_t>(kJoinWordsMs)))
+        join_ = Join::None;
     const Join stage = (join_ == Join::Cue && word == "AD_CUE")                ? Join::Cue
                        : (join_ == Join::Play && word == "AD_PLAY" && withCue) ? Join::Play
                                                                                : Join::None;

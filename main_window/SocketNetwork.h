@@ -143,11 +143,13 @@ private:
     // before, by its link alone (its port may be closed to this machine).
     bool masterAnswers_ = false;
     bool notHeard_ = false;
-    uint32_t heardAt_ = 0, askedAt_ = 0; // tick counts
+    uint32_t heardAt_ = 0, askedAt_ = 0, linkedAt_ = 0; // tick counts
+    // A joining slave's first words come within this of its link.
+    static constexpr int kJoinWordsMs = 2000;
     bool closingMaster_ = false;
     Join join_ = Join::None;
     // Each receive from the master counted; the one the join's cue came in.
-    uint64_t masterReceives_ = 0, joinCueReceive_ = 0;
+    uint64_t masterReceives_ = 0, joinCueReceive_ = 0, linkReceives_ = 0;
     Wire wire_;
     std::function<void()> dropWire_;
     std::array<bool, kSlaves + 1> wiredSlaves_{};

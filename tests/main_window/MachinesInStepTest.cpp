@@ -937,7 +937,11 @@ void Station::Schedule() {
             if (kind == 1) return PlayoutSays("AD_OPENDAY " + std::to_string(today));
             if (kind == 2) return PlayoutSays("AD_DUMP");
             // A cue of a break to come that the master has not aired or dumped (a cue of one it
-            // did plays it again), with its day or without, now and then twice.
+            // did plays it again), with its day or without, now and then twice. An older
+            // master's slaves take a cue relayed during its break for its next break: its
+            // playout system does not cue then.
+            const auto& running = machines_[0].running;
+            if (older_ && !running.empty() && running.back().second > now_) return;
             std::vector<const StationBreak*> coming;
             for (const StationBreak& b : machines_[0].log)
                 if (b.at > local + 10 && b.Day() == today && !Done(machines_[0], b))
