@@ -150,6 +150,8 @@ public:
     // machine (or its master, Above) joined: played late, said (ADN3).
     enum class Joined { No, Here, Above };
     bool PlayFromMaster(Joined joined);
+    // Why the master's break plays late here: joined, or otherwise.
+    static std::string JoinedWhy(Joined joined, const std::string& otherwise);
     // A play (the playout system's word, or the clock's) while a cart group holds the break: its
     // slaves hear it as the break starts (true), not now.
     bool HoldPlayForSlaves();
@@ -525,6 +527,7 @@ private:
     // it is not carried out (said once, ADT8; the playout system hears the break completed).
     bool RefuseLaterDaysBreak();
     bool CuedOfALaterDay() const;
+    static bool OfALaterDay(int32_t LogDate, float Time);
     static constexpr double kLaterDayLead = 3600.0;
     std::pair<int32_t, int32_t> laterDaySaid_{0, -1};
     // Starts the cued break as a play command does, without its trace line and network word;
@@ -680,6 +683,7 @@ private:
         bool beforeJoin = false; // on the master's air already as this machine joined
         bool guessed = false;    // an older master's next break, by this machine's log
         bool named = false;      // (what was heard of it) named by the master, not guessed
+        Joined joined = Joined::No; // on its air as this machine (or its master) joined
     };
     static MastersBreak Guessed(int32_t LogDate, float Time);
     MastersBreak mastersBreak_;
@@ -819,6 +823,8 @@ private:
     // come wait for it (waiting_).
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
                            Passing passing);
+    // The cued break is not past the late-dump limit.
+    bool WithinLateLimit();
     // The cued break passed over so (ADN2), with those after it the clock no longer cues; the
     // next one cued.
     void PassCuedBreak(Passing passing);

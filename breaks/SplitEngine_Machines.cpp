@@ -471,6 +471,12 @@ SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
 
 bool SplitEngine::PlayFromMaster(Joined joined) {
     MasterHeard();
+    // A break of a later day hours ahead: the master does not play it.
+    if (Following() && OfALaterDay(mastersBreak_.date, mastersBreak_.time)) {
+        Trace("AD_PLAY:Not played: the master's " +
+              BreakName(mastersBreak_.date, mastersBreak_.time) + " airs on its own day");
+        return true;
+    }
     const bool Joining = joined == Joined::Here;
     const double now = Platform::Clock::NowInstant();
     // The master's break is on air: a word heard again is not its next break's.
@@ -509,7 +515,10 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
         return true;
     }
     // Another break on air here: the master's is followed as that one ends.
-    if (Breaks::State().BreakRunning && !IsCued(master.date, own)) return true;
+    if (Breaks::State().BreakRunning && !IsCued(master.date, own)) {
+        if (Following()) mastersBreak_.joined = joined;
+        return true;
+    }
     if (!IsCued(master.date, own)) {
         FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
         mastersBreak_ = master;
@@ -519,10 +528,7 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
             return true;
         }
     }
-    if (joined != Joined::No)
-        SayPlayedLateAsJoined(Joining ? "this machine joined its master while it played there"
-                                      : "its master joined the machine above it while it played "
-                                        "there");
+    if (joined != Joined::No) SayPlayedLateAsJoined(JoinedWhy(joined, ""));
     return false;
 }
 
@@ -751,8 +757,7 @@ bool SplitEngine::TakeKeptCue() {
     if (!master.playedAt) return true;
     // On the master's air still: played late, as the other machines play it, unless the
     // late-dump limit has passed it.
-    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
-    if (drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0) {
+    if (WithinLateLimit()) {
         SayPlayedLateAsJoined("its log came in while it played there");
         PlayMastersBreakLate();
     }
@@ -761,7 +766,9 @@ bool SplitEngine::TakeKeptCue() {
 
 void SplitEngine::CatchUpWithMaster() {
     const MastersBreak master = mastersBreak_;
-    if (master.time < 0 || !master.playedAt || master.dumped || Breaks::State().BreakRunning)
+    // One on the master's air before this machine joined is too late to join.
+    if (master.time < 0 || !master.playedAt || master.dumped || master.beforeJoin ||
+        Breaks::State().BreakRunning)
         return;
     const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
     if (own < 0 || DoneBreakAt(master.date, own, true) >= 0) return;
@@ -769,13 +776,22 @@ void SplitEngine::CatchUpWithMaster() {
         FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
     if (!IsCued(master.date, own)) return;
     // Still on the master's air (a master that names its breaks has named none after it; an
-    // older one's by its length here): played late; else passed over, as the master played it.
-    if (masterNames_ ||
-        Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own)) {
-        SayPlayedLateAsJoined("the master started it while this machine played another break");
+    // older one's by its length here) and within the late limit: played late; else passed
+    // over, as the master played it.
+    if (WithinLateLimit() &&
+        (masterNames_ ||
+         Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own))) {
+        SayPlayedLateAsJoined(JoinedWhy(master.joined, "the master started it while this machine "
+                                                       "played another break"));
         return PlayMastersBreakLate();
     }
     PassCuedBreak(Passing::Followed);
+}
+
+bool SplitEngine::WithinLateLimit() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
+    return drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0;
 }
 
 void SplitEngine::PassCuedBreak(Passing passing) {
@@ -880,6 +896,12 @@ void SplitEngine::PlayMastersBreakLate() {
     if (Following()) return PlayBreak(false);
     ClockWords own(*this);
     PlayBreak(true);
+}
+
+std::string SplitEngine::JoinedWhy(Joined joined, const std::string& otherwise) {
+    return joined == Joined::Here    ? "this machine joined its master while it played there"
+           : joined == Joined::Above ? "its master joined the machine above it while it played there"
+                                     : otherwise;
 }
 
 void SplitEngine::SayLateByOwnClock() {

@@ -77,10 +77,14 @@ void SplitEngine::PlayBreak(bool NotifyNetwork) {
     StartCuedBreak();
 }
 
+bool SplitEngine::OfALaterDay(int32_t LogDate, float Time) {
+    return Time >= 0 && LogDate > Platform::Clock::Today() &&
+           SecondsLate(LogDate, Time) < -kLaterDayLead;
+}
+
 bool SplitEngine::CuedOfALaterDay() const {
     const ZEL_Common::SplitRecord& split = *Breaks::Split(kSplit);
-    return split.CuedBreakTime >= 0 && split.CuedBreakDate > Platform::Clock::Today() &&
-           SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < -kLaterDayLead;
+    return OfALaterDay(split.CuedBreakDate, split.CuedBreakTime);
 }
 
 bool SplitEngine::RefuseLaterDaysBreak() {
