@@ -1466,7 +1466,11 @@ std::string Station::CheckSlave(Machine& slave) {
             const auto in = moments.find(day);
             return in != moments.end() && (stop == slave.down.end() || in->second < stop->first);
         };
-        if (word >= 0 || slave.Match(latest)) continue;
+        // A word to play a break of a later day hours ahead plays nothing anywhere.
+        const double local = at + slave.offset;
+        if (word >= 0 || slave.Match(latest) ||
+            (std::floor(latest / 86400) > std::floor(local / 86400) && latest - local > 3600))
+            continue;
         // Not in any log delivered to it (a re-sent log may drop one as the master plays it).
         const auto had = slave.everHad.lower_bound(latest - kSame);
         const bool once = had != slave.everHad.end() && *had <= latest + kSame;
