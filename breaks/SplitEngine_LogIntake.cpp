@@ -129,17 +129,22 @@ void SplitEngine::TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBrea
     const BreaksDone::LogBreaks after = DayLogBreaks(day);
     const bool limit = MainSettings::Settings().General.DropLateAdBreaks > 0;
     for (const BreaksDone::LogBreak& b : after) {
-        // Moved: the log before held its adverts where the clock would cue them.
+        // Moved: the log before held its adverts where the clock would cue them; added: it
+        // had no break at that time.
         const bool moved = std::any_of(before.begin(), before.end(), [&](const auto& was) {
             return was.adverts == b.adverts && was.time >= from && was.time != b.time;
         });
-        if (b.time >= from || !moved ||
+        const bool added = std::none_of(before.begin(), before.end(),
+                                        [&](const auto& was) { return was.time == b.time; });
+        if (b.time >= from || !(moved || added) ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, after))
             continue;
-        const std::string line = "[Code:ADT7] Passed over " +
-                                 GeneralFunctions::FormatDuration(b.time, 2) + " advert break of " +
-                                 VB::ShortDate(day) + " because the log sent again moved it " +
-                                 (limit ? "past the late limit" : "before the time now");
+        const std::string line =
+            "[Code:ADT7] Passed over " + GeneralFunctions::FormatDuration(b.time, 2) +
+            " advert break of " + VB::ShortDate(day) + " because the log sent again " +
+            (moved ? std::string("moved it ") +
+                         (limit ? "past the late limit" : "before the time now")
+                   : std::string("added it after its time"));
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts, "passed over");

@@ -428,9 +428,8 @@ void Station::MakeLogs() {
     // Now and then the master's traffic sold nothing in two breaks in a row that its slaves
     // have: the master names the break after them as the one before ends.
     std::set<double> gap;
-    const int runBreaks = static_cast<int>(std::count_if(times.begin(), times.end(), [&](double t) {
-        return t > from_ && t < until_;
-    }));
+    const int runBreaks = static_cast<int>(std::count_if(
+        times.begin(), times.end(), [&](double t) { return t > from_ && t < until_; }));
     if (runBreaks >= 5 && WideChance(0.35)) {
         const size_t first = 3 + static_cast<size_t>(WidePick(1, runBreaks - 3));
         gap = {times[first], times[first + 1]};
@@ -534,7 +533,8 @@ void Station::Start(Machine& m) {
     doors.ResetLogReloadTimes = [&m] { m.engine->ResetLogReloadTimes(); };
     const bool fresh = !m.Recorded();
     // VNTZEL_SIM_TRACE=N: machine N's trace goes to the folder VNTZEL_SYSTEMDRIVE names.
-    if (const char* traced = std::getenv("VNTZEL_SIM_TRACE"); traced && std::atoi(traced) == m.index)
+    if (const char* traced = std::getenv("VNTZEL_SIM_TRACE");
+        traced && std::atoi(traced) == m.index)
         GeneralFunctions::State().DebugMode = -1;
     m.window = std::make_unique<frmSplit>(*m.engine, doors);
     m.window->Form_Load();
@@ -615,8 +615,8 @@ void Station::Send(int from, int16_t peer, const std::string& text) {
     const int to = peer == 0 ? machines_[from].up : peer;
     // In order on each link, a little later: each link as fast as ever (a local network), or
     // as its silence ends.
-    double at = std::max({now_ + latency_[slave], lastArrival_[slave],
-                          SilentUntil(slave, now_) + latency_[slave]});
+    double at = std::max(
+        {now_ + latency_[slave], lastArrival_[slave], SilentUntil(slave, now_) + latency_[slave]});
     lastArrival_[slave] = at;
     wire_.emplace(std::make_pair(at, sent_++),
                   Word{to, static_cast<int16_t>(peer == 0 ? from : 0),
@@ -745,8 +745,10 @@ void Station::Step() {
         if (!running && !m.running.empty() && m.running.back().second > now_)
             m.running.back().second = now_;
         // The master's log sent again goes in: it cues by the log's times from then.
-        if (m.index == 0 && resending_ > 0 && m.HoldsCopy(LogText(m, resending_), resending_))
+        if (m.index == 0 && resending_ > 0 && m.HoldsCopy(LogText(m, resending_), resending_)) {
+            Note("machine 0 took its log sent again");
             resending_ = 0, movedAt_ = now_;
+        }
         const ZEL_Common::SplitRecord& split = *Breaks::Split(1);
         const double cuedAt = (split.CuedBreakDate - kDay) * 86400.0 + split.CuedBreakTime;
         if (split.CuedBreakTime < 0 || (!m.cued.empty() && m.cued.back().second.at == cuedAt))
@@ -821,8 +823,8 @@ void Station::SendGapAgain() {
     std::set<int32_t> days;
     for (const StationBreak& b : masterGap_)
         days.insert(b.Day());
-    if (!m.up_ || std::any_of(days.begin(), days.end(),
-                              [&](int32_t day) { return !m.delivered.count(day); }))
+    if (!m.up_ ||
+        std::any_of(days.begin(), days.end(), [&](int32_t day) { return !m.delivered.count(day); }))
         return;
     for (const StationBreak& b : masterGap_) {
         m.log.push_back(b);
@@ -994,8 +996,8 @@ std::string Station::Run() {
             for (int32_t cart : b.carts)
                 m.players.timing[cart] = {Length(cart), Length(cart) - 0.5f};
         Note("machine " + std::to_string(m.index) + ": master " + std::to_string(m.up) +
-             (m.index == 0 && older_ ? " (older build)" : "") +
-             ", auto play " + std::to_string(general.AutoPlayAdBreaks) + ", late limit " +
+             (m.index == 0 && older_ ? " (older build)" : "") + ", auto play " +
+             std::to_string(general.AutoPlayAdBreaks) + ", late limit " +
              std::to_string(general.DropLateAdBreaks) + ", clock " + std::to_string(m.offset) +
              ", reload " + std::to_string(general.LogLoadingMode));
         for (const StationBreak& b : m.log)
@@ -1073,13 +1075,14 @@ std::vector<Said> Station::Lines(const Machine& m) const {
         s.names = named != std::string::npos && named >= 8;
         const std::string of = s.names ? line.substr(named + 13, 14) : "";
         if (s.names && of.rfind(" of ", 0) == 0)
-            s.breakAt = QDate(2026, 12, 7).daysTo(QDate::fromString(
-                            QString::fromStdString(of.substr(4, 10)), "dd/MM/yyyy")) *
-                            86400.0 +
-                        QTime::fromString(QString::fromStdString(line.substr(named - 8, 8)),
-                                          "hh:mm:ss")
-                                .msecsSinceStartOfDay() /
-                            1000.0;
+            s.breakAt =
+                QDate(2026, 12, 7)
+                        .daysTo(QDate::fromString(QString::fromStdString(of.substr(4, 10)),
+                                                  "dd/MM/yyyy")) *
+                    86400.0 +
+                QTime::fromString(QString::fromStdString(line.substr(named - 8, 8)), "hh:mm:ss")
+                        .msecsSinceStartOfDay() /
+                    1000.0;
         while (!s.why.empty() && (s.why.back() == '\r' || s.why.back() == '\n'))
             s.why.pop_back();
         said.push_back(s);
@@ -1187,14 +1190,17 @@ bool Station::WhyIsTrue(Machine& m, const StationBreak& b, const Said& said) {
                    : Machine::Within(m.down, due - 5, said.at + 1);
     if (said.code == "ADT4") return anyIn(m.starts, due - 1, said.at + 1);
     if (said.code == "ADT6") return local - b.at > 4;
-    if (said.code == "ADT7") return anyIn(m.resent, said.at - kLookSeconds - 2, said.at + 1);
+    // Moved as the log sent again went in; added by one sent before, gone in after its time.
+    if (said.code == "ADT7")
+        return said.why == "the log sent again added it after its time"
+                   ? m.added.count(b.at) && local > b.at && anyIn(m.resent, 0, said.at + 1)
+                   : anyIn(m.resent, said.at - kLookSeconds - 2, said.at + 1);
     // A word to play a break of a later day hours before its time.
     if (said.code == "ADT8") return b.at - local > 3599 && b.at >= std::ceil(local / 86400) * 86400;
     // An advert of it cut short: the machine stopped after the break started.
     if (said.code == "ADC2") {
         const double started = m.AiredAt(b);
-        return started >= 0 &&
-               std::any_of(m.down.begin(), m.down.end(), [&](const auto& span) {
+        return started >= 0 && std::any_of(m.down.begin(), m.down.end(), [&](const auto& span) {
                    return span.first >= started && span.first <= said.at + 1;
                });
     }
@@ -1327,7 +1333,6 @@ bool Station::PassedIsTrue(Machine& slave, const StationBreak& moved, const Said
     return false;
 }
 
-
 std::string Station::JudgeLines(Machine& m) {
     std::string faults;
     const std::string who = "machine " + std::to_string(m.index) + ": ";
@@ -1369,8 +1374,8 @@ std::string Station::CheckAirings(const Machine& m) const {
         // day before never airs in one of the new day's place.
         const double local = started + m.offset;
         if (std::floor(local / 86400) != std::floor(b.at / 86400) && std::abs(local - b.at) > 3600)
-            faults += who + "the " + b.Named() + " aired at " + ClockText(started) +
-                      " on another day\n";
+            faults +=
+                who + "the " + b.Named() + " aired at " + ClockText(started) + " on another day\n";
         // Every advert of it aired, or a line says why (its dump, its cut; a stop with no start
         // after it says nothing).
         const bool said =
@@ -1405,8 +1410,9 @@ std::string Station::CheckSlave(Machine& slave) {
                                         [&](double at) { return std::abs(aired - at) <= slack; });
         const auto said = [&](std::initializer_list<const char*> codes) {
             return std::any_of(lines.begin(), lines.end(), [&](const Said& s) {
-                return b.SaidAt(s.breakAt) && std::any_of(codes.begin(), codes.end(),
-                                                          [&](const char* c) { return s.code == c; });
+                return b.SaidAt(s.breakAt) &&
+                       std::any_of(codes.begin(), codes.end(),
+                                   [&](const char* c) { return s.code == c; });
             });
         };
         const bool line = std::any_of(lines.begin(), lines.end(), [&](const Said& s) {
