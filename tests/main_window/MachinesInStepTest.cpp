@@ -850,7 +850,9 @@ void Station::Schedule() {
     const double last = until_ - 120;
     auto nearBreak = [&] {
         const std::vector<StationBreak>& log = machines_[0].log;
-        return log[static_cast<size_t>(Pick(3, static_cast<int>(log.size()) - 3))].at;
+        // Away from the ends, unless the master's log has few breaks.
+        const int n = static_cast<int>(log.size());
+        return log[static_cast<size_t>(n >= 6 ? Pick(3, n - 3) : Pick(0, n - 1))].at;
     };
     for (int n = Pick(0, 2); n > 0; --n) {
         const int who = Pick(0, kMachines - 1);
