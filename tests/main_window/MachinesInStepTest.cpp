@@ -315,6 +315,8 @@ private:
     // silent, the master running); at some moment from to to.
     bool Carried(int slave, double at) const;
     bool CarriedWithin(int slave, double from, double to) const;
+    // Its master surely heard in the span: a link made, or a path carrying through a "STATUS?".
+    bool HeardWithin(int slave, double from, double to) const;
     // The break of its logs (or one a re-sent log dropped) a line names at that moment.
     const StationBreak* Named(const Machine& m, double at) const;
     // A line's why is what happened to the break at the machine: every line naming a break.
@@ -1153,6 +1155,20 @@ bool Station::CarriedWithin(int slave, double from, double to) const {
     return false;
 }
 
+bool Station::HeardWithin(int slave, double from, double to) const {
+    const double ask = 2.25; // its period, and a step
+    const auto& links = links_[static_cast<size_t>(slave)];
+    for (auto made = links.lower_bound(from); made != links.end() && made->first <= to; ++made)
+        if (Carried(slave, made->first)) return true;
+    for (double at = from - ask; at <= to - ask; at += kStep / 5) {
+        bool through = true;
+        for (double on = at; on <= at + ask && through; on += kStep / 5)
+            through = Carried(slave, on);
+        if (through) return true;
+    }
+    return false;
+}
+
 const StationBreak* Station::Named(const Machine& m, double at) const {
     for (const auto* breaks : {&m.log, &m.dropped})
         for (const StationBreak& b : *breaks)
@@ -1344,7 +1360,7 @@ std::string Station::JudgeLines(Machine& m) {
         };
         // Its master not heard for 10 s, whatever its link (a path that carries again is heard
         // at the next "STATUS?", 2 s on); heard again.
-        if (said.code == "ADN5" && CarriedWithin(m.index, said.at - 7, said.at - 3))
+        if (said.code == "ADN5" && HeardWithin(m.index, said.at - 7, said.at - 3))
             fault("this line is not true");
         if (said.code == "ADN6" && !CarriedWithin(m.index, said.at - 4, said.at + 1))
             fault("this line is not true");
