@@ -248,6 +248,8 @@ Breaks::DoneDay& Day(const std::string& path, int32_t logDate) {
     const Platform::Clock::Moment now = Platform::Clock::Now();
     day.doubtBefore = now.day + now.seconds / 86400.0;
     TakeIn(day, logDate, KeptLines::Waiting(path));
+    // A day not begun has no break that old: none is in doubt, its read is told as it fails.
+    if (logDate > now.day) return day;
     day.told = true;
     GeneralFunctions::TellProblem(
         "The record of breaks done " + path + " cannot be read (" +

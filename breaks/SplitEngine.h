@@ -35,6 +35,9 @@ public:
     void SetPlayers(SplitPlayers* players) { players_ = players; }
     void SetCartQueue(SplitCartQueue* queue) { cartQueue_ = queue; }
 
+    // "hh:mm:ss advert break of dd/mm/yyyy": how every line names a break.
+    static std::string BreakName(int32_t day, float time);
+
     AdBreak& Break() { return Breaks::State().AdBreak; }
     const AdBreak& Break() const { return Breaks::State().AdBreak; }
     ZEL_Common::SplitRecord& Split() { return *Breaks::Split(1); }
@@ -61,9 +64,9 @@ public:
     // whose time has not passed by more than the late-dump limit (with no limit, whose time
     // has not come); when the day has none left, the next day's first.
     void CueFirstBreakToPlay(bool UpdateDisplay);
-    // At start-up, for the clock's day and the day before: each advert of a break the record
-    // shows started but cut short (a crash, a kill, a power cut) that did not play whole, and
-    // each break not done whose time passed while the program was stopped (since it last
+    // At start-up, for the clock's day, the day before and the day after: each advert of a break
+    // the record shows started but cut short (a crash, a kill, a power cut) that did not play
+    // whole, and each break not done whose time passed while the program was stopped (since it last
     // recorded a break, on either day) beyond the late-dump limit, gets its line in the error
     // file and is recorded, so a later start says it no more; no network word. A first start
     // (nothing recorded on either day) says so each break due in the late-dump limit before
@@ -110,6 +113,9 @@ public:
     // call back); "AD_CUE day time ONAIR" when it started before. Empty when nothing is cued.
     std::vector<std::string> WordsForNewSlave(double withinSeconds);
 
+    // The master marks the breaks it names: an older one does not, and this machine's slaves
+    // hear its namings marked as they are relayed.
+    bool MasterMarks() const { return masterMarks_; }
     // The words of this machine's master. A slave plays its master's break: the master names
     // each break it cues with its day ("AD_CUE day time CUED"), and the slave's break of it is
     // the break of its own log on that day within kSameBreakSeconds of that time, or none.
@@ -131,6 +137,9 @@ public:
     enum class Naming { From, Named, OnAir };
     void CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
                        Naming naming = Naming::Named);
+    // The day a cue without a day names: the loaded log's, unless that day has ended (then
+    // the clock's).
+    static int32_t DaylessDay();
     // The day a word of the master names: LogDate, else the master's day.
     int32_t MastersDay(std::optional<int32_t> LogDate) const;
     // "AD_PLAY" from the master: true when the word is dealt with here (kept with a kept cue;
@@ -141,6 +150,8 @@ public:
     // machine (or its master, Above) joined: played late, said (ADN3).
     enum class Joined { No, Here, Above };
     bool PlayFromMaster(Joined joined);
+    // Why the master's break plays late here: joined, or otherwise.
+    static std::string JoinedWhy(Joined joined, const std::string& otherwise);
     // A play (the playout system's word, or the clock's) while a cart group holds the break: its
     // slaves hear it as the break starts (true), not now.
     bool HoldPlayForSlaves();
@@ -151,6 +162,15 @@ public:
     // The link to the master is lost: its words no longer come, and this machine's slaves
     // follow its own cue until the master is heard again.
     void MasterLinkLost();
+    // The link to the master is made (again): its first words are those of joining.
+    void MasterLinkMade();
+    // The master is heard: a word of it, or its answer to this machine's question. After it was
+    // said not heard, its return is said (ADN6).
+    void MasterHeard();
+    // The master has not been heard for Seconds, whatever its link says: this machine plays its
+    // breaks by its own clock until it is heard again (its slaves hear its own cue); said once
+    // (ADN5).
+    void MasterNotHeard(int Seconds);
 
     // Playout.
     void PlayBreak(bool NotifyNetwork);
@@ -299,9 +319,9 @@ private:
     void PassOverAdvert(int16_t advert);
     // The error line of an advert passed over in the break at BreakTime, because of why (empty:
     // why its line cannot be played).
-    static std::string PassOverLine(const AdvertEntry& advert, float BreakTime,
+    static std::string PassOverLine(const AdvertEntry& advert, int32_t BreakDate, float BreakTime,
                                     const std::string& because = {});
-    static std::string PassOverLine(const std::string& name, float BreakTime,
+    static std::string PassOverLine(const std::string& name, int32_t BreakDate, float BreakTime,
                                     const std::string& because);
     // Why the advert's audio could not be played: its file missing, unreadable (the cause) or
     // not read in time.
@@ -326,6 +346,7 @@ private:
         std::string key; // its file's image key
         Platform::FileImages::Bytes held;
         AdvertEntry advert;
+        int32_t breakDate = 0;
         float breakTime = 0;
     };
     std::vector<AiredVersion> airedVersions_; // until the look asked as each went on air answers
@@ -430,6 +451,8 @@ private:
     // The start's breaks are told once the start's day's log is at hand, whatever path opened a
     // log.
     void TellStartOnceLogIsIn();
+    // The day's log was taken here (a working copy), not only delivered.
+    bool DayLogTaken(int32_t day);
     // The breaks of the day passed while the program was stopped (first: by a first start).
     size_t TellBreaksPassedWhileDown(int32_t day, double last);
     // The count of those said once.
@@ -440,7 +463,7 @@ private:
     // Why the start found a break's time passed.
     static std::string StartedAfter(bool first);
     // The error line of a break dumped for the late-dump limit.
-    static std::string LateDumpLine(float BreakTime);
+    static std::string LateDumpLine(int32_t BreakDate, float BreakTime);
     // Every break of the log open under number.
     static BreaksDone::LogBreaks ReadLogBreaks(int16_t number);
     // Records the cued break as done.
@@ -498,26 +521,38 @@ private:
     bool AutomaticPlay();
     // The clock's own start of the cued break (of day and time) as asked, and its line when it
     // started more than kLateGrace after its second (ADT8): how late, and why where known (the
-    // program did not run, the clock jumped, a cart group held it, its log came late). A break
+    // program did not run, the clock jumped, the break before ran on, a cart group held it, its
+    // log came late, it was cued late). A break
     // whose second came before the program started has its own (ADT4).
     void StartByClock(const std::function<void()>& start);
     void SayLateStart(int32_t day, float time);
-    // The scheduler's tick as the machine ran it: its last (by the steady clock, and the instant),
+    // The scheduler's tick as the machine ran it: its last (by the tick count, and the instant),
     // and the last gap in it (the program did not run: stopped, the machine paused) and jump of
-    // the clock past it, each the instant it ended and its seconds.
+    // the clock past it, each the instant it ended and its seconds; the last tick a break ran.
     struct ClockGaps {
-        std::chrono::steady_clock::time_point ran{};
-        double at = 0;
+        uint32_t ran = 0;
+        double at = 0, breakRan = 0;
+        std::pair<int32_t, int32_t> cued{0, 0}; // the cued break (day, position), and since when
+        double cuedSince = 0;
         std::pair<double, double> stalled{0, 0}, jumped{0, 0};
     };
     ClockGaps clockGaps_;
     void WatchClockGaps();
+    // The instant the break cued now was cued, as the scheduler's ticks saw it.
+    double CuedSince();
     // A play asked for and not started yet is tried again: started after a cart group held it,
     // a slave that joined meanwhile hears "AD_PLAY".
     void StartAskedPlay();
     // The play asked for waits for a cart group, its slaves not told (the clock's play, or a
     // slave joined meanwhile): they hear it start.
     bool slavesHearStart_ = false;
+    // The cued break is of a later day, more than kLaterDayLead before its time: a word to play
+    // it is not carried out (said once, ADT9; the playout system hears the break completed).
+    bool RefuseLaterDaysBreak();
+    bool CuedOfALaterDay() const;
+    static bool OfALaterDay(int32_t LogDate, float Time);
+    static constexpr double kLaterDayLead = 3600.0;
+    std::pair<int32_t, int32_t> laterDaySaid_{0, -1};
     // Starts the cued break as a play command does, without its trace line and network word;
     // why a break waits is traced only when the reason changed.
     void StartCuedBreak();
@@ -676,14 +711,50 @@ private:
         float time = -1.0f; // -1: none named
         std::optional<double> playedAt;
         bool dumped = false;
-        bool logNotIn = false;   // its "AD_PLAY" came before its day's log was in here
-        bool beforeJoin = false; // on the master's air already as this machine joined
+        bool logNotIn = false;      // its "AD_PLAY" came before its day's log was in here
+        bool beforeJoin = false;    // on the master's air already as this machine joined
+        bool guessed = false;       // an older master's next break, by this machine's log
+        bool named = false;         // (what was heard of it) named by the master, not guessed
+        Joined joined = Joined::No; // on its air as this machine (or its master) joined
     };
+    static MastersBreak Guessed(int32_t LogDate, float Time);
     MastersBreak mastersBreak_;
     // The master names each break it cues with its day (heard since its link was made), and
     // this machine follows those breaks.
     bool masterNames_ = false;
-    bool Following() const { return masterNames_ && mastersBreak_.time >= 0; }
+    // It marks the breaks it names ("CUED", "ONAIR"): its other cues are times to cue from.
+    bool masterMarks_ = false;
+    bool Following() const { return masterNames_ && mastersBreak_.time >= 0 && masterHeard_; }
+    // The master was heard since its link was made, and lately: it has not been said lost.
+    bool masterHeard_ = false;
+    double heardAt_ = -1e300;   // the instant it was last heard
+    double linkMadeAt_ = 0;     // the instant its link was last made
+    bool notHeardSaid_ = false; // its silence is said, its return not yet
+    // The master is lost (its link, or not heard): this machine plays by its own clock; its
+    // slaves, following the master's break (following), hear its own cue.
+    void MasterLost(bool following);
+    static std::string MasterName();
+    // The breaks waiting that a re-sent log dropped, or that were played, dumped or passed.
+    void ForgetDoneWaiting();
+    // Breaks of this machine's log a master's word moved it past before their second (day,
+    // whole seconds): each waits for its second.
+    std::set<std::pair<int32_t, int32_t>> waiting_;
+    // Each second: a break waiting whose second has come is passed over (ADN2) once the master,
+    // heard since that second, has gone past it; the master not heard, this machine's clock
+    // plays them, the earliest first (ADN7 as one starts late).
+    void DecidePassedByWord();
+    // The master's break is after the day's break at Time, or was on its air before this
+    // machine could hear it, or it names none.
+    bool MasterWentPast(int32_t LogDate, float Time) const;
+    // The master not heard: the earliest break waiting, when before the cued one, is cued for
+    // this machine's clock; the cued break, when late, is said as it starts.
+    void CueForOwnClock();
+    std::pair<int32_t, int32_t> lateByOwnClock_{0, -1}; // the break (day, time) said so
+    // That break starts late (ADN7).
+    void SayLateByOwnClock();
+    // The master's break, on its air, is played here late (its slaves told when the master is
+    // lost since).
+    void PlayMastersBreakLate();
     // This machine is set to follow a master.
     static bool HasMaster();
     // The master's breaks named before the one it names now, the latest last.
@@ -719,6 +790,8 @@ private:
     // PastIt: its own break of the master's is passed too, the one after it cued.
     void FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
                       bool PastIt = false);
+    // The cued break's position is in its day's log: that log is the one open.
+    void OpenCuedDaysLog();
     // A slave that follows its master's named break goes to it again, after its own clock,
     // a log going in or the day opening moved its cue; the breaks it moves past are said.
     void FollowMastersBreak();
@@ -738,7 +811,9 @@ private:
     std::set<std::pair<int32_t, int32_t>> saidNotInLog_; // the master's breaks said (day, time)
     // The break (day, whole seconds) whose start a cart group held after a play was asked.
     std::pair<int32_t, int32_t> cartsHeld_{0, -1};
-    double masterOnAirUntil_ = 0; // the instant the master's break on air ends, by its length here
+    // An older master's break is on its air until this instant (infinite: until it names the
+    // next, as it does as that break ends).
+    double masterOnAirUntil_ = 0;
     // The master's break once it has ended on the master at the instant: the break after it.
     // Needs its day's log; as it was without one.
     MastersBreak MastersBreakAt(const MastersBreak& named, double at);
@@ -776,10 +851,12 @@ private:
     bool TakeKeptCue();
     // The breaks from the break at From (day, time) to before To (day, time) not played, dumped
     // or told here are passed over, each said (ADN2) with why (by passing, when its log went
-    // in and what the master did with it); the count said once. Those whose time has not come
-    // are left to be cued, unless AllToCome.
+    // in and what the master did with it); the count said once. Those whose second has not
+    // come wait for it (waiting_).
     void PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                           Passing passing, bool AllToCome = true);
+                           Passing passing);
+    // The cued break is not past the late-dump limit.
+    bool WithinLateLimit();
     // The cued break passed over so (ADN2), with those after it the clock no longer cues; the
     // next one cued.
     void PassCuedBreak(Passing passing);

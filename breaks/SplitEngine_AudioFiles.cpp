@@ -12,9 +12,9 @@
 
 namespace {
 
-// "the 11:30:00 advert break"
-std::string TheBreak(float time) {
-    return "the " + GeneralFunctions::FormatDuration(time, 2) + " advert break";
+// "the 11:30:00 advert break of 07/12/2026"
+std::string TheBreak(int32_t day, float time) {
+    return "the " + SplitEngine::BreakName(day, time);
 }
 
 // "cannot be read (Input/output error)", "cannot be played (its audio does not decode)"
@@ -30,29 +30,33 @@ std::string FileTrouble(const SplitAudioFile& audio) {
 }
 
 // The line that says an advert's audio file is missing or unreadable, and what the break does.
-std::string TroubleLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
-    const std::string then = audio.inMemory
-                                 ? " since it was read: " + TheBreak(time) + " plays it from memory"
-                                 : ": " + TheBreak(time) + " passes it over unless it " +
-                                       (audio.error == ENOENT ? "comes back"
-                                        : audio.unplayable    ? "is put right"
-                                                              : "can be read again");
+std::string TroubleLine(const AdvertEntry& advert, const SplitAudioFile& audio, int32_t day,
+                        float time) {
+    const std::string then = audio.inMemory ? " since it was read: " + TheBreak(day, time) +
+                                                  " plays it from memory"
+                                            : ": " + TheBreak(day, time) +
+                                                  " passes it over unless it " +
+                                                  (audio.error == ENOENT ? "comes back"
+                                                   : audio.unplayable    ? "is put right"
+                                                                         : "can be read again");
     return "[Code:ADC3] " + BreakAdverts::Name(advert) + ": " + FileTrouble(audio) + then;
 }
 
 // The line that says it is back.
-std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
+std::string BackLine(const AdvertEntry& advert, const SplitAudioFile& audio, int32_t day,
+                     float time) {
     return "[Code:ADC4] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +
-           " is there again: " + TheBreak(time) + " plays it";
+           " is there again: " + TheBreak(day, time) + " plays it";
 }
 
 // The line that says an advert plays a version of its file read before it changed.
-std::string OlderLine(const AdvertEntry& advert, const SplitAudioFile& audio, float time) {
+std::string OlderLine(const AdvertEntry& advert, const SplitAudioFile& audio, int32_t day,
+                      float time) {
     const std::string notIn = audio.error != 0 ? NotRead(audio, "could not")
                               : audio.writing  ? "is still being written"
                                                : "was not read in time";
     return "[Code:ADC5] " + BreakAdverts::Name(advert) + ": its audio file " + audio.file +
-           " changed after it was read and its new version " + notIn + ": " + TheBreak(time) +
+           " changed after it was read and its new version " + notIn + ": " + TheBreak(day, time) +
            " plays the version read before";
 }
 
@@ -95,10 +99,10 @@ void SplitEngine::TellAudioFiles() {
         const bool said = audioSaid_.count(audio.file) > 0;
         if (audio.error != 0 && !said) {
             audioSaid_.insert(audio.file);
-            Say(kSplit, TroubleLine(advert, audio, cued.second));
+            Say(kSplit, TroubleLine(advert, audio, cued.first, cued.second));
         } else if (audio.error == 0 && audio.inMemory && said) {
             audioSaid_.erase(audio.file);
-            Say(kSplit, BackLine(advert, audio, cued.second));
+            Say(kSplit, BackLine(advert, audio, cued.first, cued.second));
         }
     }
 }
@@ -163,12 +167,13 @@ void SplitEngine::TellOlderAudio(int16_t player, const AdvertEntry& advert) {
         const std::string file = players_->CartAudioFile(advert.CartNumber).file;
         if (!held || file.empty()) return;
         airedVersions_.push_back(
-            {Platform::FileImages::KeyOf(file), held, advert, Split().CuedBreakTime});
+            {Platform::FileImages::KeyOf(file), held, advert, Split().CuedBreakDate,
+             Split().CuedBreakTime});
         players_->LookAtCartAudio(advert.CartNumber);
         return;
     }
-    Say(kSplit,
-        OlderLine(advert, players_->CartAudioFile(advert.CartNumber), Split().CuedBreakTime));
+    Say(kSplit, OlderLine(advert, players_->CartAudioFile(advert.CartNumber),
+                          Split().CuedBreakDate, Split().CuedBreakTime));
 }
 
 void SplitEngine::TellAiredVersions(const std::string& key) {
@@ -177,7 +182,8 @@ void SplitEngine::TellAiredVersions(const std::string& key) {
         if (aired.key != key) return false;
         const int32_t cart = aired.advert.CartNumber;
         if (players_->AudioVersionOf(cart, aired.held) != AudioVersion::Current)
-            Say(kSplit, OlderLine(aired.advert, players_->CartAudioFile(cart), aired.breakTime));
+            Say(kSplit, OlderLine(aired.advert, players_->CartAudioFile(cart), aired.breakDate,
+                                  aired.breakTime));
         return true;
     });
 }

@@ -1,6 +1,7 @@
 #include "breaks/BreakAdverts.h"
 #include "breaks/BreaksDone.h"
 #include "breaks/SplitEngine.h"
+#include "breaks/ZEL_Common.h"
 #include "breaks/ZEL_Specific.h"
 #include "core/GeneralFunctions.h"
 #include "core/MainSettings.h"
@@ -13,11 +14,6 @@
 #include <limits>
 
 namespace {
-
-// "hh:mm:ss advert break of dd/mm/yyyy"
-std::string BreakName(int32_t day, int32_t time) {
-    return GeneralFunctions::FormatDuration(time, 2) + " advert break of " + VB::ShortDate(day);
-}
 
 // Seconds to a tenth: "1.3".
 std::string SecondsText(float seconds) {
@@ -35,7 +31,8 @@ void SplitEngine::TellWhatWasLostWhileDown() {
     const double last = std::max(BreaksDone::LastRecorded(kSplit, today - 1),
                                  BreaksDone::LastRecorded(kSplit, today));
     size_t adverts = 0;
-    for (const int32_t day : {today - 1, today})
+    // The next day's first break may start a little before midnight.
+    for (const int32_t day : {today - 1, today, today + 1})
         adverts += TellCutShortBreaks(day);
     // Once for all, where the operator looks; each has its line in the error file.
     if (adverts > 0)
@@ -47,15 +44,22 @@ void SplitEngine::TellWhatWasLostWhileDown() {
     startCue_ = {today, ClockCueFrom(today)};
     startInstant_ = Platform::Clock::NowInstant();
     BreaksDone::MarkStarted(kSplit, today, std::floor(startCue_.second));
-    // A log not in yet is told as the clock first cues it.
-    if (!DayLogBreaks(today).empty()) TellBreaksAtStart(last);
+    // A log not in yet (delivered, not taken) is told as it goes in.
+    if (DayLogTaken(today)) TellBreaksAtStart(last);
+}
+
+bool SplitEngine::DayLogTaken(int32_t day) {
+    return ZEL_Common::WorkingLogState(kSplit, ZEL_Common::GetDestinationLogPath(kSplit, day,
+                                                                                 false)) !=
+               ZEL_Common::LogState::Missing &&
+           !DayLogBreaks(day).empty();
 }
 
 void SplitEngine::TellStartOnceLogIsIn() {
-    if (startToTell_ && LogOpen() && !DayLogBreaks(startCue_.first).empty())
+    if (startToTell_ && LogOpen() && DayLogTaken(startCue_.first))
         TellBreaksAtStart(*startToTell_, keptCue_.time < 0);
     // The day before's, its log in after the start's day's.
-    if (dayBeforeToTell_ && !DayLogBreaks(startCue_.first - 1).empty()) {
+    if (dayBeforeToTell_ && DayLogTaken(startCue_.first - 1)) {
         const double last = *std::exchange(dayBeforeToTell_, std::nullopt);
         SayPassedAtStart(TellBreaksPassedWhileDown(startCue_.first - 1, last), last);
     }
@@ -66,22 +70,25 @@ void SplitEngine::TellBreaksAtStart(double last, bool playsLate) {
     // The start's day and the day before, as they were at the start, however late the log.
     const int32_t today = startCue_.first > 0 ? startCue_.first : Platform::Clock::Today();
     size_t breaks = 0;
-    if (DayLogBreaks(today - 1).empty())
+    if (!DayLogTaken(today - 1))
         dayBeforeToTell_ = last;
     else
         breaks += TellBreaksPassedWhileDown(today - 1, last);
-    breaks += TellBreaksPassedWhileDown(today, last);
-    const size_t late = playsLate ? TellBreaksPlayedLate(today, last < 0) : 0;
+    // A slave's log in after the start: those breaks passed before it came in, whether or not
+    // the program ran then (not known), and none plays late by its clock.
+    const bool cameLater = LogInAfterStart(today) >= 0;
+    const bool logLate = HasMaster() && cameLater;
+    if (!logLate || last < 0) breaks += TellBreaksPassedWhileDown(today, last);
+    const size_t late = playsLate && !logLate ? TellBreaksPlayedLate(today, last < 0) : 0;
     // A slave whose log came in after the start says the breaks of that day it passed since,
     // not its master's (its taking's, when a cue of the master's kept for the log decides).
     std::pair<int32_t, float> to{today, ClockCueFrom(today)};
     if (Following())
         to = std::min(to, {mastersBreak_.date, mastersBreak_.time - kSameBreakSeconds});
     // Its log in after the start: those a run before it left unsaid too.
-    const bool cameLater = LogInAfterStart(today) >= 0;
     if (HasMaster() && playsLate)
         PassBreaksBetween(cameLater ? UnheardFrom(today) : std::pair{today, StartedFrom(today)}, to,
-                          Passing::LogIn, false);
+                          Passing::LogIn);
     SayPassedAtStart(breaks, last);
     if (late > 0)
         GeneralFunctions::TellProblem(std::to_string(late) + " advert breaks whose time passed " +
@@ -148,7 +155,7 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
             // A line that could never play was not cut short: it gets its pass-over's line.
             if (advert.CartNumber != 0 && !advert.Playable()) {
                 ZEL_Specific::WriteErrorLog(kSplit,
-                                            PassOverLine(advert, static_cast<float>(cut.time)));
+                                            PassOverLine(advert, day, static_cast<float>(cut.time)));
                 continue;
             }
             const std::string name = BreakAdverts::Name(lost.cart, advert.Title, lost.reference);
@@ -219,17 +226,25 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
     }
     // Passed while it was stopped: up to where the start's clock cued from.
     const float cueFrom = std::min(ClockCueFrom(day), StartedFrom(day));
+    const double start = startCue_.first > 0 ? startInstant_ : Platform::Clock::NowInstant();
     size_t told = 0;
     for (const BreaksDone::LogBreak& b : log) {
         if (b.time <= after || b.time >= cueFrom ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, log))
             continue;
+        // One of a day before the start's that the late limit had not passed by the start
+        // (without a limit, any) waited, or was never cued: its day had ended.
+        const bool dayEnded = day < Platform::Clock::MomentOf(start).day &&
+                              (drop <= 0 || Platform::Clock::InstantOf(day, b.time).seconds >
+                                                start - drop);
         ZEL_Specific::WriteErrorLog(
-            kSplit, first ? LateDumpLine(static_cast<float>(b.time))
-                          : "[Code:ADT3] Passed over " + BreakName(day, b.time) +
-                                " because its time passed while the program was stopped");
+            kSplit, first && !dayEnded
+                        ? LateDumpLine(day, static_cast<float>(b.time))
+                        : "[Code:ADT3] Passed over " + BreakName(day, b.time) + " because " +
+                              (dayEnded ? "its day had ended when the program started"
+                                        : "its time passed while the program was stopped"));
         BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts,
-                             first ? "dumped" : "passed while down");
+                             first && !dayEnded ? "dumped" : "passed while down");
         ++told;
     }
     return told;
@@ -239,7 +254,7 @@ std::string SplitEngine::StartedAfter(bool first) {
     return first ? "before the program started" : "while the program was stopped";
 }
 
-std::string SplitEngine::LateDumpLine(float BreakTime) {
-    return "[Code:ADT1] Automatically dumped " + GeneralFunctions::FormatDuration(BreakTime, 2) +
-           " advert break because not told to play within time allowed";
+std::string SplitEngine::LateDumpLine(int32_t BreakDate, float BreakTime) {
+    return "[Code:ADT1] Automatically dumped " + BreakName(BreakDate, BreakTime) +
+           " because not told to play within time allowed";
 }

@@ -111,6 +111,8 @@ bool SplitEngine::Take(const Intake& intake, const LogFetcher::Look& look) {
     // In from now, whenever it was first read as delivered: until taken it could not be opened.
     if (look.workingSize <= 0) logTakenAt_[intake.date] = Platform::Clock::NowInstant();
     SourceTaken(look.source);
+    // A slave's master played breaks of that day its log has not: said as it goes in.
+    SayPlayedNotInLog(intake.date, intake.date);
     if (intake.skipReCue) return true;
     if (!current) {
         LogArrived(intake.date);
@@ -130,17 +132,22 @@ void SplitEngine::TellBreaksPutOutOfReach(int32_t day, const BreaksDone::LogBrea
     const BreaksDone::LogBreaks after = DayLogBreaks(day);
     const bool limit = MainSettings::Settings().General.DropLateAdBreaks > 0;
     for (const BreaksDone::LogBreak& b : after) {
-        // Moved: the log before held its adverts where the clock would cue them.
+        // Moved: the log before held its adverts where the clock would cue them; added: it
+        // had no break at that time.
         const bool moved = std::any_of(before.begin(), before.end(), [&](const auto& was) {
             return was.adverts == b.adverts && was.time >= from && was.time != b.time;
         });
-        if (b.time >= from || !moved ||
+        const bool added = std::none_of(before.begin(), before.end(),
+                                        [&](const auto& was) { return was.time == b.time; });
+        if (b.time >= from || !(moved || added) ||
             BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b.time), b.adverts, after))
             continue;
-        const std::string line = "[Code:ADT7] Passed over " +
-                                 GeneralFunctions::FormatDuration(b.time, 2) + " advert break of " +
-                                 VB::ShortDate(day) + " because the log sent again moved it " +
-                                 (limit ? "past the late limit" : "before the time now");
+        const std::string line =
+            "[Code:ADT7] Passed over " + GeneralFunctions::FormatDuration(b.time, 2) +
+            " advert break of " + VB::ShortDate(day) + " because the log sent again " +
+            (moved ? std::string("moved it ") +
+                         (limit ? "past the late limit" : "before the time now")
+                   : std::string("added it after its time"));
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkDone(kSplit, day, static_cast<float>(b.time), b.adverts, "passed over");

@@ -13,16 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
-namespace {
-
-// "hh:mm:ss advert break of dd/mm/yyyy"
-std::string BreakName(int32_t day, float time) {
+std::string SplitEngine::BreakName(int32_t day, float time) {
     return GeneralFunctions::FormatDuration(time, 2) + " advert break of " + VB::ShortDate(day);
 }
-
-} // namespace
 
 std::string SplitEngine::CueWord(int32_t LogDate, float Time, const char* Mark) {
     return "AD_CUE " + std::to_string(LogDate) + " " + LogSupport::SingleText(Time) + " " + Mark;
@@ -92,7 +88,7 @@ void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Ti
                                         const std::string& from) {
     // The day is fixed now: at the break's end the split may be on the next day's log.
     if (Breaks::State().BreakRunning)
-        heldCue_ = {LogDate.value_or(Split().LoadedLogDate), Time, from};
+        heldCue_ = {LogDate.value_or(DaylessDay()), Time, from};
 }
 
 std::pair<int32_t, float> SplitEngine::HeldCueBreak(const HeldCue& cue, int32_t EndedDate,
@@ -151,7 +147,7 @@ void SplitEngine::NameCueAgain(std::pair<int32_t, int32_t> before) {
 
 bool SplitEngine::RefuseSlavesCue(std::optional<int32_t> LogDate, float Time,
                                   const std::string& from) {
-    const int32_t date = LogDate.value_or(Split().LoadedLogDate);
+    const int32_t date = LogDate.value_or(DaylessDay());
     const float named = DoneBreakAt(date, Time, false);
     if (named < 0) return false;
     const std::string what = BreakName(date, named);
@@ -188,7 +184,7 @@ void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     const ZEL_Common::SplitRecord& split = Split();
     // Without a day, and no log loaded, the cue names a time of the clock's day.
     const int32_t date =
-        LogDate.value_or(split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today());
+        LogDate.value_or(DaylessDay());
     const std::pair<int32_t, int32_t> before{split.CuedBreakDate, split.CuedBreakPos};
     SetCurrentAdBreakTime(date, Time, false, true);
     NameCueAgain(before);
@@ -238,11 +234,15 @@ bool SplitEngine::KeepPlayWithKeptCue() {
     return KeepWordWithKeptCue(true);
 }
 
+int32_t SplitEngine::DaylessDay() {
+    // A day that has ended is never cued again.
+    return std::max(Breaks::Split(kSplit)->LoadedLogDate, Platform::Clock::Today());
+}
+
 int32_t SplitEngine::MastersDay(std::optional<int32_t> LogDate) const {
     if (LogDate) return *LogDate;
     if (mastersBreak_.time >= 0) return mastersBreak_.date;
-    const ZEL_Common::SplitRecord& split = *Breaks::Split(kSplit);
-    return split.LoadedLogDate > 0 ? split.LoadedLogDate : Platform::Clock::Today();
+    return DaylessDay();
 }
 
 float SplitEngine::OwnBreakAt(int32_t LogDate, float Time) {
@@ -288,6 +288,7 @@ SplitEngine::MastersBreak SplitEngine::HeardOf(int32_t LogDate, float Time) cons
         heard.time = named.time;
         heard.dumped = heard.dumped || named.dumped;
         heard.logNotIn = heard.logNotIn || named.logNotIn;
+        heard.named = heard.named || !named.guessed;
         // Its "AD_PLAY" heard first, else its naming on air as this machine joined.
         if (named.playedAt && (!heard.playedAt || (heard.beforeJoin && !named.beforeJoin))) {
             heard.playedAt = named.playedAt;
@@ -304,7 +305,7 @@ void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
     // The same break named again keeps what was heard of it. Another, named as the master's
     // break on air ends, is the one it cued after it: that break has ended there.
     if (mastersBreak_.date != LogDate || std::lround(mastersBreak_.time) != std::lround(Time)) {
-        if (Platform::Clock::NowInstant() > masterOnAirUntil_ - 1.0) masterOnAirUntil_ = 0;
+        masterOnAirUntil_ = 0;
         if (mastersBreak_.time >= 0) mastersPast_.push_back(mastersBreak_);
         if (mastersPast_.size() > kMastersPastKept) mastersPast_.pop_front();
         mastersBreak_ = {Time >= 0 ? LogDate : 0, Time, std::nullopt, false};
@@ -314,8 +315,11 @@ void SplitEngine::NoteMastersBreak(int32_t LogDate, float Time, bool Joining) {
 
 void SplitEngine::CueFromMaster(std::optional<int32_t> LogDate, float Time, bool Joining,
                                 Naming naming) {
-    MastersCue(MastersDay(LogDate), Time, LogDate && naming != Naming::From, Joining,
-               LogDate && naming == Naming::OnAir);
+    MasterHeard();
+    // A master that never marks its cues (an older one) names its break with each cue of a day.
+    if (naming != Naming::From) masterMarks_ = true;
+    MastersCue(MastersDay(LogDate), Time, LogDate && (naming != Naming::From || !masterMarks_),
+               Joining, LogDate && naming == Naming::OnAir);
 }
 
 void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joining, bool OnAir) {
@@ -348,11 +352,17 @@ void SplitEngine::MastersCue(int32_t LogDate, float Time, bool Named, bool Joini
 void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing passing,
                                bool PastIt) {
     const ZEL_Common::SplitRecord& split = Split();
-    // The playout system's time may fall a little after the break it means.
+    // The master's day's log is opened to find its break there: the log open after is the cued
+    // break's day's again, whatever is cued.
+    const struct CuedDaysLog {
+        SplitEngine& engine;
+        ~CuedDaysLog() { engine.OpenCuedDaysLog(); }
+    } cuedDaysLog{*this};
+    // The playout system's time may fall a little after the break it means; an older master's
+    // break may be a few seconds from this machine's.
     const auto ownBreak = [&] {
         return Named ? OwnBreakAt(LogDate, Time)
-                     : FirstBreakTimeFrom(LogDate, masterNames_ ? Time - kSameBreakSeconds : Time,
-                                          false);
+                     : FirstBreakTimeFrom(LogDate, Time - kSameBreakSeconds, false);
     };
     // The breaks before the one it goes to that it moves past unplayed are said: its cued
     // break, one a re-sent log added, those it may not have heard its master play.
@@ -360,7 +370,7 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
         std::pair<int32_t, float> from = UnheardFrom(LogDate);
         if (split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
             from = std::min(from, {split.CuedBreakDate, split.CuedBreakTime});
-        PassBreaksBetween(from, to, passing, Named || passing == Passing::Followed);
+        PassBreaksBetween(from, to, passing);
         // The master's breaks played there that those days' logs have not.
         if (Named) SayPlayedNotInLog(from.first, to.first);
     };
@@ -395,8 +405,18 @@ void SplitEngine::FollowMaster(int32_t LogDate, float Time, bool Named, Passing 
                                          : own >= 0          ? OwnBreakFrom(LogDate, own + 0.1f)
                                                              : OwnBreakFrom(LogDate, Time);
     passTo(to.second >= 0 ? to : std::pair{LogDate, std::max(own + 0.1f, Time)});
-    if (to.second >= 0) SetCurrentAdBreakTime(to.first, to.second, false, true);
+    if (to.second >= 0) {
+        SetCurrentAdBreakTime(to.first, to.second, false, true);
+        waiting_.erase({to.first, static_cast<int32_t>(std::lround(to.second))});
+    }
     DropKeptCue();
+}
+
+void SplitEngine::OpenCuedDaysLog() {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (split.CuedBreakPos > 0 && split.CuedBreakDate > 0 &&
+        split.LoadedLogDate != split.CuedBreakDate)
+        ZEL_Common::OpenLogForDate(kSplit, split.CuedBreakDate);
 }
 
 float SplitEngine::BreakSeconds(int32_t LogDate, float Time) {
@@ -407,12 +427,18 @@ float SplitEngine::BreakSeconds(int32_t LogDate, float Time) {
     return seconds;
 }
 
+SplitEngine::MastersBreak SplitEngine::Guessed(int32_t LogDate, float Time) {
+    MastersBreak guess{LogDate, Time, std::nullopt};
+    guess.guessed = true;
+    return guess;
+}
+
 SplitEngine::MastersBreak SplitEngine::MastersBreakAt(const MastersBreak& named, double at) {
     if (named.time < 0 || !named.playedAt ||
         at < *named.playedAt + BreakSeconds(named.date, named.time) + kWordGrace)
         return named;
     const auto [date, time] = BreakAfter(named.date, named.time, false);
-    return time < 0 ? named : MastersBreak{date, time, std::nullopt};
+    return time < 0 ? named : Guessed(date, time);
 }
 
 SplitEngine::MastersBreak SplitEngine::MastersBreakAfter(const MastersBreak& named, bool play,
@@ -424,19 +450,33 @@ SplitEngine::MastersBreak SplitEngine::MastersBreakAfter(const MastersBreak& nam
     }
     // Dumped there: the master cues the break after it.
     const auto [date, time] = BreakAfter(now.date, now.time, false);
-    return {date, time, std::nullopt};
+    return Guessed(date, time);
 }
 
 SplitEngine::MastersBreak SplitEngine::OlderMastersBreak(bool play, double at) {
-    // The master's break on air still: heard twice, or while the master plays, where it is
-    // not taken.
-    if (play && at < masterOnAirUntil_) return {};
+    // The master's break on air still, until its cue of the next as it ends: its word to play
+    // heard again is not taken; its dump is of that break.
+    if (at < masterOnAirUntil_) {
+        if (play) return {};
+        const MastersBreak master = mastersBreak_;
+        masterOnAirUntil_ = 0;
+        const auto [date, time] = BreakAfter(master.date, master.time, false);
+        mastersBreak_ = Guessed(date, time);
+        return master;
+    }
     const MastersBreak master = MastersBreakAt(mastersBreak_, at);
     mastersBreak_ = MastersBreakAfter(mastersBreak_, play, at);
     return play ? mastersBreak_ : master;
 }
 
 bool SplitEngine::PlayFromMaster(Joined joined) {
+    MasterHeard();
+    // A break of a later day hours ahead: the master does not play it.
+    if (Following() && OfALaterDay(mastersBreak_.date, mastersBreak_.time)) {
+        Trace("AD_PLAY:Not played: the master's " +
+              BreakName(mastersBreak_.date, mastersBreak_.time) + " airs on its own day");
+        return true;
+    }
     const bool Joining = joined == Joined::Here;
     const double now = Platform::Clock::NowInstant();
     // The master's break is on air: a word heard again is not its next break's.
@@ -459,8 +499,9 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
             Trace("AD_PLAY:Not played: the master's break is on air");
             return true;
         }
-        // Heard as this machine joins, it started a while before: when is not known.
-        masterOnAirUntil_ = Joining ? 0 : now + BreakSeconds(master.date, master.time) + kWordGrace;
+        // On its air until it names the next as it ends, whatever its length here; heard as
+        // this machine joins, it started a while before: when is not known.
+        masterOnAirUntil_ = Joining ? 0 : std::numeric_limits<double>::infinity();
     }
     const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
     if (own == -1.0f) {
@@ -474,7 +515,10 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
         return true;
     }
     // Another break on air here: the master's is followed as that one ends.
-    if (Breaks::State().BreakRunning && !IsCued(master.date, own)) return true;
+    if (Breaks::State().BreakRunning && !IsCued(master.date, own)) {
+        if (Following()) mastersBreak_.joined = joined;
+        return true;
+    }
     if (!IsCued(master.date, own)) {
         FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
         mastersBreak_ = master;
@@ -484,14 +528,12 @@ bool SplitEngine::PlayFromMaster(Joined joined) {
             return true;
         }
     }
-    if (joined != Joined::No)
-        SayPlayedLateAsJoined(Joining ? "this machine joined its master while it played there"
-                                      : "its master joined the machine above it while it played "
-                                        "there");
+    if (joined != Joined::No) SayPlayedLateAsJoined(JoinedWhy(joined, ""));
     return false;
 }
 
 bool SplitEngine::DumpFromMaster() {
+    MasterHeard();
     if (Following()) mastersBreak_.dumped = true;
     if (KeepWordWithKeptCue(false)) return false;
     if (mastersBreak_.time < 0) return true;
@@ -522,18 +564,126 @@ bool SplitEngine::DumpFromMaster() {
 }
 
 void SplitEngine::MasterLinkLost() {
-    const bool following = Following(), unnamed = following && !CuedIsNamed();
-    masterNames_ = false;
+    const bool following = Following();
+    masterNames_ = masterMarks_ = false;
     NoteMastersBreak(0, -1.0f, false);
     masterOnAirUntil_ = 0;
-    const ZEL_Common::SplitRecord& split = Split();
-    // Its own break, due while the master named another, is not played late by its clock now.
-    if (unnamed && split.CuedBreakTime >= 0 && !Breaks::State().BreakRunning &&
-        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= 0)
-        PassCuedBreak(Passing::Followed);
+    MasterLost(following);
+}
+
+void SplitEngine::MasterLost(bool following) {
+    masterHeard_ = false;
+    CueForOwnClock();
     // Its slaves heard the master's break last: they follow this machine's own cue now.
+    const ZEL_Common::SplitRecord& split = Split();
     if (following && sender_ && split.CuedBreakPos > 0 && split.CuedBreakTime >= 0)
         sender_->SendMessageToSlaves(NextBreakCueWord());
+}
+
+std::string SplitEngine::MasterName() {
+    return VB::Trim(MainSettings::Settings().Network.MasterName);
+}
+
+void SplitEngine::MasterNotHeard(int Seconds) {
+    if (!std::exchange(notHeardSaid_, true)) {
+        const std::string text = "Its master (" + MasterName() + ") has not been heard for " +
+                                 std::to_string(Seconds) +
+                                 " s: this machine plays its breaks by its own clock until it "
+                                 "hears it again";
+        ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN5] " + text);
+        GeneralFunctions::TellProblem(text);
+    }
+    if (masterHeard_) MasterLost(Following());
+}
+
+void SplitEngine::MasterLinkMade() {
+    linkMadeAt_ = Platform::Clock::NowInstant();
+}
+
+void SplitEngine::MasterHeard() {
+    heardAt_ = Platform::Clock::NowInstant();
+    masterHeard_ = true;
+    if (!std::exchange(notHeardSaid_, false)) return;
+    const std::string text = "Its master (" + MasterName() +
+                             ") is heard again: this machine follows its breaks from its words";
+    ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN6] " + text);
+    GeneralFunctions::TellProblem(text);
+    // Its slaves heard its own cue meanwhile: they follow the master's break again.
+    if (Following() && sender_) sender_->SendMessageToSlaves(NextBreakCueWord());
+}
+
+bool SplitEngine::MasterWentPast(int32_t LogDate, float Time) const {
+    const MastersBreak& master = mastersBreak_;
+    // Heard, and naming none: it cued no break at its time.
+    if (master.time < 0) return true;
+    if (std::pair{master.date, master.time} > std::pair{LogDate, Time + kSameBreakSeconds})
+        return true;
+    return master.date == LogDate && std::abs(master.time - Time) <= kSameBreakSeconds &&
+           (master.beforeJoin || master.dumped);
+}
+
+void SplitEngine::DecidePassedByWord() {
+    if (Breaks::State().BreakRunning) return;
+    if (!masterHeard_) {
+        if (HasMaster()) CueForOwnClock();
+        return;
+    }
+    ForgetDoneWaiting();
+    const ZEL_Common::SplitRecord& split = Split();
+    std::set<std::pair<int32_t, int32_t>> due;
+    for (const auto& [day, time] : waiting_)
+        if (SecondsLate(day, time) > 0) due.insert({day, time});
+    // The cued break, when it is not the master's.
+    if (split.CuedBreakTime >= 0 && !CuedIsNamed() &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) > 0)
+        due.insert({split.CuedBreakDate, static_cast<int32_t>(std::lround(split.CuedBreakTime))});
+    bool passed = false;
+    for (const auto& [day, time] : due) {
+        // The master heard since its second, and gone past it.
+        if (heardAt_ < Platform::Clock::InstantOf(day, time).seconds ||
+            !MasterWentPast(day, static_cast<float>(time)))
+            continue;
+        const bool cued = IsCued(day, static_cast<float>(time));
+        waiting_.erase({day, time});
+        PassBreaksBetween({day, static_cast<float>(time)}, {day, time + 0.5f}, Passing::Followed);
+        passed = passed || cued;
+    }
+    if (!passed || split.CuedBreakPos > 0) return;
+    if (Following()) return FollowMastersBreak();
+    CueNextBreak(false, false);
+}
+
+void SplitEngine::ForgetDoneWaiting() {
+    for (auto at = waiting_.begin(); at != waiting_.end();) {
+        const int32_t day = at->first;
+        const BreaksDone::LogBreaks log = DayLogBreaks(day);
+        for (; at != waiting_.end() && at->first == day;) {
+            const auto b = BreaksDone::FindBreak(log, at->second);
+            const bool waits =
+                b != log.end() && !BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b->time),
+                                                          b->adverts, log);
+            at = waits ? std::next(at) : waiting_.erase(at);
+        }
+    }
+}
+
+void SplitEngine::CueForOwnClock() {
+    if (Breaks::State().BreakRunning) return;
+    const ZEL_Common::SplitRecord& split = Split();
+    ForgetDoneWaiting();
+    if (!waiting_.empty()) {
+        const auto [day, time] = *waiting_.begin();
+        if (split.CuedBreakTime < 0 || std::pair{day, static_cast<float>(time)} <
+                                           std::pair{split.CuedBreakDate, split.CuedBreakTime}) {
+            SetCurrentAdBreakTime(day, static_cast<float>(time), false, true);
+            cueNamed_ = false;
+        }
+    }
+    // Late already: said as it starts.
+    if (split.CuedBreakTime >= 0 && MainSettings::Settings().General.AutoPlayAdBreaks != 0 &&
+        SecondsLate(split.CuedBreakDate, split.CuedBreakTime) > 1.0)
+        lateByOwnClock_ = {split.CuedBreakDate,
+                           static_cast<int32_t>(std::lround(split.CuedBreakTime))};
 }
 
 void SplitEngine::SayPlayedNotInLog(int32_t From, int32_t To) {
@@ -602,23 +752,23 @@ bool SplitEngine::TakeKeptCue() {
         if (master.time < 0) return false;
         SetCurrentAdBreakTime(master.date, master.time, false, true);
         if (!IsCued(master.date, master.time)) return false;
-        PassBreaksBetween(UnheardFrom(kept.date), {master.date, master.time}, Passing::LogIn,
-                          false);
+        PassBreaksBetween(UnheardFrom(kept.date), {master.date, master.time}, Passing::LogIn);
     }
     if (!master.playedAt) return true;
     // On the master's air still: played late, as the other machines play it, unless the
     // late-dump limit has passed it.
-    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
-    if (drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0) {
+    if (WithinLateLimit()) {
         SayPlayedLateAsJoined("its log came in while it played there");
-        PlayBreak(false);
+        PlayMastersBreakLate();
     }
     return true;
 }
 
 void SplitEngine::CatchUpWithMaster() {
     const MastersBreak master = mastersBreak_;
-    if (master.time < 0 || !master.playedAt || master.dumped || Breaks::State().BreakRunning)
+    // One on the master's air before this machine joined is too late to join.
+    if (master.time < 0 || !master.playedAt || master.dumped || master.beforeJoin ||
+        Breaks::State().BreakRunning)
         return;
     const float own = masterNames_ ? OwnBreakAt(master.date, master.time) : master.time;
     if (own < 0 || DoneBreakAt(master.date, own, true) >= 0) return;
@@ -626,13 +776,22 @@ void SplitEngine::CatchUpWithMaster() {
         FollowMaster(master.date, master.time, masterNames_, Passing::Followed);
     if (!IsCued(master.date, own)) return;
     // Still on the master's air (a master that names its breaks has named none after it; an
-    // older one's by its length here): played late; else passed over, as the master played it.
-    if (masterNames_ ||
-        Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own)) {
-        SayPlayedLateAsJoined("the master started it while this machine played another break");
-        return PlayBreak(false);
+    // older one's by its length here) and within the late limit: played late; else passed
+    // over, as the master played it.
+    if (WithinLateLimit() &&
+        (masterNames_ ||
+         Platform::Clock::NowInstant() < *master.playedAt + BreakSeconds(master.date, own))) {
+        SayPlayedLateAsJoined(JoinedWhy(master.joined, "the master started it while this machine "
+                                                       "played another break"));
+        return PlayMastersBreakLate();
     }
     PassCuedBreak(Passing::Followed);
+}
+
+bool SplitEngine::WithinLateLimit() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const int16_t drop = MainSettings::Settings().General.DropLateAdBreaks;
+    return drop == 0 || SecondsLate(split.CuedBreakDate, split.CuedBreakTime) < drop * 60.0;
 }
 
 void SplitEngine::PassCuedBreak(Passing passing) {
@@ -688,22 +847,20 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
     if (played && (heard.logNotIn || in > *heard.playedAt))
         return "its log was not in at its master's word to play it";
     if (heard.beforeJoin) return "its master played it before this machine could hear it";
-    const bool due = SecondsLate(LogDate, Time) > 0;
-    if (passing == Passing::Joined)
-        return due ? "it was due before this machine joined its master"
-                   : "its master had gone on past it when this machine joined";
+    if (passing == Passing::Joined && Platform::Clock::InstantOf(LogDate, Time).seconds < linkMadeAt_)
+        return "it was due before this machine joined its master";
     if (in > Platform::Clock::InstantOf(LogDate, Time).seconds)
         return "its log came in after its time";
     if (played)
         return cartsHeld_ == std::pair{LogDate, static_cast<int32_t>(std::lround(Time))}
                    ? "a cart group held it at the master's word to play it"
                    : "the master's word to play it came while this machine played another break";
-    if (heard.time >= 0) return "its master passed it";
+    if (heard.named) return "its master passed it";
     return "its master cued no break at its time";
 }
 
 void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<int32_t, float> To,
-                                    Passing passing, bool AllToCome) {
+                                    Passing passing) {
     size_t passed = 0;
     for (int32_t day = From.first; day <= To.first && From.first > 0; ++day) {
         const float from = day == From.first ? From.second : 0.0f;
@@ -711,9 +868,14 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
         const BreaksDone::LogBreaks log = DayLogBreaks(day);
         for (const BreaksDone::LogBreak& b : log) {
             const auto time = static_cast<float>(b.time);
-            if (time < from || time >= to || (!AllToCome && SecondsLate(day, time) <= 0) ||
-                BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
+            if (time < from || time >= to || BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
                 continue;
+            // Never before its second: the master may yet play it, or be lost by then.
+            if (SecondsLate(day, time) <= 0) {
+                waiting_.insert({day, b.time});
+                continue;
+            }
+            waiting_.erase({day, b.time});
             ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADN2] Passed over " + BreakName(day, time) +
                                                     " because " + WhyPassed(day, time, passing));
             BreaksDone::MarkDone(kSplit, day, time, b.adverts, "passed over");
@@ -728,7 +890,33 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
                                       "its master were passed over: each is in the error file");
 }
 
+void SplitEngine::PlayMastersBreakLate() {
+    // Its slaves heard the master's word to play it; with the master lost since, they hear this
+    // machine's.
+    if (Following()) return PlayBreak(false);
+    ClockWords own(*this);
+    PlayBreak(true);
+}
+
+std::string SplitEngine::JoinedWhy(Joined joined, const std::string& otherwise) {
+    return joined == Joined::Here    ? "this machine joined its master while it played there"
+           : joined == Joined::Above ? "its master joined the machine above it while it played there"
+                                     : otherwise;
+}
+
+void SplitEngine::SayLateByOwnClock() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const std::string line = "[Code:ADN7] Playing " +
+                             BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                             " late by this machine's own clock: it waited for its master's "
+                             "word, and its master was lost";
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+}
+
 void SplitEngine::SayPlayedLateAsJoined(const std::string& why) {
+    // Not played: it airs on its day.
+    if (CuedOfALaterDay()) return;
     const ZEL_Common::SplitRecord& split = Split();
     const std::string line = "[Code:ADN3] Playing " +
                              BreakName(split.CuedBreakDate, split.CuedBreakTime) +

@@ -73,7 +73,35 @@ void SplitEngine::PlayBreak(bool NotifyNetwork) {
     // The clock's play a cart group holds: its slaves hear the break start, not the asking.
     if (NotifyNetwork && !(clockWords_ && HoldPlayForSlaves())) Send("AD_PLAY");
     waitTraced_.clear();
+    if (RefuseLaterDaysBreak()) return;
     StartCuedBreak();
+}
+
+bool SplitEngine::OfALaterDay(int32_t LogDate, float Time) {
+    return Time >= 0 && LogDate > Platform::Clock::Today() &&
+           SecondsLate(LogDate, Time) < -kLaterDayLead;
+}
+
+bool SplitEngine::CuedOfALaterDay() const {
+    const ZEL_Common::SplitRecord& split = *Breaks::Split(kSplit);
+    return OfALaterDay(split.CuedBreakDate, split.CuedBreakTime);
+}
+
+bool SplitEngine::RefuseLaterDaysBreak() {
+    const ZEL_Common::SplitRecord& split = Split();
+    if (!CuedOfALaterDay()) return false;
+    const std::pair<int32_t, int32_t> cued{split.CuedBreakDate,
+                                           static_cast<int32_t>(std::lround(split.CuedBreakTime))};
+    if (std::exchange(laterDaySaid_, cued) != cued) {
+        const std::string line = "[Code:ADT9] Did not play the " +
+                                 BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                                 " at a word to play more than an hour before its time: a break "
+                                 "airs on its own day";
+        ZEL_Specific::WriteErrorLog(kSplit, line);
+        GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    }
+    SendVantor("AD_BREAK_COMPLETED");
+    return true;
 }
 
 bool SplitEngine::HoldPlayForSlaves() {
@@ -310,16 +338,16 @@ void SplitEngine::EndBreakWithoutAdverts() {
     CompleteBreak();
 }
 
-std::string SplitEngine::PassOverLine(const AdvertEntry& advert, float BreakTime,
-                                      const std::string& because) {
-    return PassOverLine(BreakAdverts::Name(advert), BreakTime,
+std::string SplitEngine::PassOverLine(const AdvertEntry& advert, int32_t BreakDate,
+                                      float BreakTime, const std::string& because) {
+    return PassOverLine(BreakAdverts::Name(advert), BreakDate, BreakTime,
                         because.empty() ? BreakAdverts::WhyText(advert) : because);
 }
 
-std::string SplitEngine::PassOverLine(const std::string& name, float BreakTime,
-                                      const std::string& because) {
-    return "[Code:ADC1] " + name + " passed over in the " +
-           GeneralFunctions::FormatDuration(BreakTime, 2) + " advert break because " + because;
+std::string SplitEngine::PassOverLine(const std::string& name, int32_t BreakDate,
+                                      float BreakTime, const std::string& because) {
+    return "[Code:ADC1] " + name + " passed over in the " + BreakName(BreakDate, BreakTime) +
+           " because " + because;
 }
 
 void SplitEngine::PassOverAdvert(int16_t advert) {
@@ -327,7 +355,8 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
     const std::string line =
-        PassOverLine(entry, split.CuedBreakTime, entry.Playable() ? AudioWhy(entry) : "");
+        PassOverLine(entry, split.CuedBreakDate, split.CuedBreakTime,
+                     entry.Playable() ? AudioWhy(entry) : "");
     ZEL_Specific::WriteErrorLog(kSplit, line);
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
                            entry.Reference, "passed over");
@@ -374,7 +403,7 @@ void SplitEngine::NoteEject(int16_t player, const SplitPlayerInfo& info) {
     const std::string name = BreakAdverts::Name(advert.cart, advert.title, advert.reference);
     if (info.LastSecondsPlayed <= 0 && info.Ended != CartPlayers::ShortEnd::None) {
         // Its file gave nothing to air: passed over, with its line.
-        const std::string line = PassOverLine(name, advert.time, because);
+        const std::string line = PassOverLine(name, advert.date, advert.time, because);
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
         BreaksDone::MarkAdvert(kSplit, advert.date, advert.time, advert.cart, advert.reference,
@@ -558,11 +587,11 @@ void SplitEngine::FollowHeldCue(const HeldCue& held, int32_t endedDate, float en
 }
 
 void SplitEngine::LogDumpByNetwork() {
-    const float time = Split().CuedBreakTime;
-    if (time < 0) return;
+    const ZEL_Common::SplitRecord& split = Split();
+    if (split.CuedBreakTime < 0) return;
     ZEL_Specific::WriteErrorLog(kSplit, "[Code:ADT2] Dumped " +
-                                            GeneralFunctions::FormatDuration(time, 2) +
-                                            " advert break because told to by another machine");
+                                            BreakName(split.CuedBreakDate, split.CuedBreakTime) +
+                                            " because told to by another machine");
 }
 
 void SplitEngine::KillAllOutput(bool NotifyNetwork) {

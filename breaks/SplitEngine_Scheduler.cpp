@@ -24,14 +24,16 @@ constexpr int32_t kRed = 255;
 void SplitEngine::tmrLogReload_Timer() {
     // The next day's record of breaks done is in memory before its first break is looked at.
     BreaksDone::ReadAhead(kSplit, Platform::Clock::Today() + 1);
+    WatchClockGaps();
     const Breaks::BreaksState& state = Breaks::State();
     if (state.BreakRunning || state.LogCopyInProgress) return;
     ClockWords clock(*this);
-    WatchClockGaps();
     const Platform::Clock::Moment now = Platform::Clock::Now();
     OpenTheClocksDay(now);
     // The breaks past the limit go at once, so the break that is due still starts on time.
     const bool dumped = DropLateBreaks();
+    // A slave's breaks its master's word moved it past are decided once due.
+    DecidePassedByWord();
     if (Breaks::State().BreakRunning || AutomaticPlay() || dumped) return;
     ScheduledReload(now);
 }
@@ -67,7 +69,7 @@ bool SplitEngine::LateDump() {
     while (drop != 0 && split.CuedBreakTime >= 0 && LogOpen() &&
            SecondsLate(split.CuedBreakDate, split.CuedBreakTime) >= drop * 60.0) {
         const std::pair<int32_t, int32_t> late{split.CuedBreakDate, split.CuedBreakPos};
-        ZEL_Specific::WriteErrorLog(kSplit, LateDumpLine(split.CuedBreakTime));
+        ZEL_Specific::WriteErrorLog(kSplit, LateDumpLine(split.CuedBreakDate, split.CuedBreakTime));
         DumpBreak(true);
         dumped = true;
         // A dump that cued nothing new (no next day's log yet) ends the run.
@@ -181,6 +183,8 @@ void SplitEngine::SayLateStart(int32_t day, float time) {
     const double late = SecondsLate(day, time);
     const double second = Platform::Clock::NowInstant() - late;
     if (!(late > kLateGrace) || std::isinf(late) || second < startInstant_) return;
+    // A slave that waited for its lost master's word says so (ADN7).
+    if (lateByOwnClock_ == std::pair{day, static_cast<int32_t>(std::lround(time))}) return;
     // A gap or a jump that ended after its second, and began before it, made it late.
     const auto across = [second](const std::pair<double, double>& gap) {
         return gap.first >= second && gap.first - gap.second <= second + kLateGrace;
@@ -192,11 +196,15 @@ void SplitEngine::SayLateStart(int32_t day, float time) {
               " (stopped, or its machine paused)";
     else if (across(clockGaps_.jumped))
         why = "the clock jumped forward " + seconds(clockGaps_.jumped.second);
+    else if (clockGaps_.breakRan >= second)
+        why = "the break before ran until then";
     else if (cartsHeld_ ==
              std::pair<int32_t, int32_t>{day, static_cast<int32_t>(std::lround(time))})
         why = "a cart group played until then";
     else if (const double taken = LogInAfterStart(day); taken > second)
         why = "its log came in " + seconds(taken - second) + " after its time";
+    else if (const double cued = CuedSince(); cued > second)
+        why = "it was cued " + seconds(cued - second) + " after its time";
     const std::string line = "[Code:ADT8] Started " + GeneralFunctions::FormatDuration(time, 2) +
                              " advert break of " + VB::ShortDate(day) + " " + seconds(late) +
                              " late: " + why;
@@ -204,13 +212,23 @@ void SplitEngine::SayLateStart(int32_t day, float time) {
     GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
 }
 
+double SplitEngine::CuedSince() {
+    const ZEL_Common::SplitRecord& split = Split();
+    const std::pair<int32_t, int32_t> cued{split.CuedBreakDate, split.CuedBreakPos};
+    if (clockGaps_.cued != cued)
+        clockGaps_.cued = cued, clockGaps_.cuedSince = Platform::Clock::NowInstant();
+    return clockGaps_.cuedSince;
+}
+
 void SplitEngine::WatchClockGaps() {
     // Longer than this between two ticks of a second is a gap, not a late tick.
     constexpr double kGapSeconds = 3.0;
-    const auto ran = std::chrono::steady_clock::now();
+    const uint32_t ran = Platform::Clock::TickCount();
     const double at = Platform::Clock::NowInstant();
+    if (Breaks::State().BreakRunning || !onAir_.empty()) clockGaps_.breakRan = at;
+    CuedSince();
     if (clockGaps_.at > 0) {
-        const double machine = std::chrono::duration<double>(ran - clockGaps_.ran).count();
+        const double machine = static_cast<uint32_t>(ran - clockGaps_.ran) / 1000.0;
         const double clock = at - clockGaps_.at;
         if (machine > kGapSeconds) clockGaps_.stalled = {at, machine};
         if (clock - machine > kGapSeconds) clockGaps_.jumped = {at, clock - machine};

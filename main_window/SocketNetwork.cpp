@@ -21,6 +21,8 @@
 
 #include <QHostAddress>
 
+#include <cstdio>
+
 namespace MainWindow {
 
 namespace {
@@ -48,6 +50,19 @@ SocketNetwork::SocketNetwork(NetworkDoors& doors) : doors_(doors) {
     connect(&sckMaster, &QTcpSocket::connected, this, &SocketNetwork::MasterLinked);
     connect(&sckMaster, &QTcpSocket::disconnected, this, &SocketNetwork::OnMasterClose);
     connect(&sckMaster, &QTcpSocket::errorOccurred, this, &SocketNetwork::OnMasterError);
+    heardAt_ = askedAt_ = Platform::Clock::TickCount();
+    watchMaster_.setInterval(1000);
+    connect(&watchMaster_, &QTimer::timeout, this, [this] {
+        ContextScope scope(doors_.Context());
+        WatchMaster();
+    });
+    connect(&sckAsk_, &QTcpSocket::connected, this, [this] { sckAsk_.write("STATUS?\r\n"); });
+    connect(&sckAsk_, &QTcpSocket::readyRead, this, [this] {
+        ContextScope scope(doors_.Context());
+        sckAsk_.readAll();
+        sckAsk_.abort();
+        OnAskAnswered();
+    });
 }
 
 SocketNetwork::~SocketNetwork() {
@@ -73,10 +88,13 @@ void SocketNetwork::InitialiseNetworkSockets() {
             sckSlaves0_.errorString().toStdString());
     doors_.Playout().Listen();
     ConnectToMaster();
+    watchMaster_.start();
 }
 
 void SocketNetwork::CloseSockets() {
     masterRetry_.stop();
+    watchMaster_.stop();
+    sckAsk_.abort();
     if (sckSlaves0_.isListening()) sckSlaves0_.close();
     for (int16_t i = 1; i <= kSlaves; ++i)
         CloseSlave(i);
@@ -94,7 +112,55 @@ void SocketNetwork::ReconnectMaster() {
     masterRetry_.stop();
     AbortMaster();
     MasterUnlinked();
+    // Another master: judged afresh.
+    masterAnswers_ = false;
+    heardAt_ = Platform::Clock::TickCount();
     ConnectToMaster();
+}
+
+void SocketNetwork::WatchMaster() {
+    if (NoNetwork() || VB::Trim(MainSettings::Settings().Network.MasterName).empty()) return;
+    const uint32_t now = Platform::Clock::TickCount();
+    if (now - askedAt_ >= static_cast<uint32_t>(kAskMasterMs)) AskMaster();
+    // A master whose port is closed to this machine is heard as long as its link is made.
+    if (masterLinked_ && !masterAnswers_) MasterHeard();
+    // Signed: it may have been heard since now was read.
+    const int32_t silent = static_cast<int32_t>(Platform::Clock::TickCount() - heardAt_);
+    if (silent < kNotHeardMs) return;
+    if (masterLinked_) DropMasterLink();
+    if (std::exchange(notHeard_, true)) return;
+    Trace("NETWORK:master not heard for " + std::to_string(silent / 1000) + " s");
+    if (SplitEngine* split = doors_.Split()) split->MasterNotHeard(silent / 1000);
+}
+
+void SocketNetwork::DropMasterLink() {
+    Trace("NETWORK:master link dropped: the master is not heard");
+    if (dropWire_) return dropWire_();
+    AbortMaster();
+    MasterUnlinked();
+    MasterReceiveBuffer.Clear();
+    masterRetry_.start();
+}
+
+void SocketNetwork::AskMaster() {
+    askedAt_ = Platform::Clock::TickCount();
+    if (wire_) return wire_(kMasterStatusPeer, "STATUS?\r\n");
+    // One not answered by now is given up.
+    sckAsk_.abort();
+    sckAsk_.connectToHost(QString::fromStdString(VB::Trim(MainSettings::Settings().Network.MasterName)),
+                          static_cast<quint16>(Platform::FixedPort(Platform::PlayoutControlPort)));
+}
+
+void SocketNetwork::OnAskAnswered() {
+    if (!masterLinked_) return;
+    masterAnswers_ = true;
+    MasterHeard();
+}
+
+void SocketNetwork::MasterHeard() {
+    heardAt_ = Platform::Clock::TickCount();
+    if (std::exchange(notHeard_, false)) Trace("NETWORK:master heard again");
+    if (SplitEngine* split = doors_.Split()) split->MasterHeard();
 }
 
 void SocketNetwork::ConnectToMaster() {
@@ -162,8 +228,11 @@ void SocketNetwork::Receive(LineFramer& buffer, const std::string& text, const s
 void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
     if (Peer == 0) {
         ++masterReceives_;
+        MasterHeard();
         Trace("MSTMSG:" + NetSockets::TraceExcerpt(text));
-        Relay(join_ == Join::Cue ? JoinWordsForSlaves(text) : text, false, true, 0);
+        const SplitEngine* split = doors_.Split();
+        const std::string relayed = split && !split->MasterMarks() ? MarkedNamings(text) : text;
+        Relay(join_ == Join::Cue ? JoinWordsForSlaves(relayed) : relayed, false, true, 0);
         Receive(MasterReceiveBuffer, text, "master");
         return;
     }
@@ -173,6 +242,10 @@ void SocketNetwork::Heard(int16_t Peer, const std::string& text) {
 }
 
 void SocketNetwork::Received(int16_t Peer, const std::string& Text) {
+    if (Peer == kMasterStatusPeer) {
+        ContextScope scope(doors_.Context());
+        return OnAskAnswered();
+    }
     if (Peer < 0 || Peer > kSlaves) return;
     ContextScope scope(doors_.Context());
     Heard(Peer, Text);
@@ -191,14 +264,43 @@ void SocketNetwork::WireSlave(int16_t Peer, bool Joined) {
 }
 
 void SocketNetwork::MasterLinked() {
+    ContextScope scope(doors_.Context());
     MasterReceiveBuffer.Clear();
     join_ = Join::Cue;
+    linkReceives_ = masterReceives_;
+    masterLinked_ = true;
+    // A link made again has its own time to be heard.
+    heardAt_ = linkedAt_ = Platform::Clock::TickCount();
+    if (SplitEngine* split = doors_.Split()) split->MasterLinkMade();
 }
 
 void SocketNetwork::MasterUnlinked() {
     ContextScope scope(doors_.Context());
     join_ = Join::None;
+    masterLinked_ = false;
     if (SplitEngine* split = doors_.Split()) split->MasterLinkLost();
+}
+
+std::string SocketNetwork::MarkedNamings(const std::string& text) {
+    // A master that marks its namings marks them all.
+    if (text.find(" CUED\r") != std::string::npos || text.find(" ONAIR\r") != std::string::npos)
+        return text;
+    std::string marked;
+    size_t from = 0;
+    for (size_t end = text.find('\r'); end != std::string::npos;
+         from = end + 1, end = text.find('\r', from)) {
+        const std::string line = text.substr(from, end - from);
+        // "AD_CUE day time" whole in this text: the older master's break.
+        const size_t word = line.find_first_not_of('\n');
+        int32_t day = 0;
+        double time = 0;
+        char rest = 0;
+        const bool named = word != std::string::npos && line.compare(word, 7, "AD_CUE ") == 0 &&
+                           std::sscanf(line.c_str() + word, "AD_CUE %d %lf %c", &day, &time,
+                                       &rest) == 2;
+        marked += line + (named ? " CUED\r" : "\r");
+    }
+    return marked + text.substr(from);
 }
 
 std::string SocketNetwork::JoinWordsForSlaves(std::string text) {
@@ -212,6 +314,12 @@ SocketNetwork::Join SocketNetwork::Joining(const std::string& word) {
     // The join's "AD_PLAY" comes with its cue, sent together: a later one (the playout
     // system's, while the master's break runs) is no join's.
     const bool withCue = masterReceives_ == joinCueReceive_;
+    // The join's cue comes first, as the link is made: a master that had nothing to say then
+    // has no join.
+    if (join_ == Join::Cue &&
+        (masterReceives_ != linkReceives_ + 1 ||
+         Platform::Clock::TickCount() - linkedAt_ > static_cast<uint32_t>(kJoinWordsMs)))
+        join_ = Join::None;
     const Join stage = (join_ == Join::Cue && word == "AD_CUE")                ? Join::Cue
                        : (join_ == Join::Play && word == "AD_PLAY" && withCue) ? Join::Play
                                                                                : Join::None;

@@ -23,6 +23,12 @@ class SocketNetwork : public QObject {
 public:
     static constexpr int16_t kSlaves = 50;
     static constexpr int kMasterRetryMs = 5000;
+    // The master is asked "STATUS?" on its playout-system port this often; one heard from
+    // neither that nor its link for kNotHeardMs is lost, whatever the link's state.
+    static constexpr int kAskMasterMs = 2000;
+    static constexpr int kNotHeardMs = 10000;
+    // The wire's peer for the master's playout-system port.
+    static constexpr int16_t kMasterStatusPeer = -1;
 
     explicit SocketNetwork(NetworkDoors& doors);
     ~SocketNetwork() override;
@@ -42,11 +48,17 @@ public:
 
     // Machines in one process without sockets (a simulated station): what this machine sends
     // goes to wire, to its master (Peer 0) or to slave element Peer, never to a socket; its
-    // slaves are those joined with WireSlave.
+    // slaves are those joined with WireSlave. It drops its master's link with drop.
     using Wire = std::function<void(int16_t Peer, const std::string& Text)>;
-    void UseWire(Wire wire) { wire_ = std::move(wire); }
-    // Text from the master (Peer 0) or slave element Peer, as its socket hands it in.
+    void UseWire(Wire wire, std::function<void()> drop) {
+        wire_ = std::move(wire);
+        dropWire_ = std::move(drop);
+    }
+    // Text from the master (Peer 0), slave element Peer, or the master's answer to "STATUS?"
+    // (kMasterStatusPeer), as its socket hands it in.
     void Received(int16_t Peer, const std::string& Text);
+    // Each second: the master is asked, and said not heard once it has not been.
+    void WatchMaster();
     // Slave element Peer joins the wire (and is told what any new slave is) or leaves it.
     void WireSlave(int16_t Peer, bool Joined);
     // The link to the master is made (again): its first words are those of a joining slave.
@@ -66,6 +78,14 @@ public:
 
 private:
     void ConnectToMaster();
+    // "STATUS?" to the master's playout-system port; its answer is the master heard.
+    void AskMaster();
+    void OnAskAnswered();
+    // The master is heard: a word on its link, or the answer to "STATUS?" while it is made.
+    void MasterHeard();
+    // A master not heard: its link is dropped, whatever its state, and made again as it answers
+    // (words it sent meanwhile are never taken late).
+    void DropMasterLink();
     // Drops the master link without counting it as a loss.
     void AbortMaster();
     void OnSlaveRequest();
@@ -94,6 +114,9 @@ private:
     Join Joining(const std::string& word);
     // The join's words as this machine's slaves hear them: its "AD_PLAY" as "AD_PLAY JOINED".
     static std::string JoinWordsForSlaves(std::string text);
+    // An older master's words as this machine's slaves hear them: each "AD_CUE day time" whole
+    // in the text marked as its break ("CUED").
+    static std::string MarkedNamings(const std::string& text);
     // "AD_CUE day time" of the break this machine plays next; empty when none.
     std::string OwnCue();
     // The slave of element Index as the error file names it.
@@ -113,11 +136,22 @@ private:
     GeneralFunctions::TraceBudget listenerTraceBudget_{
         "NETWORK:slave connections", GeneralFunctions::TraceBudget::kSharedLinesPerSecond};
     QTimer masterRetry_;
+    QTimer watchMaster_;
+    QTcpSocket sckAsk_;
+    bool masterLinked_ = false;
+    // The master answered "STATUS?" since it was named: it is judged by what is heard of it;
+    // before, by its link alone (its port may be closed to this machine).
+    bool masterAnswers_ = false;
+    bool notHeard_ = false;
+    uint32_t heardAt_ = 0, askedAt_ = 0, linkedAt_ = 0; // tick counts
+    // A joining slave's first words come within this of its link.
+    static constexpr int kJoinWordsMs = 2000;
     bool closingMaster_ = false;
     Join join_ = Join::None;
     // Each receive from the master counted; the one the join's cue came in.
-    uint64_t masterReceives_ = 0, joinCueReceive_ = 0;
+    uint64_t masterReceives_ = 0, joinCueReceive_ = 0, linkReceives_ = 0;
     Wire wire_;
+    std::function<void()> dropWire_;
     std::array<bool, kSlaves + 1> wiredSlaves_{};
 };
 

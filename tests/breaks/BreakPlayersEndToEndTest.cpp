@@ -267,12 +267,12 @@ TEST_F(BreakPlayersEndToEnd, AMissingAudioFileIsPassedOverAtTheSeguePoint) {
     EXPECT_EQ(TestSupport::Occurrences(errors, "\n"), 2u) << errors;
     const std::string name = "Cart 802 (Advert Two, reference REF802)";
     EXPECT_EQ(errors.find("09:00:00 [Code:ADC3] " + name + ": its audio file " + file +
-                          " is missing: the 10:00:00 advert break passes it over unless it comes "
+                          " is missing: the 10:00:00 advert break of 07/12/2026 passes it over unless it comes "
                           "back\r\n"),
               11u)
         << errors;
     const std::string line = "[Code:ADC1] " + name +
-                             " passed over in the 10:00:00 advert break because its audio file " +
+                             " passed over in the 10:00:00 advert break of 07/12/2026 because its audio file " +
                              file + " is missing";
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
     // Told where the operator looks as well, with tracing off: the trace, standard error and
@@ -324,7 +324,7 @@ TEST_F(BreakPlayersEndToEnd, AudioThatComesBackIsCuedOnTheNextTickAndTheBreakGoe
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADC4] Cart 802 (Advert Two, reference "
                                                "REF802): its audio file " +
                                                    rig.AudioFile(802) +
-                                                   " is there again: the 10:00:00 advert break "
+                                                   " is there again: the 10:00:00 advert break of 07/12/2026 "
                                                    "plays it\r\n"),
               1u)
         << errors;
@@ -348,7 +348,7 @@ TEST_F(BreakPlayersEndToEnd, AFileGoneAfterItsAudioWasReadPlaysFromMemoryAndItsA
                                                "REF802): its audio file " +
                                                    rig.AudioFile(802) +
                                                    " is missing since it was read: the 10:00:00 "
-                                                   "advert break plays it from memory\r\n"),
+                                                   "advert break of 07/12/2026 plays it from memory\r\n"),
               1u)
         << errors;
 }
@@ -395,7 +395,7 @@ TEST_F(BreakPlayersEndToEnd, ACorrectedSpotAfterTheCueAirsInItsNewVersionIfInByI
               "[Code:ADC5] Cart 901 (Later, reference REF901): its audio file " +
                   rig.AudioFile(901) +
                   " changed after it was read and its new version could not be read (it ends "
-                  "before its audio does): the 11:00:00 advert break plays the version read "
+                  "before its audio does): the 11:00:00 advert break of 07/12/2026 plays the version read "
                   "before\r\n");
 }
 
@@ -425,7 +425,7 @@ TEST_F(BreakPlayersEndToEnd, AStreamedWavPlaysOnceItStaysTheSameAndOneThatStillG
     EXPECT_EQ(sounds[1].level, 2500) << "the version put over the one read at the cue";
     EXPECT_EQ(Said(),
               "[Code:ADC1] Cart 803 (Advert Three, reference REF803) passed over in the 10:00:00 "
-              "advert break because its audio file " +
+              "advert break of 07/12/2026 because its audio file " +
                   rig.AudioFile(803) + " is still being written\r\n");
 }
 
@@ -450,7 +450,7 @@ TEST_F(BreakPlayersEndToEnd, AnAudiowallFolderThatFailsIsSaidOnceAsTheFolderAndO
     for (const std::string& line :
          {"[Code:ADC6] The audiowall folder " + wall + " cannot be read " + cause + " at " + wall +
               "/VNT00",
-          "[Code:ADC1] Cart 901 (Later, reference REF901) passed over in the 11:00:00 advert break "
+          "[Code:ADC1] Cart 901 (Later, reference REF901) passed over in the 11:00:00 advert break of 07/12/2026 "
           "because its audio file " +
               rig.AudioFile(901) + " cannot be read: its folder cannot be read " + cause,
           "[Code:ADC7] The audiowall folder " + wall + " answers again (it failed at " + wall})

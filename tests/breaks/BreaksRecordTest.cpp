@@ -397,13 +397,13 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     EXPECT_EQ(
         ErrorLines(
             "10:00:28 [Code:ADC1] Cart 77 (Cart, reference A2) passed over in the 10:00:00 advert "
-            "break because its cart is not in the audiowall\r\n"),
+            "break of 07/12/2026 because its cart is not in the audiowall\r\n"),
         1u)
         << ErrorFileText();
     EXPECT_EQ(
         ErrorLines(
             "10:00:28 [Code:ADC1] Cart 66 (Cart, reference A3) passed over in the 10:00:00 advert "
-            "break because its cart has no length in the audiowall\r\n"),
+            "break of 07/12/2026 because its cart has no length in the audiowall\r\n"),
         1u);
     EXPECT_EQ(ErrorLines("[Code:ADC1]"), 2u);
     StartAt(kDec7, At(10, 5));
@@ -420,7 +420,7 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 78 "), 0u);
     EXPECT_EQ(
         ErrorLines(
-            "[Code:ADC1] Cart 78 (Cart, reference B2) passed over in the 10:15:00 advert break "
+            "[Code:ADC1] Cart 78 (Cart, reference B2) passed over in the 10:15:00 advert break of 07/12/2026 "
             "because its cart is not in the audiowall"),
         1u);
     EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
@@ -663,7 +663,7 @@ TEST_F(BreaksRecord, ABreakLoadedWhileTheAudiowallIsUnreadableKeepsItsAdvertsEac
     EXPECT_EQ(
         ErrorLines(
             "10:00:28 [Code:ADC1] Cart 2 (Cart, reference A2) passed over in the 10:00:00 advert "
-            "break because the audiowall could not be read"),
+            "break of 07/12/2026 because the audiowall could not be read"),
         1u)
         << ErrorFileText();
     ASSERT_EQ(engine->Break().AdvertCount, 2);
@@ -673,7 +673,7 @@ TEST_F(BreaksRecord, ABreakLoadedWhileTheAudiowallIsUnreadableKeepsItsAdvertsEac
     EXPECT_EQ(
         ErrorLines(
             "10:15:00 [Code:ADC1] Cart 4 (Cart, reference B1) passed over in the 10:15:00 advert "
-            "break because the audiowall could not be read"),
+            "break of 07/12/2026 because the audiowall could not be read"),
         1u)
         << ErrorFileText();
     EXPECT_EQ(ErrorLines("10:15:00 [Code:ADC1] Cart 5 (Cart, reference B2) passed over"), 1u);

@@ -423,7 +423,7 @@ TEST_F(ClockCue, AFirstStartSaysWhatItDidWithTheBreaksPast) {
     // As it goes in: the break past the late limit is said dumped, the one within it played
     // late, each once, with a count; the one before the limit's own limit is the past.
     EXPECT_EQ(TestSupport::Occurrences(ErrorFileText(), "[Code:ADT1] Automatically dumped 09:52:00 "
-                                                        "advert break because not told to play "
+                                                        "advert break of 07/12/2026 because not told to play "
                                                         "within time allowed"),
               1u)
         << ErrorFileText();

@@ -114,7 +114,7 @@ TEST_F(LogScheduler, AutomaticPlayCuesTwoSecondsAheadAndALateBreakIsDumpedOnce) 
     for (int s = 301; s < 400; s += 20)
         TickAt(kDec7, 37800 + s);
     EXPECT_EQ(Sent("AD_DUMP"), 1u);
-    EXPECT_EQ(ErrorLines("[Code:ADT1] Automatically dumped 10:30:00 advert break because not told "
+    EXPECT_EQ(ErrorLines("[Code:ADT1] Automatically dumped 10:30:00 advert break of 07/12/2026 because not told "
                          "to play within time allowed"),
               1u);
     EXPECT_EQ(Split().CuedBreakPos, 0) << "no next day's log: nothing cued";

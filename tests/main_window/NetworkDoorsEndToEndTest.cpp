@@ -317,10 +317,10 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     ASSERT_TRUE(relayed(cued));
     ASSERT_TRUE(PumpUntil([&] { return cuedTime() == 36000; }, 5000));
     EXPECT_EQ(split.Break().AdvertCount, 2);
-    // The following machine said that break passed as it joined (its master had gone on past
-    // it): it stays on the master's next.
+    // The following machine's own break of it waited for its time as it joined: named again by
+    // the master, it is the one it follows.
     PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(follower.Cued(), (Cue{Rig::kDay, 39600}));
+    EXPECT_EQ(follower.Cued(), (Cue{Rig::kDay, 36000}));
     // The gates: no play while play commands are off. The dump of the cued break on another
     // machine's word is written to the error file.
     rig.Settings().Network.RespondPlayCommands = 0;
@@ -367,7 +367,7 @@ TEST_F(NetworkDoorsEndToEnd, MachinesRelayWordsAndKeepTheGates) {
     EXPECT_EQ(follower.Cued(), midnight);
     EXPECT_EQ(follower.players.plays.size(), 1u) << "the follower played the day's last break";
     const std::string dumped = "07/12/2026 09:00:00 [Code:ADT2] Dumped ";
-    const std::string why = " advert break because told to by another machine\r\n";
+    const std::string why = " advert break of 07/12/2026 because told to by another machine\r\n";
     EXPECT_EQ(rig.ErrorFileText(), dumped + "10:00:00" + why + dumped + "11:00:00" + why);
 
     // The master's own words go to every slave with CR LF.

@@ -184,7 +184,8 @@ TEST_F(BreakRulesProcess,
     // One line, as the advert before it ends; no reconciliation line, none of the others missing.
     const std::string passed = "[Code:ADC1] Cart 77 (Not In The Wall, reference " + b.reference +
                                ") passed over in the " + ClockText(b.times.front()) +
-                               " advert break because its cart is not in the audiowall\r\n";
+                               " advert break of " + DayText(kTestDay) +
+                               " because its cart is not in the audiowall\r\n";
     EXPECT_EQ(TestSupport::Occurrences(ErrorText(), passed), 1u) << ErrorText();
     EXPECT_EQ(TestSupport::Occurrences(ErrorText(), "[Code:AD"), 1u) << ErrorText();
     const size_t at = ErrorText().find(passed);

@@ -1,9 +1,14 @@
 // A master and its slaves as processes of their own, on fresh stations whose logs go in a
 // check interval after each start: started together with a break gone, a slave that joins the
 // running two, a slave whose log comes late, during the day or after midnight, and one whose
-// log has a break fewer and one of its own. Every machine plays the master's adverts, and none
-// plays a break twice.
+// log has a break fewer and one of its own; a master lacking two breaks of its slave's that is
+// killed, or whose log is sent again with them; a master frozen for three minutes with its link
+// open; a master of the older build whose playout system says "AD_PLAY" twice. Every machine
+// plays the master's adverts, or its own clock its breaks, and none plays a break twice.
 #include "main_window/ProgramProcessRecordFixture.h"
+
+#include <QTcpServer>
+#include <csignal>
 
 using namespace ProcessTests;
 
@@ -24,11 +29,23 @@ std::vector<std::string> References(const std::string& rec) {
     return references;
 }
 
-// The machine's program is a slave of the master on this host, playing at its word.
-void FollowTheMaster(const Machine& machine) {
+// The machine's program is a slave of the master on this host, playing at its word, or by its
+// own clock as well.
+void FollowTheMaster(const Machine& machine, bool ownClock = false) {
     const std::string ini = machine.station + "/windows/VNTZEL.INI";
     Platform::WritePrivateProfileString("Network", "MasterName", "127.0.0.1", ini);
-    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", "0", ini);
+    Platform::WritePrivateProfileString("General", "AutoPlayAdBreaks", ownClock ? "1" : "0", ini);
+}
+
+// The log text without the lines of the breaks given.
+std::string WithoutBreaks(const std::string& text, const std::vector<LogBreak>& gone) {
+    std::string kept;
+    for (const std::string& line : TextLines(text))
+        if (std::none_of(gone.begin(), gone.end(), [&](const LogBreak& b) {
+                return AdvertLog_FN::GetLineReference(line) == b.reference;
+            }))
+            kept += line + "\r\n";
+    return kept;
 }
 
 // The master's log as a slave's traffic wrote it: the first advert of each break, none of
@@ -51,11 +68,13 @@ protected:
     // Demo stations of breaks of three or four 2-second adverts, 40 seconds apart from 40
     // seconds on, the master's first, its slaves following it; the moment the master's was
     // made.
-    std::optional<QDateTime> MakeStations(const std::vector<Machine*>& machines, int breaks) {
-        const std::map<QString, QString> quick = {{"VNTZEL_DEMO_BREAK_SECONDS", "40"},
-                                                  {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
-                                                  {"VNTZEL_DEMO_BREAKS", QString::number(breaks)},
-                                                  {"VNTZEL_DEMO_CART_SECONDS", "2"}};
+    std::optional<QDateTime> MakeStations(const std::vector<Machine*>& machines, int breaks,
+                                          int apart = 40) {
+        const std::map<QString, QString> quick = {
+            {"VNTZEL_DEMO_BREAK_SECONDS", QString::number(apart)},
+            {"VNTZEL_DEMO_FIRST_BREAK_SECONDS", "40"},
+            {"VNTZEL_DEMO_BREAKS", QString::number(breaks)},
+            {"VNTZEL_DEMO_CART_SECONDS", "2"}};
         std::optional<QDateTime> made;
         for (Machine* machine : machines) {
             if (!MakeDemoStation(*machine, quick)) return std::nullopt;
@@ -63,6 +82,49 @@ protected:
             if (machine != machines.front()) FollowTheMaster(*machine);
         }
         return made;
+    }
+    // A master and a slave with its own clock, breaks 20 s apart: the master's log lacks the
+    // slave's second and third break (b[1], b[2]) of the four from the first after the start.
+    struct Gap {
+        std::string log; // the master's delivered log's path in its station
+        std::string text;
+        LogBreak b[4];
+    };
+    std::optional<Gap> MakeGap(Machine& master, Machine& slave, int breaks = 8) {
+        const std::optional<QDateTime> made = MakeStations({&master, &slave}, breaks, 20);
+        if (!made) return std::nullopt;
+        Gap gap{"/app/source/" + made->date().toString("yyMMdd").toStdString() + ".LOG", {}, {}};
+        gap.text = TestSupport::ReadBytes(master.station + gap.log);
+        const std::vector<LogBreak> log = SplitBreaks(gap.text);
+        int after = made->time().msecsSinceStartOfDay() / 1000;
+        for (LogBreak& b : gap.b)
+            after = (b = BreakAfter(log, after)).times.front();
+        TestSupport::WriteBytes(master.station + gap.log,
+                                WithoutBreaks(gap.text, {gap.b[1], gap.b[2]}));
+        for (const Machine* machine : {&master, &slave})
+            LogsTakenEarlier(*machine);
+        FollowTheMaster(slave, true);
+        return gap;
+    }
+    // The first reconciled line of the break on the machine, as the program's seconds after
+    // midnight; -1 when none.
+    static int AiredAt(const Machine& machine, const LogBreak& b) {
+        const BreakLines lines = LinesOf(Reconciliation(machine), b.reference);
+        return lines.times.empty() ? -1 : lines.times.front();
+    }
+    static bool Whole(const Machine& machine, const LogBreak& b) {
+        return LinesOf(Reconciliation(machine), b.reference).lines.size() == b.carts.size();
+    }
+    static std::string Errors(const Machine& machine) {
+        return Files(machine, "/app/dest", "*.ERR") + Files(machine, "/app/source", "*.ERR");
+    }
+    std::string Dump(const Machine& master, const Machine& slave) const {
+        return "master trace:\n" + Trace(master) + "\nslave trace:\n" + Trace(slave) +
+               "\nmaster errors:\n" + Errors(master) + "\nslave errors:\n" + Errors(slave) +
+               "\nslave reconciliation:\n" + Reconciliation(slave);
+    }
+    static void Signal(const Machine& machine, int signal) {
+        ::kill(static_cast<pid_t>(machine.program.processId()), signal);
     }
 };
 
@@ -358,4 +420,176 @@ TEST_F(ProgramProcessChain, ASlaveWithABreakFewerAndOneOfItsOwnAirsTheOthersInSt
                                                    " because its master cued no break at its time"),
               1u)
         << errors;
+}
+
+TEST_F(ProgramProcessChain, ASlaveAirsTheBreaksItsMasterLacksOnTheirSecondsOnceTheMasterIsKilled) {
+    // The master's log lacks the slave's second and third breaks: it names the fourth as the
+    // first ends, and is killed.
+    Machine& master = first;
+    Machine slave;
+    const std::optional<Gap> gap = MakeGap(master, slave);
+    ASSERT_TRUE(gap);
+    const LogBreak* b = gap->b;
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_LT(ProgramNow().seconds, b[0].times.front()) << "started after the first break";
+    ASSERT_TRUE(PumpUntil([&] { return Whole(master, b[0]) && Whole(slave, b[0]); }, 2 * kStartMs))
+        << Dump(master, slave);
+    // Neither break is passed before its second.
+    EXPECT_EQ(TestSupport::Occurrences(Errors(slave), "Passed over"), 0u) << Errors(slave);
+    Signal(master, SIGKILL);
+    ASSERT_TRUE(master.program.waitForFinished(kStartMs));
+    ASSERT_TRUE(PumpUntil([&] { return Whole(slave, b[3]); }, 2 * kStartMs)) << Dump(master, slave);
+
+    // The slave's own clock airs them on their seconds; it says its master is not heard.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LE(std::abs(AiredAt(slave, b[i]) - b[i].times.front()), 2)
+            << i << Dump(master, slave);
+    const std::string errors = Errors(slave);
+    EXPECT_EQ(TestSupport::Occurrences(errors, "Passed over"), 0u) << errors;
+    EXPECT_EQ(
+        TestSupport::Occurrences(errors, "[Code:ADN5] Its master (127.0.0.1) has not been heard"),
+        1u)
+        << errors;
+}
+
+TEST_F(ProgramProcessChain, TheBreaksALogSentAgainGivesTheMasterAirOnBothMachines) {
+    // The master's log lacks the slave's second and third breaks; after the first it is sent
+    // again with them.
+    Machine& master = first;
+    Machine slave;
+    const std::optional<Gap> gap = MakeGap(master, slave);
+    ASSERT_TRUE(gap);
+    const LogBreak* b = gap->b;
+    Platform::WritePrivateProfileString("General", "LogUpdateInterval1", "2",
+                                        master.station + "/windows/VNTZEL.INI");
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_LT(ProgramNow().seconds, b[0].times.front()) << "started after the first break";
+    ASSERT_TRUE(PumpUntil([&] { return Whole(master, b[0]) && Whole(slave, b[0]); }, 2 * kStartMs))
+        << Dump(master, slave);
+    TestSupport::WriteBytes(master.station + gap->log, gap->text);
+    ASSERT_TRUE(PumpUntil([&] { return Whole(master, b[3]) && Whole(slave, b[3]); }, 2 * kStartMs))
+        << Dump(master, slave);
+
+    // Both air them at their times, the slave as its master does; nothing is passed over.
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_LE(std::abs(AiredAt(master, b[i]) - b[i].times.front()), 2)
+            << i << Dump(master, slave);
+        EXPECT_LE(std::abs(AiredAt(slave, b[i]) - AiredAt(master, b[i])), 2) << i;
+    }
+    EXPECT_EQ(TestSupport::Occurrences(Errors(slave), "Passed over"), 0u) << Errors(slave);
+}
+
+TEST_F(ProgramProcessChain, ASlaveNotHearingItsMasterThroughAnOpenLinkAirsItsBreaksByItsClock) {
+    // The master is frozen three minutes after the first break: its link stays open, nothing
+    // comes through it.
+    Machine& master = first;
+    Machine slave;
+    const std::optional<QDateTime> made = MakeStations({&master, &slave}, 16, 20);
+    ASSERT_TRUE(made);
+    FollowTheMaster(slave, true);
+    for (const Machine* machine : {&master, &slave})
+        LogsTakenEarlier(*machine);
+    const std::vector<LogBreak> log = SplitBreaks(Files(master, "/app/source", "*.LOG"));
+    const LogBreak b0 = BreakAfter(log, made->time().msecsSinceStartOfDay() / 1000);
+    Start(master);
+    ASSERT_NE(Ready(master), 0) << master.output;
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_LT(ProgramNow().seconds, b0.times.front()) << "started after the first break";
+    ASSERT_TRUE(PumpUntil([&] { return Whole(master, b0) && Whole(slave, b0); }, 2 * kStartMs))
+        << Dump(master, slave);
+    Signal(master, SIGSTOP);
+    const int stopped = static_cast<int>(ProgramNow().seconds);
+    ASSERT_TRUE(PumpUntil([&] { return ProgramNow().seconds >= stopped + 180; }, 4 * kStartMs));
+    Signal(master, SIGCONT);
+    const LogBreak after = BreakAfter(log, stopped + 185);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Whole(master, after) && Whole(slave, after); }, 2 * kStartMs))
+        << Dump(master, slave);
+
+    // Each break due while the master was frozen aired on the slave by its clock, on its
+    // second; the master not heard is said once, and its return; then they are in step again.
+    int frozen = 0;
+    for (LogBreak b = BreakAfter(log, stopped); b.times.front() < stopped + 180;
+         b = BreakAfter(log, b.times.front()), ++frozen)
+        EXPECT_LE(std::abs(AiredAt(slave, b) - b.times.front()), 2)
+            << b.reference << Dump(master, slave);
+    EXPECT_GE(frozen, 7);
+    EXPECT_LE(std::abs(AiredAt(slave, after) - AiredAt(master, after)), 2) << Dump(master, slave);
+    const std::string errors = Errors(slave);
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN5]"), 1u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN6]"), 1u) << errors;
+    EXPECT_LT(errors.find("[Code:ADN5]"), errors.find("[Code:ADN6]")) << errors;
+}
+
+TEST_F(ProgramProcessChain, ASlaveOfAnOlderMasterTakesNoPlaySaidAgainDuringTheMastersBreak) {
+    // A master of the older build, here the test: it names each break with its day alone, says
+    // "AD_PLAY" at its time and again while its break runs on past the slave's, and names the
+    // next as its break ends. It answers "STATUS?".
+    Machine& slave = first;
+    const std::optional<QDateTime> made = MakeStations({&slave}, 8, 20);
+    ASSERT_TRUE(made);
+    FollowTheMaster(slave);
+    LogsTakenEarlier(slave);
+    const std::vector<LogBreak> log = SplitBreaks(Files(slave, "/app/source", "*.LOG"));
+    LogBreak b[3];
+    int from = made->time().msecsSinceStartOfDay() / 1000;
+    for (LogBreak& each : b)
+        from = (each = BreakAfter(log, from)).times.front();
+    QTcpServer older, status;
+    ASSERT_TRUE(older.listen(QHostAddress::LocalHost, Port(Platform::SlavePort)));
+    ASSERT_TRUE(status.listen(QHostAddress::LocalHost, Port(Platform::PlayoutControlPort)));
+    QTcpSocket* link = nullptr;
+    QObject::connect(&older, &QTcpServer::newConnection,
+                     [&] { link = older.nextPendingConnection(); });
+    QObject::connect(&status, &QTcpServer::newConnection, [&] {
+        QTcpSocket* asking = status.nextPendingConnection();
+        QObject::connect(asking, &QTcpSocket::readyRead, [asking] {
+            asking->readAll();
+            asking->write("-\r-No Current Controller\r-\r");
+        });
+    });
+    const auto say = [&](const std::string& words) {
+        ASSERT_NE(link, nullptr);
+        link->write(words.c_str());
+        link->flush();
+    };
+    const auto until = [&](int seconds) {
+        PumpUntil([&] { return ProgramNow().seconds >= seconds; }, 2 * kStartMs);
+    };
+    const auto cue = [&](const LogBreak& next) {
+        say("AD_CUE " + Today() + " " + std::to_string(next.times.front()) + "\r\n");
+    };
+    Start(slave);
+    ASSERT_NE(ReadyLine(slave), "") << slave.errors;
+    ASSERT_TRUE(PumpUntil([&] { return link != nullptr; }, kStartMs));
+    cue(b[0]);
+    for (int i = 0; i < 3; ++i) {
+        const int at = b[i].times.front();
+        until(at);
+        say("AD_PLAY\r\n");
+        // The slave's copy (four 2-second adverts at most) has ended; the master's runs on.
+        until(at + 12);
+        say("AD_PLAY\r\n");
+        until(at + 15);
+        if (i < 2) cue(b[i + 1]);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Whole(slave, b[2]); }, kStartMs)) << Trace(slave);
+
+    // Each break at its master's time; none a break ahead; nothing passed over, nor said not
+    // heard.
+    for (const LogBreak& each : b)
+        EXPECT_LE(std::abs(AiredAt(slave, each) - each.times.front()), 2)
+            << each.reference << "\n"
+            << Reconciliation(slave) << Trace(slave);
+    const std::string errors = Errors(slave);
+    EXPECT_EQ(TestSupport::Occurrences(errors, "Passed over"), 0u) << errors;
+    EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADN5]"), 0u) << errors;
+    EXPECT_EQ(SplitBreaks(Reconciliation(slave)).size(), 3u) << Reconciliation(slave);
 }

@@ -37,7 +37,8 @@ TEST_F(RecordProcess, AFirstStartSaysWhatItDidWithTheBreaksPastAndPlaysTheDueOne
     const std::string errors = ErrorText(), date = DayText(kTestDay);
     EXPECT_EQ(TestSupport::Occurrences(errors, "[Code:ADT1] Automatically dumped " +
                                                    ClockText(passed.times.front()) +
-                                                   " advert break because not told to play "
+                                                   " advert break of " + date +
+                                                   " because not told to play "
                                                    "within time allowed\r\n"),
               1u)
         << errors;

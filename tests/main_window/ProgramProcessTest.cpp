@@ -705,7 +705,9 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
                               file = "its audio file " + station + name + " is missing";
             EXPECT_EQ(TestSupport::Occurrences(errors,
                                                "[Code:ADC1] " + named + " passed over in the " +
-                                                   time + " advert break because " + file + "\r\n"),
+                                                   time + " advert break of " +
+                                                   kTestDay.toString("dd/MM/yyyy").toStdString() +
+                                                   " because " + file + "\r\n"),
                       1u)
                 << run[b].reference << "\n"
                 << errors;
