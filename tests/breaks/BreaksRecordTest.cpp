@@ -418,11 +418,10 @@ TEST_F(BreaksRecord, ALineThatCannotBePlayedIsPassedOverAtItsTurnAndNeverToldCut
               1u)
         << ErrorFileText();
     EXPECT_EQ(ErrorLines("[Code:ADC2] Cart 78 "), 0u);
-    EXPECT_EQ(
-        ErrorLines(
-            "[Code:ADC1] Cart 78 (Cart, reference B2) passed over in the 10:15:00 advert break of 07/12/2026 "
-            "because its cart is not in the audiowall"),
-        1u);
+    EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 78 (Cart, reference B2) passed over in the 10:15:00 "
+                         "advert break of 07/12/2026 "
+                         "because its cart is not in the audiowall"),
+              1u);
     EXPECT_EQ(told.Count("2 adverts of breaks cut short"), 1u);
     const std::string said = ErrorFileText();
     StartAt(kDec7, At(10, 17));
@@ -641,7 +640,8 @@ TEST_F(BreaksRecord, AnAdvertWhoseAudioCannotBeReadEndsThereWithOneLineAndTheBre
     // None of the last aired: no .REC line, its pass-over line, and a restart tells nothing more.
     EXPECT_EQ(TestSupport::Occurrences(recText, "|A4\r\n"), 0u);
     EXPECT_EQ(ErrorLines("[Code:ADC1] Cart 4 (Cart, reference A4) passed over in the 10:00:00 "
-                         "advert break because its audio file /wall/VNT4.WAV does not decode\r\n"),
+                         "advert break of 07/12/2026 because its audio file /wall/VNT4.WAV does "
+                         "not decode\r\n"),
               1u)
         << ErrorFileText();
     const std::string said = ErrorFileText();

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileWork.h"
+#include "platform/Files.h"
 #include "support/WavBuild.h"
 #include "support/WaveTestSupport.h"
 
@@ -287,7 +288,14 @@ TEST_F(CartFilesTest, AVersionRefusedIsLookedAtNotReadTillItsFileChangesThoughIt
     EXPECT_EQ(reads, 1) << "read again unchanged";
     const auto time = fs::last_write_time(file);
     WriteBytes(file + ".part", good);
-    fs::last_write_time(file + ".part", time);
+    // File times tick by the kernel's coarse clock: the copy's change time is a later tick.
+    Platform::FileFingerprint before, copy;
+    ASSERT_TRUE(Platform::FileFingerprintOf(file, before));
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fs::last_write_time(file + ".part", time);
+        ASSERT_TRUE(Platform::FileFingerprintOf(file + ".part", copy));
+    } while (copy.changed == before.changed);
     fs::rename(file + ".part", file);
     RequestCartAudio(3, true);
     TestSupport::FinishFileWork();

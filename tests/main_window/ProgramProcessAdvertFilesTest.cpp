@@ -121,11 +121,13 @@ TEST_F(AdvertFilesProcess, EachMiddleAdvertAirsWhatDecodesWithItsLinesAndALargeF
         }
         return std::string("none");
     };
+    const std::string dated = kTestDay.toString("dd/MM/yyyy").toStdString();
     const auto passedOver = [&](size_t b, size_t k, const std::string& because) {
         return TestSupport::Occurrences(
             errors, "[Code:ADC1] " + log[b].Named(k) + " passed over in the " +
-                        ClockText(log[b].times.front()) + " advert break because its audio file " +
-                        AudioFile(station, log[b].carts[k]) + " cannot be played (" + because);
+                        ClockText(log[b].times.front()) + " advert break of " + dated +
+                        " because its audio file " + AudioFile(station, log[b].carts[k]) +
+                        " cannot be played (" + because);
     };
     // Written through a pipe, of RIFF size 0, and the good version over its correction: each airs
     // whole, with its .REC line.
@@ -143,8 +145,8 @@ TEST_F(AdvertFilesProcess, EachMiddleAdvertAirsWhatDecodesWithItsLinesAndALargeF
                   errors, "[Code:ADC5] " + log[4].Named(1) + ": its audio file " + middle(4) +
                               " changed after it was read and its new version could not be played "
                               "(its audio does not decode): the " +
-                              ClockText(log[4].times.front()) +
-                              " advert break plays the version read before"),
+                              ClockText(log[4].times.front()) + " advert break of " + dated +
+                              " plays the version read before"),
               1u)
         << errors;
     // Every other advert aired; the next advert after one passed over started at once.

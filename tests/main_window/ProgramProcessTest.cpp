@@ -703,17 +703,18 @@ TEST_F(ProgramProcess, BreaksWithMissingCartFilesEndAndTheNextBreakPlaysOnTime) 
             const std::string named = "Cart " + std::to_string(cart) + " (" + titles[cart] +
                                       ", reference " + run[b].reference + ")",
                               file = "its audio file " + station + name + " is missing";
-            EXPECT_EQ(TestSupport::Occurrences(errors,
-                                               "[Code:ADC1] " + named + " passed over in the " +
-                                                   time + " advert break of " +
-                                                   kTestDay.toString("dd/MM/yyyy").toStdString() +
-                                                   " because " + file + "\r\n"),
-                      1u)
+            EXPECT_EQ(
+                TestSupport::Occurrences(errors, "[Code:ADC1] " + named + " passed over in the " +
+                                                     time + " advert break of " +
+                                                     kTestDay.toString("dd/MM/yyyy").toStdString() +
+                                                     " because " + file + "\r\n"),
+                1u)
                 << run[b].reference << "\n"
                 << errors;
             const size_t said =
                 errors.find("[Code:ADC3] " + named + ": " + file + ": the " + time +
-                            " advert break passes it over unless it comes back\r\n");
+                            " advert break of " + kTestDay.toString("dd/MM/yyyy").toStdString() +
+                            " passes it over unless it comes back\r\n");
             ASSERT_NE(said, std::string::npos) << errors;
             EXPECT_LT(
                 QTime::fromString(QString::fromStdString(errors.substr(said - 9, 8)), "hh:mm:ss")
