@@ -615,6 +615,8 @@ private:
     // A delivered log whose open is refused for a minute or more from its last read: it may be
     // its rights, said once for each such row of refusals.
     void RefusedAWhile(const LogFetcher::Look& look);
+    // A line of the error file, with its code; said as a problem without it.
+    static void SayCoded(const std::string& line);
     // A line of the error file, with its code, said as a problem, and the status shown.
     void SayLogTrouble(const std::string& line);
     // The look read a log with text. One its writer refused, or found empty, counts as a look at

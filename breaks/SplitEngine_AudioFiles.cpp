@@ -32,13 +32,12 @@ std::string FileTrouble(const SplitAudioFile& audio) {
 // The line that says an advert's audio file is missing or unreadable, and what the break does.
 std::string TroubleLine(const AdvertEntry& advert, const SplitAudioFile& audio, int32_t day,
                         float time) {
-    const std::string then = audio.inMemory ? " since it was read: " + TheBreak(day, time) +
-                                                  " plays it from memory"
-                                            : ": " + TheBreak(day, time) +
-                                                  " passes it over unless it " +
-                                                  (audio.error == ENOENT ? "comes back"
-                                                   : audio.unplayable    ? "is put right"
-                                                                         : "can be read again");
+    const std::string then =
+        audio.inMemory ? " since it was read: " + TheBreak(day, time) + " plays it from memory"
+                       : ": " + TheBreak(day, time) + " passes it over unless it " +
+                             (audio.error == ENOENT ? "comes back"
+                              : audio.unplayable    ? "is put right"
+                                                    : "can be read again");
     return "[Code:ADC3] " + BreakAdverts::Name(advert) + ": " + FileTrouble(audio) + then;
 }
 
@@ -166,14 +165,13 @@ void SplitEngine::TellOlderAudio(int16_t player, const AdvertEntry& advert) {
         const Platform::FileImages::Bytes held = players_->PlayerAudio(player);
         const std::string file = players_->CartAudioFile(advert.CartNumber).file;
         if (!held || file.empty()) return;
-        airedVersions_.push_back(
-            {Platform::FileImages::KeyOf(file), held, advert, Split().CuedBreakDate,
-             Split().CuedBreakTime});
+        airedVersions_.push_back({Platform::FileImages::KeyOf(file), held, advert,
+                                  Split().CuedBreakDate, Split().CuedBreakTime});
         players_->LookAtCartAudio(advert.CartNumber);
         return;
     }
-    Say(kSplit, OlderLine(advert, players_->CartAudioFile(advert.CartNumber),
-                          Split().CuedBreakDate, Split().CuedBreakTime));
+    Say(kSplit, OlderLine(advert, players_->CartAudioFile(advert.CartNumber), Split().CuedBreakDate,
+                          Split().CuedBreakTime));
 }
 
 void SplitEngine::TellAiredVersions(const std::string& key) {

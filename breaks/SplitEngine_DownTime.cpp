@@ -49,8 +49,8 @@ void SplitEngine::TellWhatWasLostWhileDown() {
 }
 
 bool SplitEngine::DayLogTaken(int32_t day) {
-    return ZEL_Common::WorkingLogState(kSplit, ZEL_Common::GetDestinationLogPath(kSplit, day,
-                                                                                 false)) !=
+    return ZEL_Common::WorkingLogState(kSplit,
+                                       ZEL_Common::GetDestinationLogPath(kSplit, day, false)) !=
                ZEL_Common::LogState::Missing &&
            !DayLogBreaks(day).empty();
 }
@@ -154,8 +154,8 @@ size_t SplitEngine::TellCutShortBreaks(int32_t day) {
             if (at != adverts.end()) adverts.erase(at);
             // A line that could never play was not cut short: it gets its pass-over's line.
             if (advert.CartNumber != 0 && !advert.Playable()) {
-                ZEL_Specific::WriteErrorLog(kSplit,
-                                            PassOverLine(advert, day, static_cast<float>(cut.time)));
+                ZEL_Specific::WriteErrorLog(
+                    kSplit, PassOverLine(advert, day, static_cast<float>(cut.time)));
                 continue;
             }
             const std::string name = BreakAdverts::Name(lost.cart, advert.Title, lost.reference);
@@ -234,9 +234,9 @@ size_t SplitEngine::TellBreaksPassedWhileDown(int32_t day, double last) {
             continue;
         // One of a day before the start's that the late limit had not passed by the start
         // (without a limit, any) waited, or was never cued: its day had ended.
-        const bool dayEnded = day < Platform::Clock::MomentOf(start).day &&
-                              (drop <= 0 || Platform::Clock::InstantOf(day, b.time).seconds >
-                                                start - drop);
+        const bool dayEnded =
+            day < Platform::Clock::MomentOf(start).day &&
+            (drop <= 0 || Platform::Clock::InstantOf(day, b.time).seconds > start - drop);
         ZEL_Specific::WriteErrorLog(
             kSplit, first && !dayEnded
                         ? LateDumpLine(day, static_cast<float>(b.time))

@@ -299,8 +299,7 @@ bool SplitEngine::KeptKnown(const std::string& working, const LogFetcher::Look& 
 }
 
 void SplitEngine::SayLogTrouble(const std::string& line) {
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    SayCoded(line);
     ShowStatus();
 }
 

@@ -87,8 +87,7 @@ std::vector<std::string> SplitEngine::WordsForNewSlave(double withinSeconds) {
 void SplitEngine::HoldCueUntilBreakEnds(std::optional<int32_t> LogDate, float Time,
                                         const std::string& from) {
     // The day is fixed now: at the break's end the split may be on the next day's log.
-    if (Breaks::State().BreakRunning)
-        heldCue_ = {LogDate.value_or(DaylessDay()), Time, from};
+    if (Breaks::State().BreakRunning) heldCue_ = {LogDate.value_or(DaylessDay()), Time, from};
 }
 
 std::pair<int32_t, float> SplitEngine::HeldCueBreak(const HeldCue& cue, int32_t EndedDate,
@@ -183,8 +182,7 @@ float SplitEngine::DoneBreakAt(int32_t LogDate, float Time, bool orTold) {
 void SplitEngine::CueFromNetwork(std::optional<int32_t> LogDate, float Time) {
     const ZEL_Common::SplitRecord& split = Split();
     // Without a day, and no log loaded, the cue names a time of the clock's day.
-    const int32_t date =
-        LogDate.value_or(DaylessDay());
+    const int32_t date = LogDate.value_or(DaylessDay());
     const std::pair<int32_t, int32_t> before{split.CuedBreakDate, split.CuedBreakPos};
     SetCurrentAdBreakTime(date, Time, false, true);
     NameCueAgain(before);
@@ -660,8 +658,8 @@ void SplitEngine::ForgetDoneWaiting() {
         for (; at != waiting_.end() && at->first == day;) {
             const auto b = BreaksDone::FindBreak(log, at->second);
             const bool waits =
-                b != log.end() && !BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b->time),
-                                                          b->adverts, log);
+                b != log.end() &&
+                !BreaksDone::IsRecorded(kSplit, day, static_cast<float>(b->time), b->adverts, log);
             at = waits ? std::next(at) : waiting_.erase(at);
         }
     }
@@ -708,8 +706,7 @@ void SplitEngine::SayNotInLog(const MastersBreak& master) {
     const std::string line = "[Code:ADN4] The master's " + BreakName(master.date, master.time) +
                              " is not in this machine's log: nothing plays here at the master's "
                              "word to play it";
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    SayCoded(line);
 }
 
 bool SplitEngine::TakeKeptCue() {
@@ -847,7 +844,8 @@ std::string SplitEngine::WhyPassed(int32_t LogDate, float Time, Passing passing)
     if (played && (heard.logNotIn || in > *heard.playedAt))
         return "its log was not in at its master's word to play it";
     if (heard.beforeJoin) return "its master played it before this machine could hear it";
-    if (passing == Passing::Joined && Platform::Clock::InstantOf(LogDate, Time).seconds < linkMadeAt_)
+    if (passing == Passing::Joined &&
+        Platform::Clock::InstantOf(LogDate, Time).seconds < linkMadeAt_)
         return "it was due before this machine joined its master";
     if (in > Platform::Clock::InstantOf(LogDate, Time).seconds)
         return "its log came in after its time";
@@ -868,7 +866,8 @@ void SplitEngine::PassBreaksBetween(std::pair<int32_t, float> From, std::pair<in
         const BreaksDone::LogBreaks log = DayLogBreaks(day);
         for (const BreaksDone::LogBreak& b : log) {
             const auto time = static_cast<float>(b.time);
-            if (time < from || time >= to || BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
+            if (time < from || time >= to ||
+                BreaksDone::IsRecorded(kSplit, day, time, b.adverts, log))
                 continue;
             // Never before its second: the master may yet play it, or be lost by then.
             if (SecondsLate(day, time) <= 0) {
@@ -899,9 +898,10 @@ void SplitEngine::PlayMastersBreakLate() {
 }
 
 std::string SplitEngine::JoinedWhy(Joined joined, const std::string& otherwise) {
-    return joined == Joined::Here    ? "this machine joined its master while it played there"
-           : joined == Joined::Above ? "its master joined the machine above it while it played there"
-                                     : otherwise;
+    return joined == Joined::Here ? "this machine joined its master while it played there"
+           : joined == Joined::Above
+               ? "its master joined the machine above it while it played there"
+               : otherwise;
 }
 
 void SplitEngine::SayLateByOwnClock() {
@@ -910,8 +910,7 @@ void SplitEngine::SayLateByOwnClock() {
                              BreakName(split.CuedBreakDate, split.CuedBreakTime) +
                              " late by this machine's own clock: it waited for its master's "
                              "word, and its master was lost";
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    SayCoded(line);
 }
 
 void SplitEngine::SayPlayedLateAsJoined(const std::string& why) {
@@ -921,6 +920,5 @@ void SplitEngine::SayPlayedLateAsJoined(const std::string& why) {
     const std::string line = "[Code:ADN3] Playing " +
                              BreakName(split.CuedBreakDate, split.CuedBreakTime) +
                              " late, as the other machines play it: " + why;
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    SayCoded(line);
 }

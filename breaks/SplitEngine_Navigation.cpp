@@ -227,9 +227,9 @@ void SplitEngine::MarkCuedBreakDone(const std::string& How) {
         ZEL_Specific::WriteErrorLog(kSplit, line);
         GeneralFunctions::TellProblem(line);
     }
-    if (How == "played" && lateByOwnClock_ == std::pair{split.CuedBreakDate,
-                                                        static_cast<int32_t>(
-                                                            std::lround(split.CuedBreakTime))})
+    if (How == "played" &&
+        lateByOwnClock_ ==
+            std::pair{split.CuedBreakDate, static_cast<int32_t>(std::lround(split.CuedBreakTime))})
         SayLateByOwnClock();
     BreaksDone::MarkDone(kSplit, split.CuedBreakDate, split.CuedBreakTime, keys, How);
 }

@@ -87,6 +87,11 @@ bool SplitEngine::CuedOfALaterDay() const {
     return OfALaterDay(split.CuedBreakDate, split.CuedBreakTime);
 }
 
+void SplitEngine::SayCoded(const std::string& line) {
+    ZEL_Specific::WriteErrorLog(kSplit, line);
+    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+}
+
 bool SplitEngine::RefuseLaterDaysBreak() {
     const ZEL_Common::SplitRecord& split = Split();
     if (!CuedOfALaterDay()) return false;
@@ -97,8 +102,7 @@ bool SplitEngine::RefuseLaterDaysBreak() {
                                  BreakName(split.CuedBreakDate, split.CuedBreakTime) +
                                  " at a word to play more than an hour before its time: a break "
                                  "airs on its own day";
-        ZEL_Specific::WriteErrorLog(kSplit, line);
-        GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+        SayCoded(line);
     }
     SendVantor("AD_BREAK_COMPLETED");
     return true;
@@ -338,14 +342,14 @@ void SplitEngine::EndBreakWithoutAdverts() {
     CompleteBreak();
 }
 
-std::string SplitEngine::PassOverLine(const AdvertEntry& advert, int32_t BreakDate,
-                                      float BreakTime, const std::string& because) {
+std::string SplitEngine::PassOverLine(const AdvertEntry& advert, int32_t BreakDate, float BreakTime,
+                                      const std::string& because) {
     return PassOverLine(BreakAdverts::Name(advert), BreakDate, BreakTime,
                         because.empty() ? BreakAdverts::WhyText(advert) : because);
 }
 
-std::string SplitEngine::PassOverLine(const std::string& name, int32_t BreakDate,
-                                      float BreakTime, const std::string& because) {
+std::string SplitEngine::PassOverLine(const std::string& name, int32_t BreakDate, float BreakTime,
+                                      const std::string& because) {
     return "[Code:ADC1] " + name + " passed over in the " + BreakName(BreakDate, BreakTime) +
            " because " + because;
 }
@@ -354,9 +358,8 @@ void SplitEngine::PassOverAdvert(int16_t advert) {
     const ZEL_Common::SplitRecord& split = Split();
     passedOver_.insert(advert);
     const AdvertEntry& entry = Break().Advert(advert);
-    const std::string line =
-        PassOverLine(entry, split.CuedBreakDate, split.CuedBreakTime,
-                     entry.Playable() ? AudioWhy(entry) : "");
+    const std::string line = PassOverLine(entry, split.CuedBreakDate, split.CuedBreakTime,
+                                          entry.Playable() ? AudioWhy(entry) : "");
     ZEL_Specific::WriteErrorLog(kSplit, line);
     BreaksDone::MarkAdvert(kSplit, split.CuedBreakDate, split.CuedBreakTime, entry.CartNumber,
                            entry.Reference, "passed over");

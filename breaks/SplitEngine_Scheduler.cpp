@@ -208,8 +208,7 @@ void SplitEngine::SayLateStart(int32_t day, float time) {
     const std::string line = "[Code:ADT8] Started " + GeneralFunctions::FormatDuration(time, 2) +
                              " advert break of " + VB::ShortDate(day) + " " + seconds(late) +
                              " late: " + why;
-    ZEL_Specific::WriteErrorLog(kSplit, line);
-    GeneralFunctions::TellProblem(line.substr(line.find(']') + 2));
+    SayCoded(line);
 }
 
 double SplitEngine::CuedSince() {
